@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string_view>
+
+#include "TestSession.h"
+#include "WindowHost.h"
+
+namespace session {
+
+inline constexpr std::string_view kNoVariantMessage =
+    "вы не выбрали вариант, это обязательны параметр";
+inline constexpr std::string_view kNoSurnameMessage = "введите фамилию, это обязательны параметр";
+inline constexpr std::string_view kRightVerdict = "ПРАВИЛЬНО";
+inline constexpr std::string_view kWrongVerdict = "НЕПРАВИЛЬНО";
+inline constexpr Colour kRightColour = kDarkBlue;
+inline constexpr Colour kWrongColour = kRed;
+
+// Task window geometry written at registration load, twips.
+inline constexpr std::int16_t kTaskWidth = 8550;
+inline constexpr std::int16_t kTaskHeight = 6225;
+inline constexpr std::int16_t kTaskLeft = 1005;
+inline constexpr std::int16_t kTaskTop = 1995;
+
+// Owns the session record and the rules of the test; acts on windows only through the host.
+class SessionCore {
+ public:
+  explicit SessionCore(WindowHost& host) : host_(host) {}
+  SessionCore(const SessionCore&) = delete;
+  SessionCore& operator=(const SessionCore&) = delete;
+
+  void OnRegistrationLoad();
+  void OnVariantClick();
+  void OnStartClick();
+  void OnOptionClick(int task, int variant, int option);
+  void OnNextClick(int task, int variant);
+  void OnRestartClick();
+  void OnWindowUnload();
+
+  session::ResultFigures ResultFigures() const;
+  const TestSession& Session() const { return session_; }
+
+ private:
+  void CheckAnswer(int task, int variant);
+  int Variant() const;
+
+  WindowHost& host_;
+  TestSession session_;
+};
+
+}  // namespace session

@@ -1,0 +1,53 @@
+#include "session/SessionValue.h"
+
+#include <gtest/gtest.h>
+
+namespace session {
+namespace {
+
+using Kind = SessionValue::Kind;
+
+TEST(SessionValue, EmptyCountsAsZeroAndNumbersCompareByValue) {
+  EXPECT_TRUE(SessionValue().EqualsWhole(0));
+  EXPECT_FALSE(SessionValue().EqualsWhole(1));
+  EXPECT_TRUE(SessionValue::Double(2.0).EqualsWhole(2));
+  EXPECT_TRUE(SessionValue::Integer(2).EqualsWhole(2));
+  EXPECT_FALSE(SessionValue::Double(2.5).EqualsWhole(2));
+  EXPECT_FALSE(SessionValue::Text("2").EqualsWhole(2));
+}
+
+TEST(SessionValue, PlusOneKeepsIntegersIntegral) {
+  const SessionValue fromEmpty = SessionValue().PlusOne();
+  EXPECT_EQ(fromEmpty, SessionValue::Integer(1));
+  EXPECT_EQ(SessionValue::Integer(4).PlusOne(), SessionValue::Integer(5));
+  EXPECT_EQ(SessionValue::Double(1.0).PlusOne(), SessionValue::Double(2.0));
+}
+
+TEST(SessionValue, IntegerMinusIntegerIsInteger) {
+  EXPECT_EQ(SessionValue::Integer(5) - SessionValue::Integer(2), SessionValue::Integer(3));
+  EXPECT_EQ(SessionValue::Integer(5) - SessionValue(), SessionValue::Integer(5));
+  EXPECT_EQ((SessionValue::Integer(0) - SessionValue::Integer(0)).kind(), Kind::Integer);
+}
+
+struct TextCase {
+  SessionValue value;
+  const char* text;
+};
+
+class SessionValueText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SessionValueText, PlainDecimalDigits) {
+  EXPECT_EQ(GetParam().value.ToText(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SessionValueText,
+                         ::testing::Values(TextCase{SessionValue(), ""},
+                                           TextCase{SessionValue::Integer(0), "0"},
+                                           TextCase{SessionValue::Integer(5), "5"},
+                                           TextCase{SessionValue::Integer(-3), "-3"},
+                                           TextCase{SessionValue::Double(2.0), "2"},
+                                           TextCase{SessionValue::Double(40.0), "40"},
+                                           TextCase{SessionValue::Text("  Аааа "), "  Аааа "}));
+
+}  // namespace
+}  // namespace session
