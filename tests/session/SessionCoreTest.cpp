@@ -86,6 +86,10 @@ struct RefusalCase {
   std::string_view message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StartRefusal : public SessionFlow, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(StartRefusal, ShowsOneMessageAfterCopyingTheTexts) {
@@ -182,6 +186,10 @@ struct PupilCase {
   std::array<int, kTaskCount> answers;
   int right;
 };
+
+void PrintTo(const PupilCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WholePupil : public SessionFlow, public ::testing::WithParamInterface<PupilCase> {};
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace resultlog {
+
+// UTF-8 to Windows-1251. A character the code page cannot hold, and each byte of malformed
+// UTF-8, becomes '?'; a control character (below U+0020, and DEL) becomes a space, so a pasted
+// line break or tab cannot split a line of the log.
+std::string EncodeCp1251(std::string_view utf8);
+
+}  // namespace resultlog

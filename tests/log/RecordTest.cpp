@@ -1,0 +1,99 @@
+#include "log/ResultRecord.h"
+
+#include <gtest/gtest.h>
+
+#include "LogTestSupport.h"
+#include "log/Cp1251.h"
+
+namespace resultlog {
+namespace {
+
+using testing::Figures;
+using testing::Iconv1251;
+
+// Expected lines are written with '·' for each space and joined with CR LF.
+std::string Expected(std::initializer_list<std::string> lines) {
+  std::string utf8;
+  for (std::string line : lines) {
+    for (std::size_t at; (at = line.find("·")) != std::string::npos;) {
+      line.replace(at, std::string("·").size(), " ");
+    }
+    utf8 += line + "\r\n";
+  }
+  return Iconv1251(utf8);
+}
+
+struct RecordCase {
+  const char* name;
+  session::ResultFigures figures;
+  std::string expected;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RecordBytes : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordBytes, MatchByteForByte) {
+  EXPECT_EQ(BuildRecord(GetParam().figures), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordBytes,
+    ::testing::Values(
+        RecordCase{"Example", Figures("Аааа", "Бббб", "7б", 2, 4),
+                   Expected({"фамилия··Аааа···Имя·Бббб··klass=7бвариант=··2·", "правильных·4·",
+                             "неправильных·1·", "всего·вопросов·5·", "Оценка·4·"})},
+        RecordCase{"EmptyFirstNameAndClass", Figures("Аааа", "", "", 1, 3),
+                   Expected({"фамилия··Аааа···Имя···klass=вариант=··1·", "правильных·3·",
+                             "неправильных·2·", "всего·вопросов·5·", "Оценка·3·"})},
+        RecordCase{"SpacesAroundTheSurnameKept", Figures("  Аааа ", "Бббб", "7б", 4, 5),
+                   Expected({"фамилия····Аааа····Имя·Бббб··klass=7бвариант=··4·", "правильных·5·",
+                             "неправильных·0·", "всего·вопросов·5·", "Оценка·5·"})},
+        RecordCase{"ClassOfDigitsOnlyIsText", Figures("Аааа", "Бббб", "7", 3, 1),
+                   Expected({"фамилия··Аааа···Имя·Бббб··klass=7вариант=··3·", "правильных·1·",
+                             "неправильных·4·", "всего·вопросов·5·", "Оценка·1·"})},
+        RecordCase{"NoRightAnswers", Figures("Ёжик", "Юля", "11А", 2, 0),
+                   Expected({"фамилия··Ёжик···Имя·Юля··klass=11Авариант=··2·", "правильных·0·",
+                             "неправильных·5·", "всего·вопросов·5·", "Оценка·0·"})},
+        RecordCase{"CharactersOutsideTheCodePage", Figures("Zoë😀", "Бббб", "7б", 2, 4),
+                   Expected({"фамилия··Zo??···Имя·Бббб··klass=7бвариант=··2·", "правильных·4·",
+                             "неправильных·1·", "всего·вопросов·5·", "Оценка·4·"})},
+        RecordCase{"LineBreaksAndTabsBecomeSpaces", Figures("Ааа\r\nбб\tв", "Б\nб", "7\x7f", 2, 4),
+                   Expected({"фамилия··Ааа··бб·в···Имя·Б·б··klass=7·вариант=··2·", "правильных·4·",
+                             "неправильных·1·", "всего·вопросов·5·", "Оценка·4·"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cp1251, EveryCharacterOfTheCodePageMapsToItsByte) {
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    if (byte == 0x7F || byte == 0x98) {
+      continue;  // DEL is a control; 0x98 holds no character
+    }
+    const std::string single(1, static_cast<char>(byte));
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    char in[1] = {static_cast<char>(byte)};
+    char out[8];
+    char* inPtr = in;
+    char* outPtr = out;
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    EXPECT_EQ(EncodeCp1251(std::string(out, outPtr)), single) << "byte " << byte;
+  }
+}
+
+TEST(Cp1251, MalformedUtf8BecomesQuestionMarks) {
+  EXPECT_EQ(EncodeCp1251("a\xC3"), "a?");          // cut short
+  EXPECT_EQ(EncodeCp1251("\xC0\xAF"), "??");       // overlong
+  EXPECT_EQ(EncodeCp1251("\xED\xA0\x80"), "???");  // surrogate
+  EXPECT_EQ(EncodeCp1251("\xFF"
+                         "b"),
+            "?b");
+  EXPECT_EQ(EncodeCp1251(std::string("x\0y", 3)), "x y");  // NUL is a control
+}
+
+}  // namespace
+}  // namespace resultlog
