@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+
+#include "FormulaLayout.h"
+
+namespace forms {
+
+// Maps the picture's frame onto the target, each axis on its own, and paints it in the pen's
+// colour. Paints no background. Fraction bars snap to whole device pixels and keep at least one.
+void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF& target);
+
+// The transform PaintFormula uses from ems to the painter's coordinates.
+QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target);
+
+}  // namespace forms

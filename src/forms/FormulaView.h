@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include "content/Formula.h"
+
+namespace forms {
+
+struct FormulaPicture;
+
+// Shows one formula scaled to its rectangle, each axis on its own; can be framed with a single
+// line. An option takes the focus and reports a click (mouse, Space or Enter); disabled, it
+// takes no clicks and still shows its formula unchanged.
+class FormulaView : public QWidget {
+  Q_OBJECT
+
+ public:
+  FormulaView(const content::Formula& formula, bool option, QWidget* parent);
+
+  void setBorder(bool on);
+  bool border() const { return border_; }
+  const FormulaPicture& picture() const { return *picture_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  const FormulaPicture* picture_;
+  bool border_ = false;
+  bool pressed_ = false;
+};
+
+}  // namespace forms
