@@ -1,8 +1,6 @@
 #include "FormulaLayout.h"
 
 #include <algorithm>
-#include <map>
-#include <tuple>
 #include <unordered_map>
 
 namespace forms {
@@ -196,7 +194,7 @@ class Layouter {
     const GlyphMetrics& m = fonts_.Metrics(face, c);
     const QRectF ink(x + m.ink.x() * size, y + m.ink.y() * size * stretchY, m.ink.width() * size,
                      m.ink.height() * size * stretchY);
-    return PlacedGlyph{face, m.glyph, x, y, size, stretchY, ink};
+    return PlacedGlyph{face, m.glyph, x, y, size, stretchY, ink, c};
   }
 
   Box CharacterBox(const Element& e, double size) {
@@ -361,22 +359,18 @@ class Layouter {
   double axis_ = 0;
 };
 
-void PrepareRuns(FormulaPicture& picture) {
-  using Key = std::tuple<int, double, double>;
-  std::map<Key, std::pair<QList<quint32>, QList<QPointF>>> groups;
-  const double ref = FormulaFonts::kReferencePixels;
+void GroupGlyphs(FormulaPicture& picture) {
   for (const PlacedGlyph& g : picture.glyphs) {
-    auto& group = groups[Key{static_cast<int>(g.face), g.size, g.stretchY}];
-    group.first.push_back(g.glyph);
-    group.second.push_back(QPointF(g.x * ref / g.size, g.y * ref / (g.size * g.stretchY)));
-  }
-  for (auto& [key, group] : groups) {
-    const auto [face, size, stretch] = key;
-    QGlyphRun run;
-    run.setRawFont(FormulaFonts::Instance().Raw(static_cast<Face>(face)));
-    run.setGlyphIndexes(group.first);
-    run.setPositions(group.second);
-    picture.runs.push_back(FormulaPicture::Run{run, size / ref, size * stretch / ref});
+    auto group = std::find_if(picture.groups.begin(), picture.groups.end(), [&](const auto& x) {
+      return x.face == g.face && x.size == g.size && x.stretchY == g.stretchY;
+    });
+    if (group == picture.groups.end()) {
+      picture.groups.push_back({g.face, g.size, g.stretchY, {}, {}, {}});
+      group = picture.groups.end() - 1;
+    }
+    group->glyphs.push_back(g.glyph);
+    group->characters += QString::fromUcs4(&g.character, 1);
+    group->positions.emplace_back(g.x, g.y);
   }
 }
 
@@ -395,7 +389,7 @@ FormulaPicture LayoutFormula(const content::Formula& formula) {
   const double mx = picture.ink.width() * kMargin / (1 - 2 * kMargin);
   const double my = picture.ink.height() * kMargin / (1 - 2 * kMargin);
   picture.frame = picture.ink.adjusted(-mx, -my, mx, my);
-  PrepareRuns(picture);
+  GroupGlyphs(picture);
   return picture;
 }
 

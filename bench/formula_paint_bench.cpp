@@ -1,0 +1,118 @@
+// Lays out, scales and paints all 104 formulas into images of their container sizes, against a
+// floor of one plain drawText of the same characters per formula, alternating in rounds.
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "content/QuestionBank.h"
+#include "forms/FormulaLayout.h"
+#include "forms/FormulaPainter.h"
+#include "forms/TaskLayouts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Job {
+  const content::Formula* formula;
+  QImage image;
+  QString plain;  // the formula's characters in order
+};
+
+void Characters(const content::Line& line, QString& out) {
+  for (const content::Element& e : line) {
+    if (e.kind == content::ElementKind::Character) {
+      const char32_t c = e.character;
+      out += QString::fromUcs4(&c, 1);
+    }
+    Characters(e.first, out);
+    Characters(e.second, out);
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 41;
+
+  std::vector<Job> jobs;
+  for (int v = 1; v <= 4; ++v) {
+    for (int k = 1; k <= 5; ++k) {
+      const content::TaskContent& t = content::QuestionBank::Instance().Get(k, v);
+      const forms::TaskLayout& l = forms::TaskLayoutOf(k, v);
+      std::vector<std::pair<const content::Formula*, forms::Twips>> items = {{&t.Question, l.ole}};
+      for (std::size_t n = 0; n < 4; ++n) {
+        items.push_back({&t.Options[n], l.options[n]});
+      }
+      if (t.Placeholder) {
+        items.push_back({&*t.Placeholder, *l.ole5});
+      }
+      for (const auto& [formula, box] : items) {
+        Job job{formula, QImage(box.ToPixels().size(), QImage::Format_ARGB32_Premultiplied), {}};
+        Characters(formula->line, job.plain);
+        jobs.push_back(std::move(job));
+      }
+    }
+  }
+
+  QFile serif(":/fonts/LiberationSerif-Regular.ttf");
+  forms::FormulaFonts::Instance();  // registers the resources
+  serif.open(QIODevice::ReadOnly);
+  const int id = QFontDatabase::addApplicationFontFromData(serif.readAll());
+  QFont floorFont(QFontDatabase::applicationFontFamilies(id).value(0));
+
+  const auto paintOurs = [&] {
+    for (Job& job : jobs) {
+      job.image.fill(Qt::transparent);
+      const forms::FormulaPicture picture = forms::LayoutFormula(*job.formula);
+      QPainter painter(&job.image);
+      painter.setPen(Qt::black);
+      forms::PaintFormula(painter, picture, QRectF(job.image.rect()));
+    }
+  };
+  const auto paintFloor = [&] {
+    for (Job& job : jobs) {
+      job.image.fill(Qt::transparent);
+      QPainter painter(&job.image);
+      painter.setRenderHint(QPainter::TextAntialiasing, true);
+      floorFont.setPixelSize(std::max(8, job.image.height() * 2 / 3));
+      painter.setFont(floorFont);
+      painter.setPen(Qt::black);
+      painter.drawText(QRectF(job.image.rect()), Qt::AlignCenter, job.plain);
+    }
+  };
+  paintOurs();  // warm the glyph caches of both
+  paintFloor();
+
+  std::vector<double> ours;
+  std::vector<double> floor;
+  const double count = static_cast<double>(jobs.size());
+  for (int r = 0; r < rounds; ++r) {
+    auto start = Clock::now();
+    paintOurs();
+    ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count);
+    start = Clock::now();
+    paintFloor();
+    floor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                    count);
+  }
+  const double a = Median(ours);
+  const double b = Median(floor);
+  std::printf("formulas: %zu, rounds: %d\n", jobs.size(), rounds);
+  std::printf("formula paint: %.1f us per formula, floor %.1f us, ratio %.2f\n", a, b, a / b);
+  return 0;
+}
