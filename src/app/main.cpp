@@ -1,6 +1,21 @@
-#include <cstdio>
+// Wires the session core to the Qt windows and runs the program.
+#include <QApplication>
+#include <QStyleFactory>
 
-int main() {
-  std::puts("mathtest: the windows are not built yet; there is nothing to show.");
-  return 0;
+#include "forms/QtWindowHost.h"
+#include "forms/WindowStyle.h"
+#include "session/SessionCore.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(forms::kProgramTitle);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(forms::DialogFont());
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  forms::QtWindowHost host(QCoreApplication::applicationDirPath().toStdString());
+  session::SessionCore core(host);
+  host.Attach(core);
+  host.Start();
+  return QApplication::exec();
 }

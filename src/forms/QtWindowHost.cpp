@@ -1,0 +1,150 @@
+#include "QtWindowHost.h"
+
+#include <QGuiApplication>
+
+#include "RegistrationWindow.h"
+#include "ResultsWindow.h"
+#include "TaskLayouts.h"
+#include "TaskWindow.h"
+#include "WindowStyle.h"
+
+namespace forms {
+
+using session::WindowId;
+
+QtWindowHost::QtWindowHost(std::string programDir, std::function<void()> endProgram)
+    : programDir_(std::move(programDir)), endProgram_(std::move(endProgram)) {
+  if (!endProgram_) {
+    endProgram_ = [] { QCoreApplication::exit(0); };
+  }
+}
+
+QtWindowHost::~QtWindowHost() = default;
+
+void QtWindowHost::Start() {
+  ShowWindow(WindowId::Form1());
+}
+
+QWidget* QtWindowHost::Window(WindowId id) const {
+  return windows_[static_cast<std::size_t>(id.index())].get();
+}
+
+RegistrationWindow* QtWindowHost::Registration() const {
+  return static_cast<RegistrationWindow*>(Window(WindowId::Form1()));
+}
+
+TaskWindow* QtWindowHost::Task(int task, int variant) const {
+  return static_cast<TaskWindow*>(Window(WindowId::Task(task, variant)));
+}
+
+ResultsWindow* QtWindowHost::Results() const {
+  return static_cast<ResultsWindow*>(Window(WindowId::Formrez()));
+}
+
+QWidget* QtWindowHost::Create(WindowId id) {
+  auto& slot = windows_[static_cast<std::size_t>(id.index())];
+  if (slot) {
+    return slot.get();
+  }
+  // Registration and results open where their design places their client area.
+  const QRect designed(2055 / kTwipsPerPixel, 1455 / kTwipsPerPixel, kClientWidth / kTwipsPerPixel,
+                       kClientHeight / kTwipsPerPixel);
+  if (id.IsRegistration()) {
+    auto window = std::make_unique<RegistrationWindow>(*core_);
+    window->setGeometry(designed);
+    slot = std::move(window);
+    core_->OnRegistrationLoad();
+  } else if (id.IsResults()) {
+    auto window = std::make_unique<ResultsWindow>(*core_, programDir_);
+    window->setGeometry(designed);
+    slot = std::move(window);
+  } else {
+    auto window = std::make_unique<TaskWindow>(*core_, id.task(), id.variant());
+    window->Load();
+    slot = std::move(window);
+  }
+  return slot.get();
+}
+
+TaskWindow* QtWindowHost::TaskOf(WindowId id) {
+  return static_cast<TaskWindow*>(Create(id));
+}
+
+void QtWindowHost::ShowWindow(WindowId id) {
+  if (ended_) {
+    return;
+  }
+  QWidget* window = Create(id);
+  window->show();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    window->raise();  // the offscreen platform has no stacking
+  }
+  window->activateWindow();
+  if (id.IsResults()) {
+    Results()->Activate();  // each show makes it the program's active window
+  }
+}
+
+void QtWindowHost::HideWindow(WindowId id) {
+  if (QWidget* window = Window(id)) {
+    window->hide();
+  }
+}
+
+void QtWindowHost::ShowMessage(const std::string& text) {
+  QWidget* parent = nullptr;
+  for (const auto& window : windows_) {
+    if (window && window->isVisible()) {
+      parent = window.get();
+    }
+  }
+  ShowMessageBox(parent, Qs(text));
+}
+
+void QtWindowHost::EndProgram() {
+  if (ended_) {
+    return;
+  }
+  ended_ = true;
+  for (const auto& window : windows_) {
+    if (window) {
+      window->hide();
+      window->setEnabled(false);  // no further event reaches the core
+    }
+  }
+  endProgram_();
+}
+
+std::string QtWindowHost::GetFieldText(session::Field field) {
+  return Registration()->FieldText(field).toStdString();
+}
+
+void QtWindowHost::SetFieldText(session::Field field, const std::string& text) {
+  Registration()->SetFieldText(field, Qs(text));
+}
+
+void QtWindowHost::SetOptionBorder(WindowId window, int option, bool on) {
+  TaskOf(window)->SetOptionBorder(option, on);
+}
+
+void QtWindowHost::SetOptionEnabled(WindowId window, int option, bool on) {
+  TaskOf(window)->SetOptionEnabled(option, on);
+}
+
+void QtWindowHost::SetVerdictVisible(WindowId window, bool on) {
+  TaskOf(window)->SetVerdictVisible(on);
+}
+
+void QtWindowHost::SetVerdictText(WindowId window, const std::string& text) {
+  TaskOf(window)->SetVerdictText(Qs(text));
+}
+
+void QtWindowHost::SetVerdictColour(WindowId window, session::Colour colour) {
+  TaskOf(window)->SetVerdictColour(colour);
+}
+
+void QtWindowHost::SetNextVisible(WindowId window, bool on) {
+  TaskOf(window)->SetNextVisible(on);
+}
+
+}  // namespace forms

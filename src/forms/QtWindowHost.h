@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "session/SessionCore.h"
+#include "session/WindowHost.h"
+
+namespace forms {
+
+class RegistrationWindow;
+class TaskWindow;
+class ResultsWindow;
+
+// The window layer: owns the 22 windows by id, creates each on its first show (running its
+// load step once) and afterwards only hides and shows it.
+class QtWindowHost : public session::WindowHost {
+ public:
+  // endProgram runs when a window is closed; by default it quits the event loop.
+  explicit QtWindowHost(std::string programDir, std::function<void()> endProgram = {});
+  ~QtWindowHost() override;
+
+  // Wires the core that the windows report to; call once, before Start.
+  void Attach(session::SessionCore& core) { core_ = &core; }
+  // Program start: creates Form1, runs its load, shows it.
+  void Start();
+
+  bool Ended() const { return ended_; }
+  QWidget* Window(session::WindowId id) const;  // nullptr until created
+  RegistrationWindow* Registration() const;
+  TaskWindow* Task(int task, int variant) const;
+  ResultsWindow* Results() const;
+
+  void ShowWindow(session::WindowId window) override;
+  void HideWindow(session::WindowId window) override;
+  void ShowMessage(const std::string& text) override;
+  void EndProgram() override;
+  std::string GetFieldText(session::Field field) override;
+  void SetFieldText(session::Field field, const std::string& text) override;
+  void SetOptionBorder(session::WindowId window, int option, bool on) override;
+  void SetOptionEnabled(session::WindowId window, int option, bool on) override;
+  void SetVerdictVisible(session::WindowId window, bool on) override;
+  void SetVerdictText(session::WindowId window, const std::string& text) override;
+  void SetVerdictColour(session::WindowId window, session::Colour colour) override;
+  void SetNextVisible(session::WindowId window, bool on) override;
+
+ private:
+  QWidget* Create(session::WindowId id);
+  TaskWindow* TaskOf(session::WindowId id);
+
+  std::string programDir_;
+  std::function<void()> endProgram_;
+  session::SessionCore* core_ = nullptr;
+  std::array<std::unique_ptr<QWidget>, session::WindowId::kCount> windows_;
+  bool ended_ = false;
+};
+
+}  // namespace forms

@@ -1,0 +1,57 @@
+#include "WindowStyle.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include "FormulaFonts.h"
+
+namespace forms {
+
+QFont WindowFont(double points, bool bold, bool italic) {
+  RegisterWindowFonts();
+  QFont font(QStringLiteral("Liberation Sans"));
+  // Pixels, not points, so the text fits its twip boxes whatever the screen's DPI setting.
+  font.setPixelSize(static_cast<int>(points * 96.0 / 72.0 + 0.5));
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+QFont DialogFont() {
+  return WindowFont(8.25);
+}
+
+void SetBackground(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const Twips& box) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(true);
+  label->setFocusPolicy(Qt::NoFocus);
+  label->setGeometry(box.ToPixels());
+  SetBackground(label, kLabelBack);
+  return label;
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    event->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace forms

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+#include "TaskLayouts.h"
+#include "session/Colour.h"
+
+namespace forms {
+
+inline QString Qs(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+inline QColor ToQColor(session::Colour colour) {
+  return QColor(colour.red, colour.green, colour.blue);
+}
+
+// The colours of the windows, by their literals &H00BBGGRR&.
+inline const QColor kRegistrationBack = ToQColor(session::Colour::FromLiteral(0x00C0FFC0));
+inline const QColor kTaskBack = ToQColor(session::Colour::FromLiteral(0x00C0E0FF));
+inline const QColor kResultsBack = ToQColor(session::Colour::FromLiteral(0x00C0C0FF));
+inline const QColor kLabelBack = ToQColor(session::Colour::FromLiteral(0x00C0FFFF));
+
+inline const QString kProgramTitle = QStringLiteral("Тест по математике");
+
+// The window text face (standing in for "MS Sans Serif"), sized in points at 96 DPI.
+QFont WindowFont(double points, bool bold = false, bool italic = false);
+// The standard dialog font every control without a font of its own uses.
+QFont DialogFont();
+
+void SetBackground(QWidget* widget, const QColor& colour);
+
+// A label on a pale yellow box, text from the top left, taking no focus.
+QLabel* MakeLabel(QWidget* parent, const QString& text, const Twips& box);
+
+// A push button that Enter presses as well as Space.
+class PushButton : public QPushButton {
+ public:
+  PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A modal box over the parent: the text, one OK button, no icon, the program's title.
+void ShowMessageBox(QWidget* parent, const QString& text);
+
+}  // namespace forms

@@ -1,0 +1,472 @@
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "forms/QtWindowHost.h"
+#include "forms/RegistrationWindow.h"
+#include "forms/ResultsWindow.h"
+#include "forms/TaskWindow.h"
+#include "forms/WindowStyle.h"
+#include "log/ResultRecord.h"
+#include "session/AnswerKey.h"
+#include "session/SessionCore.h"
+
+using session::WindowId;
+
+namespace {
+
+std::string ReadBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+session::ResultFigures Expected(const std::string& surname, const std::string& firstName,
+                                const std::string& klass, int variant, int right) {
+  using session::SessionValue;
+  session::ResultFigures f;
+  f.Surname = SessionValue::Text(surname);
+  f.FirstName = SessionValue::Text(firstName);
+  f.Klass = SessionValue::Text(klass);
+  f.VariantNo = SessionValue::Double(variant);
+  f.CorrectCount = SessionValue::Integer(static_cast<std::int16_t>(right));
+  f.IncorrectCount = SessionValue::Integer(static_cast<std::int16_t>(5 - right));
+  f.AnsweredCount = SessionValue::Integer(5);
+  f.Grade = f.CorrectCount;
+  return f;
+}
+
+using Answers = std::array<int, 5>;
+
+// Types text as key presses; QTest's own keyClicks knows only ASCII.
+void Type(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+  // One program run in a temporary program directory.
+  struct Program {
+    QTemporaryDir dir;
+    bool ended = false;
+    std::unique_ptr<forms::QtWindowHost> host;
+    std::unique_ptr<session::SessionCore> core;
+
+    Program() {
+      host =
+          std::make_unique<forms::QtWindowHost>(dir.path().toStdString(), [this] { ended = true; });
+      core = std::make_unique<session::SessionCore>(*host);
+      host->Attach(*core);
+      host->Start();
+    }
+    ~Program() {
+      host.reset();  // the windows go before the core they report to
+      core.reset();
+    }
+    forms::RegistrationWindow* form1() const { return host->Registration(); }
+    QString logPath() const { return dir.filePath("rezultat/rez.txt"); }
+    std::vector<QWidget*> VisibleWindows() const {
+      std::vector<QWidget*> visible;
+      for (int i = 0; i < WindowId::kCount; ++i) {
+        QWidget* w = host->Window(WindowId::FromIndex(i));
+        if (w && w->isVisible()) {
+          visible.push_back(w);
+        }
+      }
+      return visible;
+    }
+  };
+
+  std::unique_ptr<Program> program_;
+  QStringList messages_;
+
+  Program& P() { return *program_; }
+
+  // Exactly one window of the program is visible, and it is the expected one.
+  void ExpectOnly(QWidget* expected) {
+    const auto visible = P().VisibleWindows();
+    QCOMPARE(static_cast<int>(visible.size()), 1);
+    QCOMPARE(visible.front(), expected);
+  }
+
+  // Dismisses the next message box with OK once it is up, keeping its text.
+  void CloseNextMessage() {
+    QTimer::singleShot(0, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        CloseNextMessage();
+        return;
+      }
+      messages_ << box->text();
+      QVERIFY(box->windowTitle() == forms::kProgramTitle);
+      QVERIFY(box->icon() == QMessageBox::NoIcon);
+      box->button(QMessageBox::Ok)->click();
+    });
+  }
+
+  // Picks a list item with the mouse, through the combo box's popup.
+  void PickWithMouse(int variant) {
+    QComboBox* combo = P().form1()->combo1();
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QRect item = view->visualRect(combo->model()->index(variant - 1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!view->isVisible());
+  }
+
+  void Register(const QString& surname, const QString& firstName, const QString& klass) {
+    Type(P().form1()->t1(), surname);
+    Type(P().form1()->t2(), firstName);
+    Type(P().form1()->t3(), klass);
+  }
+
+  void Answer(int task, int variant, int option) {
+    forms::TaskWindow* window = P().host->Task(task, variant);
+    QVERIFY(window);
+    ExpectOnly(window);
+    QTest::mouseClick(window->option(option), Qt::LeftButton);
+    ExpectOnly(window);
+    QVERIFY(window->next()->isVisible());
+    QTest::mouseClick(window->next(), Qt::LeftButton);
+  }
+
+  void TakeTest(int variant, const Answers& answers, const QString& surname = "Аааа") {
+    Register(surname, "Бббб", "7б");
+    PickWithMouse(variant);
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    for (int task = 1; task <= 5; ++task) {
+      Answer(task, variant, answers[static_cast<std::size_t>(task - 1)]);
+    }
+    ExpectOnly(P().host->Results());
+  }
+
+  static bool Untouched(forms::TaskWindow* w) {
+    for (int n = 1; n <= 4; ++n) {
+      if (w->option(n)->border() || !w->option(n)->isEnabled()) {
+        return false;
+      }
+    }
+    return !w->verdict()->isVisibleTo(w) && !w->next()->isVisibleTo(w);
+  }
+
+ private slots:
+  void init() {
+    messages_.clear();
+    program_ = std::make_unique<Program>();
+    QVERIFY(QTest::qWaitForWindowExposed(P().form1()));
+  }
+  void cleanup() { program_.reset(); }
+
+  void startsOnTheRegistrationWindowAsDesigned() {
+    forms::RegistrationWindow* form1 = P().form1();
+    ExpectOnly(form1);
+    QCOMPARE(form1->windowTitle(), QString("Form1"));
+    QCOMPARE(form1->geometry(), QRect(137, 97, 562, 381));
+    QCOMPARE(QApplication::focusWidget(), form1->t1());
+    QCOMPARE(form1->combo1()->count(), 4);
+    QCOMPARE(form1->combo1()->currentText(), QString());
+    QVERIFY(form1->command1()->isDefault());
+    // Tab runs T1, T2, T3, Combo1, Command1.
+    const QList<QWidget*> order = {form1->t2(), form1->t3(), form1->combo1(), form1->command1()};
+    for (QWidget* next : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+  }
+
+  void wholePupil_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<int>("right");
+    QTest::newRow("variant 2, 1 2 3 4 1") << 2 << Answers{1, 2, 3, 4, 1} << 2;
+    QTest::newRow("variant 3, all right") << 3 << Answers{4, 2, 3, 1, 4} << 5;
+    QTest::newRow("variant 1, none right") << 1 << Answers{1, 1, 1, 2, 1} << 0;
+    QTest::newRow("variant 4, all right") << 4 << Answers{2, 3, 2, 3, 1} << 5;
+  }
+  void wholePupil() {
+    QFETCH(int, variant);
+    QFETCH(Answers, answers);
+    QFETCH(int, right);
+    TakeTest(variant, answers);
+    for (int task = 1; task <= 5; ++task) {
+      forms::TaskWindow* w = P().host->Task(task, variant);
+      const bool isRight =
+          answers[static_cast<std::size_t>(task - 1)] == session::AnswerKey(task, variant);
+      QCOMPARE(w->verdict()->text(), isRight ? QString("ПРАВИЛЬНО") : QString("НЕПРАВИЛЬНО"));
+      QCOMPARE(w->verdict()->palette().color(QPalette::WindowText),
+               isRight ? QColor(0, 0, 192) : QColor(255, 0, 0));
+    }
+    forms::ResultsWindow* rez = P().host->Results();
+    QCOMPARE(rez->windowTitle(), QString("результаты"));
+    const QStringList shown = {
+        "Аааа", QString::number(variant), QString::number(right), QString::number(5 - right),
+        "5",    QString::number(right)};
+    for (int i = 0; i < 6; ++i) {
+      QCOMPARE(rez->value(i)->text(), shown[i]);
+    }
+    QCOMPARE(ReadBytes(P().logPath()),
+             resultlog::BuildRecord(Expected("Аааа", "Бббб", "7б", variant, right)));
+  }
+
+  void restartStartsOverForTheNextPupil() {
+    TakeTest(2, {3, 2, 1, 4, 3});
+    QTest::mouseClick(P().host->Results()->restart(), Qt::LeftButton);
+    forms::RegistrationWindow* form1 = P().form1();
+    ExpectOnly(form1);
+    for (QLineEdit* edit : {form1->t1(), form1->t2(), form1->t3()}) {
+      QCOMPARE(edit->text(), QString());
+    }
+    QCOMPARE(form1->combo1()->currentText(), QString());
+    QCOMPARE(form1->combo1()->count(), 4);
+    for (int task = 1; task <= 5; ++task) {
+      QVERIFY(Untouched(P().host->Task(task, 2)));
+    }
+    // The next pupil's figures replace the first's, and a second record follows the first.
+    TakeTest(2, {1, 1, 1, 1, 1}, "Вввв");  // only task 3's key is 1
+    QCOMPARE(P().host->Results()->value(0)->text(), QString("Вввв"));
+    QCOMPARE(P().host->Results()->value(2)->text(), QString("1"));
+    QCOMPARE(ReadBytes(P().logPath()),
+             resultlog::BuildRecord(Expected("Аааа", "Бббб", "7б", 2, 5)) +
+                 resultlog::BuildRecord(Expected("Вввв", "Бббб", "7б", 2, 1)));
+  }
+
+  void refusalsKeepTheRegistrationWindow_data() {
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<int>("pick");  // 0: none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << "" << 0 << "вы не выбрали вариант, это обязательны параметр";
+    QTest::newRow("no variant") << "Аааа" << 0 << "вы не выбрали вариант, это обязательны параметр";
+    QTest::newRow("no surname") << "" << 3 << "введите фамилию, это обязательны параметр";
+  }
+  void refusalsKeepTheRegistrationWindow() {
+    QFETCH(QString, surname);
+    QFETCH(int, pick);
+    QFETCH(QString, message);
+    Type(P().form1()->t1(), surname);
+    if (pick) {
+      PickWithMouse(pick);
+    }
+    CloseNextMessage();
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{message});
+    ExpectOnly(P().form1());
+    QCOMPARE(P().form1()->t1()->text(), surname);
+    QCOMPARE(P().host->Window(WindowId::Task(1, pick ? pick : 1)), nullptr);
+  }
+
+  void enterStartsTheTestFromEveryField_data() {
+    QTest::addColumn<int>("field");  // 0..2 text boxes, 3 the combo box
+    for (int field = 0; field < 4; ++field) {
+      QTest::newRow(qPrintable(QString("field %1").arg(field))) << field;
+    }
+  }
+  void enterStartsTheTestFromEveryField() {
+    QFETCH(int, field);
+    forms::RegistrationWindow* form1 = P().form1();
+    Type(form1->t1(), "Аааа");
+    PickWithMouse(4);
+    const QList<QWidget*> fields = {form1->t1(), form1->t2(), form1->t3(), form1->combo1()};
+    QWidget* target = fields[field];
+    target->setFocus();
+    Type(field == 3 ? form1->combo1()->lineEdit() : target, field == 3 ? "" : "x");
+    QTest::keyClick(field == 3 ? form1->combo1()->lineEdit() : target, Qt::Key_Return);
+    ExpectOnly(P().host->Task(1, 4));
+  }
+
+  void typingIntoTheComboIsNoPick_data() {
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("Enter in the combo box") << true;
+    QTest::newRow("click on the button") << false;
+  }
+  void typingIntoTheComboIsNoPick() {
+    QFETCH(bool, enter);
+    forms::RegistrationWindow* form1 = P().form1();
+    Type(form1->t1(), "Аааа");
+    form1->combo1()->setFocus();
+    Type(form1->combo1()->lineEdit(), "3");
+    CloseNextMessage();
+    if (enter) {
+      QTest::keyClick(form1->combo1()->lineEdit(), Qt::Key_Return);
+    } else {
+      QTest::mouseClick(form1->command1(), Qt::LeftButton);
+    }
+    QCOMPARE(messages_, QStringList{"вы не выбрали вариант, это обязательны параметр"});
+    QCOMPARE(form1->combo1()->count(), 4);  // the typed text joined no list
+    ExpectOnly(form1);
+  }
+
+  void keyboardPickThenTypingOverItStartsThePick() {
+    forms::RegistrationWindow* form1 = P().form1();
+    Type(form1->t1(), "Аааа");
+    form1->combo1()->setFocus();
+    QTest::keyClick(form1->combo1(), Qt::Key_Down);  // picks "1"
+    QTest::keyClick(form1->combo1(), Qt::Key_Down);  // picks "2"
+    QCOMPARE(form1->combo1()->currentText(), QString("2"));
+    form1->combo1()->lineEdit()->selectAll();
+    Type(form1->combo1()->lineEdit(), "4");
+    QTest::mouseClick(form1->command1(), Qt::LeftButton);
+    ExpectOnly(P().host->Task(1, 2));
+  }
+
+  void taskWindowIsPlacedAndBuiltFromItsLayout() {
+    TakeTest(1, {2, 4, 2, 1, 3});
+    for (int task = 1; task <= 5; ++task) {
+      forms::TaskWindow* w = P().host->Task(task, 1);
+      QCOMPARE(w->windowTitle(), QString("задание №%1 вариант №1").arg(task));
+      QCOMPARE(w->size(), QSize(562, 381));
+      QCOMPARE(w->frameGeometry().topLeft(), QPoint(67, 133));
+      const forms::TaskLayout& l = forms::TaskLayoutOf(task, 1);
+      QCOMPARE(w->question()->geometry(), l.ole.ToPixels());
+      for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(w->option(n)->geometry(), l.options[static_cast<std::size_t>(n - 1)].ToPixels());
+        QVERIFY(w->rect().contains(w->option(n)->geometry()));
+        QVERIFY(w->option(n)->accessibleName().startsWith(QString("Ответ %1: ").arg(n)));
+      }
+      QVERIFY(w->question()->accessibleName().size() > 12);
+      QCOMPARE(w->question()->focusPolicy(), Qt::NoFocus);
+      QCOMPARE(w->placeholder() != nullptr, task == 5);
+    }
+    QCOMPARE(P().host->Task(5, 1)->placeholder()->accessibleName(), QString("Ω"));
+  }
+
+  void clicksOnQuestionAndPlaceholderDoNothing() {
+    Register("Аааа", "", "");
+    PickWithMouse(3);
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    for (int task = 1; task <= 4; ++task) {
+      Answer(task, 3, 1);
+    }
+    forms::TaskWindow* w = P().host->Task(5, 3);
+    QTest::mouseClick(w->question(), Qt::LeftButton);
+    QTest::mouseClick(w->placeholder(), Qt::LeftButton);
+    QTest::mouseClick(w->prompt(), Qt::LeftButton);
+    QVERIFY(Untouched(w));
+    QCOMPARE(P().core->Session().AnsweredCount, session::SessionValue::Integer(4));
+  }
+
+  void answeredWindowTakesNoSecondAnswer() {
+    Register("Аааа", "", "");
+    PickWithMouse(1);
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    forms::TaskWindow* w = P().host->Task(1, 1);
+    // A double click: press, release, then the second press as a double click, release.
+    QTest::mouseClick(w->option(1), Qt::LeftButton);
+    QTest::mouseDClick(w->option(1), Qt::LeftButton);
+    QTest::mouseRelease(w->option(1), Qt::LeftButton);
+    QTest::mouseClick(w->option(2), Qt::LeftButton);
+    QTest::keyClick(w->option(3), Qt::Key_Space);
+    QVERIFY(w->option(1)->border());
+    QVERIFY(!w->option(2)->border());
+    QCOMPARE(w->verdict()->text(), QString("НЕПРАВИЛЬНО"));
+    QCOMPARE(P().core->Session().AnsweredCount, session::SessionValue::Integer(1));
+  }
+
+  void keyboardAloneTakesATest() {
+    forms::RegistrationWindow* form1 = P().form1();
+    Type(form1->t1(), "Аааа");
+    form1->combo1()->setFocus();
+    QTest::keyClick(form1->combo1(), Qt::Key_Down);
+    QTest::keyClick(form1->combo1(), Qt::Key_Return);
+    for (int task = 1; task <= 5; ++task) {
+      forms::TaskWindow* w = P().host->Task(task, 1);
+      ExpectOnly(w);
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      QTRY_COMPARE(QApplication::focusWidget(), w->option(1));
+      QTest::keyClick(w->option(1), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // option 2
+      QVERIFY(w->option(2)->border());
+      QCOMPARE(QApplication::focusWidget(), w->next());
+      QTest::keyClick(w->next(), Qt::Key_Return);
+    }
+    forms::ResultsWindow* rez = P().host->Results();
+    ExpectOnly(rez);
+    QCOMPARE(rez->value(2)->text(), QString("2"));  // tasks 1 and 3 have key 2
+    QTest::keyClick(rez->restart(), Qt::Key_Space);
+    ExpectOnly(form1);
+  }
+
+  void resultsAreLoggedOncePerShow() {
+    TakeTest(4, {1, 1, 1, 1, 1});
+    forms::ResultsWindow* rez = P().host->Results();
+    const std::string once = ReadBytes(P().logPath());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(rez, &deactivate);
+    QApplication::sendEvent(rez, &activate);
+    rez->activateWindow();
+    QApplication::processEvents();
+    QCOMPARE(ReadBytes(P().logPath()), once);
+  }
+
+  void failedLogKeepsTheFiguresAndSaysWhy() {
+    QDir(P().dir.path()).mkpath("rezultat/rez.txt");  // a folder where the file should be
+    CloseNextMessage();
+    TakeTest(2, {3, 2, 1, 4, 1});
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].contains("не сохранён"));
+    QVERIFY(messages_[0].contains(P().logPath()));
+    QVERIFY(messages_[0].contains("вручную"));
+    forms::ResultsWindow* rez = P().host->Results();
+    ExpectOnly(rez);
+    QCOMPARE(rez->value(2)->text(), QString("4"));
+    QTest::mouseClick(rez->restart(), Qt::LeftButton);
+    ExpectOnly(P().form1());
+    QVERIFY(!P().ended);
+  }
+
+  void closingAnyWindowEndsTheProgram_data() {
+    QTest::addColumn<int>("where");  // 0 Form1, 1 a task window, 2 Formrez
+    QTest::newRow("Form1") << 0;
+    QTest::newRow("task window") << 1;
+    QTest::newRow("Formrez") << 2;
+  }
+  void closingAnyWindowEndsTheProgram() {
+    QFETCH(int, where);
+    QWidget* target = P().form1();
+    if (where >= 1) {
+      Register("Аааа", "", "");
+      PickWithMouse(1);
+      QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+      target = P().host->Task(1, 1);
+    }
+    if (where == 2) {
+      for (int task = 1; task <= 5; ++task) {
+        Answer(task, 1, 1);
+      }
+      target = P().host->Results();
+    }
+    target->close();
+    QVERIFY(P().ended);
+    QVERIFY(P().VisibleWindows().empty());
+    QCOMPARE(QFile::exists(P().logPath()), where == 2);
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(forms::DialogFont());
+  QApplication::setQuitOnLastWindowClosed(false);
+  WindowsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowsTest.moc"

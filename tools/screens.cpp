@@ -1,0 +1,79 @@
+// Writes PNGs of all 22 windows, each task window untouched, answered right and answered wrong:
+// screens [OUTPUT_DIR]. Runs offscreen unless QT_QPA_PLATFORM says otherwise; honours
+// QT_SCALE_FACTOR.
+#include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "forms/QtWindowHost.h"
+#include "forms/RegistrationWindow.h"
+#include "forms/ResultsWindow.h"
+#include "forms/TaskWindow.h"
+#include "forms/WindowStyle.h"
+#include "session/AnswerKey.h"
+#include "session/SessionCore.h"
+
+namespace {
+
+void Save(QWidget* window, const QString& dir, const QString& name) {
+  QApplication::processEvents();
+  const QString path = QDir(dir).filePath(name + ".png");
+  if (!window->grab().save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(forms::DialogFont());
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+  QDir().mkpath(out);
+  QTemporaryDir programDir;
+
+  forms::QtWindowHost host(programDir.path().toStdString(), [] {});
+  session::SessionCore core(host);
+  host.Attach(core);
+  host.Start();
+  forms::RegistrationWindow* form1 = host.Registration();
+  Save(form1, out, "Form1");
+
+  for (int variant = 1; variant <= 4; ++variant) {
+    for (const bool right : {true, false}) {
+      form1->t1()->setText(QStringLiteral("Иванова"));
+      form1->t2()->setText(QStringLiteral("Мария"));
+      form1->t3()->setText(QStringLiteral("7б"));
+      form1->combo1()->setCurrentIndex(variant - 1);
+      core.OnVariantClick();
+      if (variant == 1 && right) {
+        Save(form1, out, "Form1-filled");
+      }
+      core.OnStartClick();
+      for (int task = 1; task <= 5; ++task) {
+        forms::TaskWindow* window = host.Task(task, variant);
+        const QString name = QStringLiteral("Formz%1v%2").arg(task).arg(variant);
+        if (right) {
+          Save(window, out, name + "-untouched");
+        }
+        const int key = session::AnswerKey(task, variant);
+        core.OnOptionClick(task, variant, right ? key : key % 4 + 1);
+        Save(window, out, name + (right ? "-right" : "-wrong"));
+        core.OnNextClick(task, variant);
+      }
+      if (variant == 1 && right) {
+        Save(host.Results(), out, "Formrez");
+      }
+      core.OnRestartClick();
+    }
+  }
+  std::printf("wrote the screens to %s\n", qPrintable(out));
+  return 0;
+}
