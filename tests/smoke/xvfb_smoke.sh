@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Takes one whole test in the real program under a real X server: types a Cyrillic surname,
+# picks a variant, clicks the answers at their layout positions, and checks the results file
+# byte for byte. Usage: xvfb_smoke.sh PATH_TO_MATHTEST
+set -euo pipefail
+
+program=$1
+for tool in Xvfb xdotool iconv; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$program" "$work/mathtest"
+
+# A free display of our own.
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR
+
+(cd "$work" && ./mathtest >"$work/app.log" 2>&1) &
+app_pid=$!
+
+wait_window() {
+  if ! timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null; then
+    echo "FAIL: window '$1' did not appear"
+    cat "$work/app.log"
+    exit 1
+  fi
+  sleep 0.3
+}
+click() {
+  xdotool mousemove --sync "$1" "$2" click 1
+  sleep 0.15
+}
+# Screen point of the centre of a control given in twips, inside a client area at (x0, y0).
+centre() {
+  echo $(($1 + ($3 + $5 / 2) / 15)) $(($2 + ($4 + $6 / 2) / 15))
+}
+
+wait_window "Form1"
+f1x=137
+f1y=97
+click $(centre $f1x $f1y 3120 960 3255 495)
+xdotool type --delay 40 "Петров"
+click $(centre $f1x $f1y 3120 1800 3255 495)
+xdotool type --delay 40 "Иван"
+click $(centre $f1x $f1y 3120 2880 3255 495)
+xdotool type --delay 40 "7б"
+# A pick from the list with the keyboard: "1", then "2".
+click $(centre $f1x $f1y 3120 3720 900 315)
+xdotool key Down Down
+sleep 0.2
+click $(centre $f1x $f1y 4920 4320 2055 735)
+
+# Variant 2 answered 1, 2, 3, 4, 1: options and "Далее" of each window, twips.
+tx=67
+ty=133
+options=("480 2640 1335 855" "1320 2760 1815 735" "3840 2640 1095 495" "5400 2640 735 585"
+  "0 2520 1935 735")
+nexts=("2880 4080" "3360 4200" "3240 3960" "3120 4080" "3840 3960")
+for task in 1 2 3 4 5; do
+  wait_window "задание №$task вариант №2"
+  click $(centre $tx $ty ${options[$((task - 1))]})
+  click $(centre $tx $ty ${nexts[$((task - 1))]} 2055 855)
+done
+wait_window "результаты"
+
+expected=$(mktemp)
+printf 'фамилия  Петров   Имя Иван  klass=7бвариант=  2 \r\nправильных 2 \r\nнеправильных 3 \r\nвсего вопросов 5 \r\nОценка 2 \r\n' |
+  iconv -f UTF-8 -t CP1251 >"$expected"
+for _ in $(seq 50); do
+  [ -s "$work/rezultat/rez.txt" ] && break
+  sleep 0.1
+done
+if ! cmp "$expected" "$work/rezultat/rez.txt"; then
+  echo "FAIL: the results file differs"
+  od -c "$work/rezultat/rez.txt" | head -20
+  exit 1
+fi
+rm -f "$expected"
+echo "PASS: a whole test under Xvfb left the expected record"
