@@ -30,7 +30,7 @@ inline constexpr double kDelimiterFactor = 0.901;
 inline constexpr double kDelimiterShortfall = 0.5;
 inline constexpr double kMaxStretchedParen = 2.4;  // taller fences are built from pieces
 inline constexpr double kPieceOverlap = 0.02;      // pieces overlap so no seam shows
-inline constexpr double kMargin = 0.03;            // picture margin, share of each side
+inline constexpr double kMargin = 0.045;  // share of each side; keeps ink off an option frame
 }  // namespace layout
 
 // One glyph of a laid-out formula, in ems, y downwards from the baseline.
