@@ -1,6 +1,5 @@
 // Wires the session core to the Qt windows and runs the program.
 #include <QApplication>
-#include <QStyleFactory>
 
 #include "forms/QtWindowHost.h"
 #include "forms/WindowStyle.h"
@@ -8,10 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(forms::kProgramTitle);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setFont(forms::DialogFont());
-  QApplication::setQuitOnLastWindowClosed(false);
+  forms::SetUpApplication();
 
   forms::QtWindowHost host(QCoreApplication::applicationDirPath().toStdString());
   session::SessionCore core(host);

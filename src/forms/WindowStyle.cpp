@@ -1,6 +1,8 @@
 #include "WindowStyle.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QStyleFactory>
 #include <QMessageBox>
 
 #include "FormulaFonts.h"
@@ -46,6 +48,13 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPushButton::keyPressEvent(event);
+}
+
+void SetUpApplication() {
+  QApplication::setApplicationName(kProgramTitle);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(DialogFont());
+  QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void ShowMessageBox(QWidget* parent, const QString& text) {

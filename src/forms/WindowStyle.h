@@ -49,6 +49,10 @@ class PushButton : public QPushButton {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
+// The program's look, the same on every machine: Fusion style, the embedded dialog font, and
+// no quitting when windows hide (closing a window ends the program through the core).
+void SetUpApplication();
+
 // A modal box over the parent: the text, one OK button, no icon, the program's title.
 void ShowMessageBox(QWidget* parent, const QString& text);
 

@@ -1,7 +1,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -462,9 +461,7 @@ class WindowsTest : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setFont(forms::DialogFont());
-  QApplication::setQuitOnLastWindowClosed(false);
+  forms::SetUpApplication();
   WindowsTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,199 @@
+// One measured run of the program's windows, for the start-up, response and memory benchmarks:
+//   app_probe startup-app | startup-bare   prints CLOCK_MONOTONIC ns at the first frame, exits
+//   app_probe memory-app | memory-bare     prints the peak resident set, KiB, and exits
+//   app_probe response                     prints verdict and next-window times, ms
+// "app" builds the program exactly as main() does; "bare" is an empty window of the same size.
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "forms/QtWindowHost.h"
+#include "forms/RegistrationWindow.h"
+#include "forms/ResultsWindow.h"
+#include "forms/TaskWindow.h"
+#include "forms/WindowStyle.h"
+#include "session/AnswerKey.h"
+#include "session/SessionCore.h"
+
+namespace {
+
+long long MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+long PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+// Reports when a window has painted, which ends with its frame flushed to the screen.
+class FrameWatch : public QObject {
+ public:
+  explicit FrameWatch(QWidget* window) { window->installEventFilter(this); }
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      painted = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Runs events until the window's next frame is out; returns its time.
+long long WaitFrame(FrameWatch& watch) {
+  while (!watch.painted) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QCoreApplication::processEvents();  // the flush that follows the paint
+  watch.painted = false;
+  return MonotonicNs();
+}
+
+void PrintOnFirstFrame(QWidget* window) {
+  auto* watch = new FrameWatch(window);
+  auto* timer = new QTimer(window);
+  QObject::connect(timer, &QTimer::timeout, window, [watch] {
+    if (watch->painted) {
+      std::printf("%lld\n", MonotonicNs());
+      std::fflush(stdout);
+      _exit(0);
+    }
+  });
+  timer->start(0);
+}
+
+void Expose(QWidget* window) {
+  if (!QTest::qWaitForWindowExposed(window)) {
+    std::fprintf(stderr, "a window was never exposed\n");
+    _exit(1);
+  }
+}
+
+struct Program {
+  QTemporaryDir dir;
+  forms::QtWindowHost host{dir.path().toStdString(), [] {}};
+  session::SessionCore core{host};
+  Program() {
+    host.Attach(core);
+    host.Start();
+  }
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int Response() {
+  Program program;
+  forms::RegistrationWindow* form1 = program.host.Registration();
+  Expose(form1);
+  std::vector<double> verdicts;
+  std::vector<double> nexts;
+  for (int variant = 1; variant <= 4; ++variant) {
+    form1->t1()->setText(QStringLiteral("Аааа"));
+    form1->combo1()->setCurrentIndex(variant - 1);
+    program.core.OnVariantClick();
+    QPushButton* leave = form1->command1();  // the first task window comes from the start click
+    for (int task = 1; task <= 5; ++task) {
+      long long start = MonotonicNs();
+      QTest::mouseClick(leave, Qt::LeftButton);
+      forms::TaskWindow* window = program.host.Task(task, variant);
+      FrameWatch watch(window);
+      nexts.push_back((WaitFrame(watch) - start) / 1e6);
+
+      start = MonotonicNs();
+      QTest::mouseClick(window->option(session::AnswerKey(task, variant)), Qt::LeftButton);
+      verdicts.push_back((WaitFrame(watch) - start) / 1e6);
+      leave = window->next();
+    }
+    QTest::mouseClick(leave, Qt::LeftButton);
+    QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
+  }
+  std::printf("response: verdict %.2f ms, next window %.2f ms\n", Median(verdicts), Median(nexts));
+  return 0;
+}
+
+int MemoryApp() {
+  Program program;
+  forms::RegistrationWindow* form1 = program.host.Registration();
+  Expose(form1);
+  for (int variant = 1; variant <= 4; ++variant) {
+    form1->t1()->setText(QStringLiteral("Аааа"));
+    form1->combo1()->setCurrentIndex(variant - 1);
+    program.core.OnVariantClick();
+    QTest::mouseClick(form1->command1(), Qt::LeftButton);
+    for (int task = 1; task <= 5; ++task) {
+      forms::TaskWindow* window = program.host.Task(task, variant);
+      Expose(window);
+      QTest::mouseClick(window->option(1), Qt::LeftButton);
+      QCoreApplication::processEvents();
+      QTest::mouseClick(window->next(), Qt::LeftButton);
+    }
+    Expose(program.host.Results());
+    QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
+  }
+  QCoreApplication::processEvents();
+  std::printf("%ld\n", PeakResidentKiB());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  QApplication app(argc, argv);
+  if (mode == "startup-bare" || mode == "memory-bare") {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Form1"));
+    window.setGeometry(137, 97, 562, 381);
+    if (mode == "startup-bare") {
+      PrintOnFirstFrame(&window);
+      window.show();
+      return QApplication::exec();
+    }
+    window.show();
+    Expose(&window);
+    QCoreApplication::processEvents();
+    std::printf("%ld\n", PeakResidentKiB());
+    return 0;
+  }
+  forms::SetUpApplication();
+  if (mode == "startup-app") {
+    forms::QtWindowHost host(QCoreApplication::applicationDirPath().toStdString());
+    session::SessionCore core(host);
+    host.Attach(core);
+    host.Start();
+    PrintOnFirstFrame(host.Registration());
+    return QApplication::exec();
+  }
+  if (mode == "memory-app") {
+    return MemoryApp();
+  }
+  if (mode == "response") {
+    return Response();
+  }
+  std::fprintf(stderr, "usage: app_probe startup-app|startup-bare|memory-app|memory-bare|response\n");
+  return 2;
+}

@@ -1,0 +1,100 @@
+// Start-up and memory of the program against an empty window, each run as its own process,
+// alternating the two: startup_bench PROBE [PAIRS]
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Runs the probe in a mode and returns the number it prints (-1 on failure).
+long long RunProbe(const std::string& probe, const char* mode) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::string path = probe;
+  std::string modeArg = mode;
+  char* argv[] = {path.data(), modeArg.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string out;
+  char buffer[128];
+  for (ssize_t n; spawned == 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  if (spawned == 0) {
+    waitpid(pid, &status, 0);
+  }
+  return out.empty() ? -1 : std::atoll(out.c_str());
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: startup_bench PROBE [PAIRS] [startup|memory]\n");
+    return 2;
+  }
+  const std::string probe = argv[1];
+  const int pairs = argc > 2 ? std::atoi(argv[2]) : 21;
+  const std::string what = argc > 3 ? argv[3] : "startup";
+
+  if (what == "memory") {
+    std::vector<double> app;
+    std::vector<double> bare;
+    for (int i = 0; i < 3; ++i) {
+      app.push_back(static_cast<double>(RunProbe(probe, "memory-app")) / 1024);
+      bare.push_back(static_cast<double>(RunProbe(probe, "memory-bare")) / 1024);
+    }
+    const double a = Median(app);
+    const double b = Median(bare);
+    std::printf("memory: %.1f MiB, bare window %.1f MiB, extra %.1f MiB\n", a, b, a - b);
+    return a > 0 && b > 0 ? 0 : 1;
+  }
+
+  std::vector<double> app;
+  std::vector<double> bare;
+  for (int i = 0; i < pairs; ++i) {
+    for (const bool isApp : {true, false}) {
+      const long long start = MonotonicNs();
+      const long long frame = RunProbe(probe, isApp ? "startup-app" : "startup-bare");
+      if (frame < 0) {
+        std::fprintf(stderr, "the probe showed no frame\n");
+        return 1;
+      }
+      (isApp ? app : bare).push_back(static_cast<double>(frame - start) / 1e6);
+    }
+  }
+  const double a = Median(app);
+  const double b = Median(bare);
+  std::printf("startup: %.1f ms, bare window %.1f ms, ratio %.2f\n", a, b, a / b);
+  return 0;
+}
