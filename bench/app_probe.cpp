@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
@@ -34,15 +35,20 @@ long long MonotonicNs() {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-long PeakResidentKiB() {
+long StatusKiB(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) {
+      return std::stol(line.substr(key.size()));
     }
   }
   return -1;
+}
+
+// The peak resident set, and the anonymous (private, not file-backed) part now, in KiB.
+void PrintMemory() {
+  std::printf("%ld %ld\n", StatusKiB("VmHWM:"), StatusKiB("RssAnon:"));
 }
 
 // Reports when a window has painted, which ends with its frame flushed to the screen.
@@ -155,7 +161,7 @@ int MemoryApp() {
     QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
   }
   QCoreApplication::processEvents();
-  std::printf("%ld\n", PeakResidentKiB());
+  PrintMemory();
   return 0;
 }
 
@@ -163,8 +169,12 @@ int MemoryApp() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  const bool bare = mode == "startup-bare" || mode == "memory-bare";
+  if (!bare) {
+    forms::UseEmbeddedFontsOnly();  // as main() does
+  }
   QApplication app(argc, argv);
-  if (mode == "startup-bare" || mode == "memory-bare") {
+  if (bare) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Form1"));
     window.setGeometry(137, 97, 562, 381);
@@ -176,7 +186,7 @@ int main(int argc, char** argv) {
     window.show();
     Expose(&window);
     QCoreApplication::processEvents();
-    std::printf("%ld\n", PeakResidentKiB());
+    PrintMemory();
     return 0;
   }
   forms::SetUpApplication();

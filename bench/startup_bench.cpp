@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -21,11 +22,11 @@ long long MonotonicNs() {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Runs the probe in a mode and returns the number it prints (-1 on failure).
-long long RunProbe(const std::string& probe, const char* mode) {
+// Runs the probe in a mode and returns what it prints.
+std::string RunProbeText(const std::string& probe, const char* mode) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
-    return -1;
+    return {};
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -48,7 +49,21 @@ long long RunProbe(const std::string& probe, const char* mode) {
   if (spawned == 0) {
     waitpid(pid, &status, 0);
   }
+  return out;
+}
+
+// The first number the probe prints, -1 when it printed none.
+long long RunProbe(const std::string& probe, const char* mode) {
+  const std::string out = RunProbeText(probe, mode);
   return out.empty() ? -1 : std::atoll(out.c_str());
+}
+
+// The two numbers of a memory probe: peak resident and anonymous KiB.
+std::pair<double, double> RunMemoryProbe(const std::string& probe, const char* mode) {
+  long long peak = -1;
+  long long anonymous = -1;
+  std::sscanf(RunProbeText(probe, mode).c_str(), "%lld %lld", &peak, &anonymous);
+  return {static_cast<double>(peak) / 1024, static_cast<double>(anonymous) / 1024};
 }
 
 double Median(std::vector<double> v) {
@@ -70,12 +85,21 @@ int main(int argc, char** argv) {
   if (what == "memory") {
     std::vector<double> app;
     std::vector<double> bare;
+    std::vector<double> appAnonymous;
+    std::vector<double> bareAnonymous;
     for (int i = 0; i < 3; ++i) {
-      app.push_back(static_cast<double>(RunProbe(probe, "memory-app")) / 1024);
-      bare.push_back(static_cast<double>(RunProbe(probe, "memory-bare")) / 1024);
+      const auto [appPeak, appAnon] = RunMemoryProbe(probe, "memory-app");
+      const auto [barePeak, bareAnon] = RunMemoryProbe(probe, "memory-bare");
+      app.push_back(appPeak);
+      bare.push_back(barePeak);
+      appAnonymous.push_back(appAnon);
+      bareAnonymous.push_back(bareAnon);
     }
     const double a = Median(app);
     const double b = Median(bare);
+    std::printf("memory, anonymous part: %.1f MiB, bare window %.1f MiB, extra %.1f MiB\n",
+                Median(appAnonymous), Median(bareAnonymous),
+                Median(appAnonymous) - Median(bareAnonymous));
     std::printf("memory: %.1f MiB, bare window %.1f MiB, extra %.1f MiB\n", a, b, a - b);
     return a > 0 && b > 0 ? 0 : 1;
   }

@@ -1,16 +1,16 @@
 #include "FormulaFonts.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
+#include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 
 // The fonts live in a static library's resources, which must be registered by name.
-static void InitFontResources() {
-  Q_INIT_RESOURCE(fonts);
-}
+static void InitFontResources() { Q_INIT_RESOURCE(fonts); }
 
 namespace forms {
 
@@ -21,13 +21,15 @@ void EnsureResources() {
   (void)done;
 }
 
+// The font file as stored in the program, without a copy: the resources are uncompressed.
 QByteArray ReadResource(const char* path) {
   EnsureResources();
-  QFile file(QString::fromLatin1(path));
-  if (!file.open(QIODevice::ReadOnly)) {
+  QResource resource(QString::fromLatin1(path));
+  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) {
     qFatal("embedded font %s is missing", path);
   }
-  return file.readAll();
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                 static_cast<qsizetype>(resource.size()));
 }
 
 }  // namespace
@@ -41,41 +43,9 @@ FormulaFonts::FormulaFonts() {
   const char* paths[kFaceCount] = {":/fonts/LiberationSerif-Regular.ttf",
                                    ":/fonts/LiberationSerif-Italic.ttf", ":/fonts/DejaVuSerif.ttf"};
   for (int i = 0; i < kFaceCount; ++i) {
-    const QByteArray data = ReadResource(paths[i]);
-    fonts_[static_cast<std::size_t>(i)] = QRawFont(data, kReferencePixels, QFont::PreferNoHinting);
-    const int id = QFontDatabase::addApplicationFontFromData(data);
-    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-    font.setItalic(i == static_cast<int>(Face::Italic));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));
-    families_[static_cast<std::size_t>(i)] = font;
+    fonts_[static_cast<std::size_t>(i)] =
+        QRawFont(ReadResource(paths[i]), kReferencePixels, QFont::PreferNoHinting);
   }
-  // Fonts are sized in points; find how many go to a pixel here.
-  QFont probe = families_[0];
-  probe.setPointSizeF(72);
-  const double pixels = QRawFont::fromFont(probe).pixelSize();
-  if (pixels > 0) {
-    pointsPerPixel_ = 72.0 / pixels;
-  }
-}
-
-const FormulaFonts::SizedFont& FormulaFonts::Sized(Face face, double pixels, int stretch) {
-  // Sizes in 1/64 pixel, as font engines keep them.
-  const auto size64 = static_cast<quint64>(std::max(1.0, std::round(pixels * 64)));
-  const quint64 key =
-      (size64 << 16) | (static_cast<quint64>(stretch) << 2) | static_cast<quint64>(face);
-  auto found = sized_.find(key);
-  if (found == sized_.end()) {
-    QFont font = families_[static_cast<std::size_t>(face)];
-    font.setPointSizeF(static_cast<double>(size64) / 64 * pointsPerPixel_);
-    font.setStretch(stretch);
-    QRawFont raw = QRawFont::fromFont(font);
-    const QRawFont& embedded = fonts_[static_cast<std::size_t>(face)];
-    const bool same = raw.fontTable("cmap") == embedded.fontTable("cmap") &&
-                      raw.fontTable("maxp") == embedded.fontTable("maxp");
-    found = sized_.emplace(key, SizedFont{raw, same}).first;
-  }
-  return found->second;
 }
 
 const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
@@ -99,21 +69,25 @@ const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
   return cache.emplace(character, metrics).first->second;
 }
 
-const FormulaFonts::Bitmap& FormulaFonts::LargeGlyph(Face face, quint32 glyph, double pixels,
-                                                     int stretch) {
-  const auto size64 = static_cast<quint64>(std::max(1.0, std::round(pixels * 64)));
-  const quint64 key = (size64 << 40) | (static_cast<quint64>(stretch) << 28) |
-                      (static_cast<quint64>(glyph) << 2) | static_cast<quint64>(face);
-  auto found = large_.find(key);
-  if (found != large_.end()) {
+const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, double width,
+                                                      double height, int phase) {
+  // Sizes in 1/64 pixel: 20 bits each, then the phase, the glyph and the face.
+  const auto w64 = static_cast<quint64>(std::clamp(std::round(width * 64), 1.0, 1048575.0));
+  const auto h64 = static_cast<quint64>(std::clamp(std::round(height * 64), 1.0, 1048575.0));
+  const quint64 key = (w64 << 44) | (h64 << 24) | (static_cast<quint64>(phase) << 18) |
+                      (static_cast<quint64>(glyph & 0xFFFF) << 2) | static_cast<quint64>(face);
+  auto found = bitmaps_.find(key);
+  if (found != bitmaps_.end()) {
     return found->second;
   }
-  const double scaleY = static_cast<double>(size64) / 64 / kReferencePixels;
-  const double scaleX = scaleY * stretch / 100.0;
-  const QPainterPath path = QTransform::fromScale(scaleX, scaleY)
-                                .map(fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph));
+  const double scaleX = static_cast<double>(w64) / 64 / kReferencePixels;
+  const double scaleY = static_cast<double>(h64) / 64 / kReferencePixels;
+  const QPainterPath path =
+      QTransform(scaleX, 0, 0, scaleY, static_cast<double>(phase) / kPhases, 0)
+          .map(fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph));
   const QRect bounds = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
-  Bitmap bitmap{QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
+  // Coverage only: a byte a pixel, painted in the pen's colour.
+  Bitmap bitmap{QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_Alpha8),
                 bounds.topLeft()};
   bitmap.image.fill(Qt::transparent);
   {
@@ -122,20 +96,25 @@ const FormulaFonts::Bitmap& FormulaFonts::LargeGlyph(Face face, quint32 glyph, d
     painter.translate(-bounds.topLeft());
     painter.fillPath(path, Qt::black);
   }
-  return large_.emplace(key, std::move(bitmap)).first->second;
+  return bitmaps_.emplace(key, std::move(bitmap)).first->second;
 }
 
-void RegisterWindowFonts() {
-  static const bool registered = [] {
-    EnsureResources();
-    for (const char* path :
-         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf",
-          ":/fonts/LiberationSans-BoldItalic.ttf"}) {
-      QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-    }
-    return true;
-  }();
-  (void)registered;
+void RegisterWindowFont(bool bold, bool italic) {
+  static bool registered[2][2] = {};
+  if (registered[bold][italic]) {
+    return;
+  }
+  registered[bold][italic] = true;
+  static const char* const kPaths[2][2] = {
+      {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Regular.ttf"},
+      {":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-BoldItalic.ttf"}};
+  QFontDatabase::addApplicationFontFromData(ReadResource(kPaths[bold][italic]));
+}
+
+void UseEmbeddedFontsOnly() {
+  if (FcConfig* empty = FcConfigCreate()) {
+    FcConfigSetCurrent(empty);
+  }
 }
 
 }  // namespace forms

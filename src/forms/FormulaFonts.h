@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QImage>
 #include <QRawFont>
 #include <QRectF>
@@ -31,33 +30,28 @@ class FormulaFonts {
   const QRawFont& Raw(Face face) const { return fonts_[static_cast<std::size_t>(face)]; }
   const GlyphMetrics& Metrics(Face face, char32_t character);
 
-  // The face at a vertical size in pixels, widened or narrowed to stretch percent, for painting
-  // without a scaling transform, so that Qt's glyph caches serve every container size.
-  struct SizedFont {
-    QRawFont raw;
-    bool sameGlyphs;  // the painting face is the embedded one, so its glyph indexes hold
-  };
-  const SizedFont& Sized(Face face, double pixels, int stretch);
-
-  // A glyph of the embedded face rasterised once: `pixels` tall per em, widened to stretch
-  // percent, in device pixels. Qt rasterises glyphs past 64 pixels again at every paint.
+  // A glyph rasterised once at a size in device pixels (an em `width` wide and `height` tall,
+  // so each axis scales on its own) and at a quarter-pixel horizontal phase; repaints only blit
+  // it. Qt's own glyph cache keeps few scaled sizes and rasterises again past 64 pixels.
   struct Bitmap {
-    QImage image;
-    QPoint offset;  // of the image's top left from the glyph origin
+    QImage image;   // coverage
+    QPoint offset;  // of the image's top left from the glyph origin, whole pixels
   };
-  const Bitmap& LargeGlyph(Face face, quint32 glyph, double pixels, int stretch);
+  static constexpr int kPhases = 4;
+  const Bitmap& GlyphBitmap(Face face, quint32 glyph, double width, double height, int phase);
 
  private:
   FormulaFonts();
   std::array<QRawFont, kFaceCount> fonts_;
   std::array<std::unordered_map<char32_t, GlyphMetrics>, kFaceCount> cache_;
-  std::array<QFont, kFaceCount> families_;
-  double pointsPerPixel_ = 0.75;
-  std::unordered_map<quint64, SizedFont> sized_;
-  std::unordered_map<quint64, Bitmap> large_;
+  std::unordered_map<quint64, Bitmap> bitmaps_;
 };
 
-// Makes the embedded window faces (Liberation Sans) known to Qt; safe to call more than once.
-void RegisterWindowFonts();
+// Makes an embedded window face (Liberation Sans) known to Qt, once, when first needed.
+void RegisterWindowFont(bool bold, bool italic);
+
+// Gives the font system an empty configuration, so that no system font is scanned at start-up:
+// every face the program draws with is embedded. Call before the application object exists.
+void UseEmbeddedFontsOnly();
 
 }  // namespace forms

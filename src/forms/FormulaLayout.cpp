@@ -194,7 +194,7 @@ class Layouter {
     const GlyphMetrics& m = fonts_.Metrics(face, c);
     const QRectF ink(x + m.ink.x() * size, y + m.ink.y() * size * stretchY, m.ink.width() * size,
                      m.ink.height() * size * stretchY);
-    return PlacedGlyph{face, m.glyph, x, y, size, stretchY, ink, c};
+    return PlacedGlyph{face, m.glyph, x, y, size, stretchY, ink};
   }
 
   Box CharacterBox(const Element& e, double size) {
@@ -359,21 +359,6 @@ class Layouter {
   double axis_ = 0;
 };
 
-void GroupGlyphs(FormulaPicture& picture) {
-  for (const PlacedGlyph& g : picture.glyphs) {
-    auto group = std::find_if(picture.groups.begin(), picture.groups.end(), [&](const auto& x) {
-      return x.face == g.face && x.size == g.size && x.stretchY == g.stretchY;
-    });
-    if (group == picture.groups.end()) {
-      picture.groups.push_back({g.face, g.size, g.stretchY, {}, {}, {}});
-      group = picture.groups.end() - 1;
-    }
-    group->glyphs.push_back(g.glyph);
-    group->characters += QString::fromUcs4(&g.character, 1);
-    group->positions.emplace_back(g.x, g.y);
-  }
-}
-
 }  // namespace
 
 FormulaPicture LayoutFormula(const content::Formula& formula) {
@@ -389,7 +374,6 @@ FormulaPicture LayoutFormula(const content::Formula& formula) {
   const double mx = picture.ink.width() * kMargin / (1 - 2 * kMargin);
   const double my = picture.ink.height() * kMargin / (1 - 2 * kMargin);
   picture.frame = picture.ink.adjusted(-mx, -my, mx, my);
-  GroupGlyphs(picture);
   return picture;
 }
 

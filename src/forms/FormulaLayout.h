@@ -42,7 +42,6 @@ struct PlacedGlyph {
   double size;      // 1 for full size, kScriptSize for exponents
   double stretchY;  // vertical stretch of a growing parenthesis
   QRectF ink;
-  char32_t character;
 };
 
 // Where the parts of a structure landed, for checking the layout.
@@ -71,16 +70,6 @@ struct FormulaPicture {
   std::vector<ExponentMark> exponents;
   std::vector<FenceMark> fences;
 
-  // Glyphs grouped for painting: one group per face, size and vertical stretch.
-  struct Group {
-    Face face;
-    double size;
-    double stretchY;
-    QList<quint32> glyphs;           // in the embedded face
-    QString characters;              // to find the glyphs again in the face that paints
-    std::vector<QPointF> positions;  // baseline origins, ems
-  };
-  std::vector<Group> groups;
 };
 
 FormulaPicture LayoutFormula(const content::Formula& formula);

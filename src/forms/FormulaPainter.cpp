@@ -1,18 +1,10 @@
 #include "FormulaPainter.h"
 
-#include <QGlyphRun>
 #include <QPaintDevice>
-
-#include <algorithm>
 
 #include <cmath>
 
 namespace forms {
-
-namespace {
-// Qt caches glyphs below this many device pixels and draws larger ones from their outlines.
-constexpr double kLargestCachedGlyph = 64;
-}  // namespace
 
 QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target) {
   const QRectF& frame = picture.frame;
@@ -27,53 +19,38 @@ void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF
     return;
   }
   const QTransform base = painter.transform();
-  const QTransform toTarget = FormulaTransform(picture, target);
-  const QTransform ems = toTarget * base;
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  const QColor ink = painter.pen().color();
-  // Each group is set in a font sized and stretched to the target, so glyphs come from Qt's
-  // glyph cache; a scaling transform per container would overflow that cache.
-  FormulaFonts& fonts = FormulaFonts::Instance();
-  painter.setPen(ink);
-  const double sx = toTarget.m11();
-  const double sy = toTarget.m22();
+  const QTransform ems = FormulaTransform(picture, target) * base;
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  for (const FormulaPicture::Group& group : picture.groups) {
-    const double vertical = group.size * group.stretchY * sy;
-    const double horizontal = group.size * sx;
-    const int stretch =
-        std::clamp(static_cast<int>(std::lround(100 * horizontal / vertical)), 1, 4000);
-    if (vertical * ratio >= kLargestCachedGlyph) {
-      // Rasterised once and blitted at whole device pixels.
-      painter.setTransform(QTransform());
-      for (qsizetype i = 0; i < group.glyphs.size(); ++i) {
-        const FormulaFonts::Bitmap& bitmap =
-            fonts.LargeGlyph(group.face, group.glyphs[i], vertical * ratio, stretch);
-        const QPointF at = ems.map(group.positions[static_cast<std::size_t>(i)]) * ratio;
-        const QPoint corner =
-            QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
-            bitmap.offset;
-        painter.save();
-        painter.scale(1 / ratio, 1 / ratio);
-        painter.drawImage(corner, bitmap.image);
-        painter.restore();
-      }
-      painter.setTransform(base);
-      continue;
+  const QColor ink = painter.pen().color();
+
+  // Glyphs come from bitmaps made once per size, in device pixels: origins snap to whole rows
+  // and to quarter pixels across.
+  FormulaFonts& fonts = FormulaFonts::Instance();
+  const double sx = ems.m11() * ratio;
+  const double sy = ems.m22() * ratio;
+  painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  for (const PlacedGlyph& g : picture.glyphs) {
+    const QPointF at = ems.map(QPointF(g.x, g.y)) * ratio;
+    double whole = std::floor(at.x());
+    int phase = static_cast<int>(std::lround((at.x() - whole) * FormulaFonts::kPhases));
+    if (phase == FormulaFonts::kPhases) {
+      whole += 1;
+      phase = 0;
     }
-    const FormulaFonts::SizedFont& font = fonts.Sized(group.face, vertical, stretch);
-    QList<QPointF> positions;
-    positions.reserve(static_cast<qsizetype>(group.positions.size()));
-    for (const QPointF& p : group.positions) {
-      positions.push_back(toTarget.map(p));
+    const FormulaFonts::Bitmap& bitmap =
+        fonts.GlyphBitmap(g.face, g.glyph, g.size * sx, g.size * g.stretchY * sy, phase);
+    const QPoint corner(static_cast<int>(whole), static_cast<int>(std::lround(at.y())));
+    if (ink == Qt::black) {
+      painter.drawImage(corner + bitmap.offset, bitmap.image);
+    } else {
+      QImage tinted(bitmap.image.size(), QImage::Format_ARGB32_Premultiplied);
+      tinted.fill(ink);
+      QPainter mask(&tinted);
+      mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      mask.drawImage(0, 0, bitmap.image);
+      mask.end();
+      painter.drawImage(corner + bitmap.offset, tinted);
     }
-    QGlyphRun run;
-    run.setRawFont(font.raw);
-    run.setGlyphIndexes(font.sameGlyphs ? group.glyphs
-                                        : font.raw.glyphIndexesForString(group.characters));
-    run.setPositions(positions);
-    painter.drawGlyphRun(QPointF(0, 0), run);
   }
 
   // Bars in device pixels: whole rows, never thinner than one.

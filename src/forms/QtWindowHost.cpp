@@ -1,5 +1,6 @@
 #include "QtWindowHost.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 
 #include "RegistrationWindow.h"
@@ -88,6 +89,10 @@ void QtWindowHost::ShowWindow(WindowId id) {
 void QtWindowHost::HideWindow(WindowId id) {
   if (QWidget* window = Window(id)) {
     window->hide();
+    // A hidden window keeps its controls but not its screen image; the next show repaints it.
+    if (QBackingStore* store = window->backingStore()) {
+      store->resize(QSize());
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 namespace forms {
 
 QFont WindowFont(double points, bool bold, bool italic) {
-  RegisterWindowFonts();
+  RegisterWindowFont(bold, italic);
   QFont font(QStringLiteral("Liberation Sans"));
   // Pixels, not points, so the text fits its twip boxes whatever the screen's DPI setting.
   font.setPixelSize(static_cast<int>(points * 96.0 / 72.0 + 0.5));

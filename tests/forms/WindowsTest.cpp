@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
@@ -460,6 +461,7 @@ class WindowsTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  forms::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
   forms::SetUpApplication();
   WindowsTest test;
