@@ -9,13 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "forms/FormulaFonts.h"
@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
   if (mode == "response") {
     return Response();
   }
-  std::fprintf(stderr, "usage: app_probe startup-app|startup-bare|memory-app|memory-bare|response\n");
+  std::fprintf(stderr,
+               "usage: app_probe startup-app|startup-bare|memory-app|memory-bare|response\n");
   return 2;
 }

@@ -1,16 +1,18 @@
 #include "FormulaFonts.h"
 
+#include <fontconfig/fontconfig.h>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResource>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 
 // The fonts live in a static library's resources, which must be registered by name.
-static void InitFontResources() { Q_INIT_RESOURCE(fonts); }
+static void InitFontResources() {
+  Q_INIT_RESOURCE(fonts);
+}
 
 namespace forms {
 

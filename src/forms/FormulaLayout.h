@@ -69,7 +69,6 @@ struct FormulaPicture {
   std::vector<FractionMark> fractions;
   std::vector<ExponentMark> exponents;
   std::vector<FenceMark> fences;
-
 };
 
 FormulaPicture LayoutFormula(const content::Formula& formula);

@@ -1,5 +1,6 @@
 #include "FormulaView.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,8 +10,48 @@
 
 namespace forms {
 
+namespace {
+
+// What a screen reader or an automated accessibility client sees of a formula container: its
+// name (the formula in linear form), and for an option a button that can be pressed.
+class FormulaAccessible : public QAccessibleWidget {
+ public:
+  explicit FormulaAccessible(FormulaView* view)
+      : QAccessibleWidget(view, view->focusPolicy() == Qt::NoFocus ? QAccessible::StaticText
+                                                                   : QAccessible::Button) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    const auto* view = static_cast<const FormulaView*>(widget());
+    state.checkable = role() == QAccessible::Button;
+    state.checked = view->border();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return role() == QAccessible::Button ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& action) override {
+    auto* view = static_cast<FormulaView*>(widget());
+    if (action == pressAction() && role() == QAccessible::Button && view->isEnabled()) {
+      emit view->clicked();
+    }
+  }
+};
+
+QAccessibleInterface* FormulaAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("forms::FormulaView") && object && object->isWidgetType()) {
+    return new FormulaAccessible(static_cast<FormulaView*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 FormulaView::FormulaView(const content::Formula& formula, bool option, QWidget* parent)
     : QWidget(parent), picture_(&PictureOf(formula)) {
+  static const bool factoryInstalled =
+      (QAccessible::installFactory(&FormulaAccessibleFactory), true);
+  (void)factoryInstalled;
   setFocusPolicy(option ? Qt::StrongFocus : Qt::NoFocus);
   setEnabled(option);
   setAttribute(Qt::WA_OpaquePaintEvent, false);

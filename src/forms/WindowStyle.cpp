@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QStyleFactory>
 #include <QMessageBox>
+#include <QStyleFactory>
 
 #include "FormulaFonts.h"
 

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -345,6 +346,33 @@ class WindowsTest : public QObject {
       QCOMPARE(w->placeholder() != nullptr, task == 5);
     }
     QCOMPARE(P().host->Task(5, 1)->placeholder()->accessibleName(), QString("Ω"));
+  }
+
+  void accessibilityClientReadsAndPressesOptions() {
+    Register("Аааа", "", "");
+    PickWithMouse(1);
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    forms::TaskWindow* w = P().host->Task(1, 1);
+    QAccessibleInterface* question = QAccessible::queryAccessibleInterface(w->question());
+    QVERIFY(question);
+    QCOMPARE(question->role(), QAccessible::StaticText);
+    QCOMPARE(question->text(QAccessible::Name), QString("Выражение: 3^(−4) − (1/5)^(−2)"));
+    QAccessibleInterface* option = QAccessible::queryAccessibleInterface(w->option(2));
+    QVERIFY(option);
+    QCOMPARE(option->role(), QAccessible::Button);
+    QCOMPARE(option->text(QAccessible::Name), QString("Ответ 2: −24 80/81"));
+    QVERIFY(option->state().focusable);
+    QVERIFY(!option->state().checked);
+    QAccessibleActionInterface* actions = option->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(w->option(2)->border());
+    QVERIFY(option->state().checked);
+    QCOMPARE(w->verdict()->text(), QString("ПРАВИЛЬНО"));
+    // Pressed again through the client, an answered option does nothing.
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(P().core->Session().AnsweredCount, session::SessionValue::Integer(1));
   }
 
   void clicksOnQuestionAndPlaceholderDoNothing() {
