@@ -91,7 +91,7 @@ void QtWindowHost::HideWindow(WindowId id) {
     window->hide();
     // A hidden window keeps its controls but not its screen image; the next show repaints it.
     if (QBackingStore* store = window->backingStore()) {
-      store->resize(QSize());
+      store->resize(QSize(1, 1));
     }
   }
 }

@@ -108,6 +108,9 @@ void RegistrationWindow::SetFieldText(session::Field field, const QString& text)
       t3_->setText(text);
       break;
     case session::Field::Combo1:
+      if (text.isEmpty()) {
+        combo1_->setCurrentIndex(-1);  // so the next Down picks "1" again; the list stays
+      }
       combo1_->setEditText(text);
       break;
   }

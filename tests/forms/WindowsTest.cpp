@@ -240,6 +240,12 @@ class WindowsTest : public QObject {
     for (int task = 1; task <= 5; ++task) {
       QVERIFY(Untouched(P().host->Task(task, 2)));
     }
+    // An immediate start is refused: no variant counts as picked.
+    Type(form1->t1(), "Вввв");
+    CloseNextMessage();
+    QTest::mouseClick(form1->command1(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{"вы не выбрали вариант, это обязательны параметр"});
+    form1->t1()->clear();
     // The next pupil's figures replace the first's, and a second record follows the first.
     TakeTest(2, {1, 1, 1, 1, 1}, "Вввв");  // only task 3's key is 1
     QCOMPARE(P().host->Results()->value(0)->text(), QString("Вввв"));
