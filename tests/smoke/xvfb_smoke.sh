@@ -40,16 +40,22 @@ unset QT_SCALE_FACTOR
 app_pid=$!
 
 wait_window() {
-  if ! timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null; then
-    echo "FAIL: window '$1' did not appear"
+  if ! timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null; then
+    echo "FAIL: window '$1' did not appear; these are shown:"
+    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
     cat "$work/app.log"
     exit 1
   fi
   sleep 0.3
 }
+# Generous pauses: under sanitizers and a busy machine the program is slow to react.
 click() {
   xdotool mousemove --sync "$1" "$2" click 1
-  sleep 0.15
+  sleep 0.4
+}
+type_text() {
+  xdotool type --delay 80 "$1"
+  sleep 0.4
 }
 # Screen point of the centre of a control given in twips, inside a client area at (x0, y0).
 centre() {
@@ -60,15 +66,15 @@ wait_window "Form1"
 f1x=137
 f1y=97
 click $(centre $f1x $f1y 3120 960 3255 495)
-xdotool type --delay 40 "Петров"
+type_text "Петров"
 click $(centre $f1x $f1y 3120 1800 3255 495)
-xdotool type --delay 40 "Иван"
+type_text "Иван"
 click $(centre $f1x $f1y 3120 2880 3255 495)
-xdotool type --delay 40 "7б"
+type_text "7б"
 # A pick from the list with the keyboard: "1", then "2".
 click $(centre $f1x $f1y 3120 3720 900 315)
-xdotool key Down Down
-sleep 0.2
+xdotool key --delay 100 Down Down
+sleep 0.5
 click $(centre $f1x $f1y 4920 4320 2055 735)
 
 # Variant 2 answered 1, 2, 3, 4, 1: options and "Далее" of each window, twips.
