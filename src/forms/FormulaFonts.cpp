@@ -87,17 +87,19 @@ const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, 
   const QPainterPath path =
       QTransform(scaleX, 0, 0, scaleY, static_cast<double>(phase) / kPhases, 0)
           .map(fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph));
-  const QRect bounds = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+  const QRect bounds = path.boundingRect().toAlignedRect();  // antialiasing stays inside
   // Coverage only: a byte a pixel, painted in the pen's colour.
   Bitmap bitmap{QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_Alpha8),
                 bounds.topLeft()};
-  bitmap.image.fill(Qt::transparent);
+  bitmap.image.fill(0);
   {
     QPainter painter(&bitmap.image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(-bounds.topLeft());
     painter.fillPath(path, Qt::black);
   }
+  // An image keeps the paint engine it was painted with; a copy holds only the pixels.
+  bitmap.image = bitmap.image.copy();
   return bitmaps_.emplace(key, std::move(bitmap)).first->second;
 }
 

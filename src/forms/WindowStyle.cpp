@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include <map>
+
 #include "FormulaFonts.h"
 
 namespace forms {
@@ -24,9 +26,15 @@ QFont DialogFont() {
 }
 
 void SetBackground(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
-  widget->setPalette(palette);
+  // One palette per colour, shared by every widget of that colour.
+  static std::map<QRgb, QPalette> palettes;
+  auto found = palettes.find(colour.rgb());
+  if (found == palettes.end()) {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, colour);
+    found = palettes.emplace(colour.rgb(), palette).first;
+  }
+  widget->setPalette(found->second);
   widget->setAutoFillBackground(true);
 }
 
