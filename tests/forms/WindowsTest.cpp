@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../log/LogTestSupport.h"
 #include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
@@ -33,17 +34,7 @@ std::string ReadBytes(const QString& path) {
 
 session::ResultFigures Expected(const std::string& surname, const std::string& firstName,
                                 const std::string& klass, int variant, int right) {
-  using session::SessionValue;
-  session::ResultFigures f;
-  f.Surname = SessionValue::Text(surname);
-  f.FirstName = SessionValue::Text(firstName);
-  f.Klass = SessionValue::Text(klass);
-  f.VariantNo = SessionValue::Double(variant);
-  f.CorrectCount = SessionValue::Integer(static_cast<std::int16_t>(right));
-  f.IncorrectCount = SessionValue::Integer(static_cast<std::int16_t>(5 - right));
-  f.AnsweredCount = SessionValue::Integer(5);
-  f.Grade = f.CorrectCount;
-  return f;
+  return resultlog::testing::Figures(surname, firstName, klass, variant, right);
 }
 
 using Answers = std::array<int, 5>;
