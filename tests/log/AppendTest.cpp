@@ -243,6 +243,17 @@ TEST_F(AppendOnSmallDisk, ReadOnlyDiskIsReportedAndChangesNothing) {
   EXPECT_EQ(ReadFile(programDir / "rezultat" / "rez.txt"), before);
 }
 
+// The checker the concurrency test relies on rejects what unsafe appends leave behind.
+TEST(RecordChecker, RejectsTornAndInterleavedRecords) {
+  const std::string a = BuildRecord(Figures("w1", "0", "7б", 2, 0));
+  const std::string b = BuildRecord(Figures("w2", "0", "7б", 2, 0));
+  EXPECT_EQ(ParseRecords(a + b).fault, "");
+  EXPECT_NE(ParseRecords(a.substr(0, 30) + b + a.substr(30)).fault,
+            "");                                                     // one record in two writes
+  EXPECT_NE(ParseRecords(a + b.substr(0, b.size() - 9)).fault, "");  // torn tail
+  EXPECT_NE(ParseRecords(a.substr(0, a.size() - 2) + "\n" + b).fault, "");  // bare line feed
+}
+
 TEST_F(Append, ManyWritersAtOnceLeaveEveryRecordWholeAndOnce) {
   constexpr int kWriters = 16;
   constexpr int kRecords = 500;
