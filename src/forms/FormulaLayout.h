@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QRectF>
-#include <QString>
 
 #include <vector>
 
