@@ -32,10 +32,7 @@ std::string ReadBytes(const QString& path) {
   return content.str();
 }
 
-session::ResultFigures Expected(const std::string& surname, const std::string& firstName,
-                                const std::string& klass, int variant, int right) {
-  return resultlog::testing::Figures(surname, firstName, klass, variant, right);
-}
+using resultlog::testing::Figures;
 
 using Answers = std::array<int, 5>;
 
@@ -215,7 +212,7 @@ class WindowsTest : public QObject {
       QCOMPARE(rez->value(i)->text(), shown[i]);
     }
     QCOMPARE(ReadBytes(P().logPath()),
-             resultlog::BuildRecord(Expected("Аааа", "Бббб", "7б", variant, right)));
+             resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", variant, right)));
   }
 
   void restartStartsOverForTheNextPupil() {
@@ -242,8 +239,8 @@ class WindowsTest : public QObject {
     QCOMPARE(P().host->Results()->value(0)->text(), QString("Вввв"));
     QCOMPARE(P().host->Results()->value(2)->text(), QString("1"));
     QCOMPARE(ReadBytes(P().logPath()),
-             resultlog::BuildRecord(Expected("Аааа", "Бббб", "7б", 2, 5)) +
-                 resultlog::BuildRecord(Expected("Вввв", "Бббб", "7б", 2, 1)));
+             resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 5)) +
+                 resultlog::BuildRecord(Figures("Вввв", "Бббб", "7б", 2, 1)));
   }
 
   void refusalsKeepTheRegistrationWindow_data() {
