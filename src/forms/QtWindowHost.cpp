@@ -22,6 +22,12 @@ QtWindowHost::QtWindowHost(std::string programDir, std::function<void()> endProg
 
 QtWindowHost::~QtWindowHost() = default;
 
+void QtWindowHost::FinishSaving() {
+  saver_.Finish();
+  // Delivers the outcomes the saver has posted to this thread.
+  QCoreApplication::sendPostedEvents();
+}
+
 void QtWindowHost::Start() {
   ShowWindow(WindowId::Form1());
 }
@@ -56,7 +62,7 @@ QWidget* QtWindowHost::Create(WindowId id) {
     slot = std::move(window);
     core_->OnRegistrationLoad();
   } else if (id.IsResults()) {
-    auto window = std::make_unique<ResultsWindow>(*core_, programDir_);
+    auto window = std::make_unique<ResultsWindow>(*core_, programDir_, saver_, logOptions_);
     window->setGeometry(designed);
     slot = std::move(window);
   } else {
@@ -117,6 +123,7 @@ void QtWindowHost::EndProgram() {
       window->setEnabled(false);  // no further event reaches the core
     }
   }
+  saver_.Finish();  // a record being saved is finished first, within its lock wait
   endProgram_();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "log/RecordSaver.h"
 #include "session/SessionCore.h"
 #include "session/WindowHost.h"
 
@@ -30,6 +31,10 @@ class QtWindowHost : public session::WindowHost {
   void Start();
 
   bool Ended() const { return ended_; }
+  // Where and how the results window saves its records (tests point the spool elsewhere).
+  resultlog::AppendOptions& LogOptions() { return logOptions_; }
+  // Waits until every queued record is saved and its outcome shown.
+  void FinishSaving();
   QWidget* Window(session::WindowId id) const;  // nullptr until created
   RegistrationWindow* Registration() const;
   TaskWindow* Task(int task, int variant) const;
@@ -56,6 +61,8 @@ class QtWindowHost : public session::WindowHost {
   std::function<void()> endProgram_;
   session::SessionCore* core_ = nullptr;
   std::array<std::unique_ptr<QWidget>, session::WindowId::kCount> windows_;
+  resultlog::AppendOptions logOptions_;
+  resultlog::RecordSaver saver_;  // after the windows, so it finishes before they go
   bool ended_ = false;
 };
 

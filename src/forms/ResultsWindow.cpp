@@ -1,12 +1,20 @@
 #include "ResultsWindow.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include "WindowStyle.h"
-#include "log/ResultLog.h"
+#include "log/ResultRecord.h"
 
 namespace forms {
 
-ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir)
-    : FormWindow(core, QStringLiteral("результаты")), programDir_(std::move(programDir)) {
+ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir,
+                             resultlog::RecordSaver& saver,
+                             const resultlog::AppendOptions& logOptions)
+    : FormWindow(core, QStringLiteral("результаты")),
+      programDir_(std::move(programDir)),
+      saver_(saver),
+      logOptions_(logOptions) {
   SetBackground(this, kResultsBack);
   struct Row {
     const char* caption;
@@ -37,6 +45,13 @@ ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir)
   command1_->setGeometry(Twips{2400, 4920, 2895, 615}.ToPixels());
   command1_->setFocus();
   connect(command1_, &QPushButton::clicked, this, [this] { core_.OnRestartClick(); });
+  slowSave_.setSingleShot(true);
+  slowSave_.setInterval(500);
+  connect(&slowSave_, &QTimer::timeout, this, [this] { SetWaitCursor(pending_ > 0); });
+}
+
+ResultsWindow::~ResultsWindow() {
+  SetWaitCursor(false);
 }
 
 void ResultsWindow::Activate() {
@@ -47,12 +62,64 @@ void ResultsWindow::Activate() {
   for (std::size_t i = 0; i < 6; ++i) {
     values_[i]->setText(Qs(shown[i]->ToText()));
   }
-  const resultlog::AppendOutcome outcome = resultlog::AppendResultRecord(programDir_, figures);
-  if (!outcome.Saved()) {
-    // The figures stay on screen so the teacher can copy them by hand.
-    ShowMessageBox(this, Qs(outcome.DescribeInRussian()) +
-                             QStringLiteral("\n\nПерепишите результат с экрана вручную."));
+  ++pending_;
+  if (!slowSave_.isActive() && !waitCursor_) {
+    slowSave_.start();
   }
+  // The outcome comes back to this window's thread; the saver finishes before windows go.
+  QPointer<ResultsWindow> self(this);
+  saver_.Save(programDir_, resultlog::BuildRecord(figures), logOptions_,
+              [self, figures](const resultlog::AppendOutcome& outcome) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [self, figures, outcome] {
+                      if (self) {
+                        self->Saved(outcome, figures);
+                      }
+                    },
+                    Qt::QueuedConnection);
+              });
+}
+
+void ResultsWindow::Saved(const resultlog::AppendOutcome& outcome,
+                          const session::ResultFigures& figures) {
+  if (--pending_ == 0) {
+    slowSave_.stop();
+    SetWaitCursor(false);
+  }
+  if (!outcome.Saved()) {
+    // Over whichever window is up by now: "заново" does not wait for the save.
+    QWidget* parent = isVisible() ? this : QApplication::activeWindow();
+    ShowMessageBox(parent, FailedSaveMessage(outcome, figures));
+  }
+}
+
+void ResultsWindow::SetWaitCursor(bool on) {
+  if (on == waitCursor_) {
+    return;
+  }
+  waitCursor_ = on;
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+QString FailedSaveMessage(const resultlog::AppendOutcome& outcome,
+                          const session::ResultFigures& figures) {
+  QString text = Qs(outcome.DescribeInRussian());
+  text += QStringLiteral(
+              "\n\nРезультат: фамилия %1, имя %2, класс %3, вариант %4; правильных %5, "
+              "неправильных %6, всего вопросов %7, оценка %8.")
+              .arg(Qs(figures.Surname.ToText()), Qs(figures.FirstName.ToText()),
+                   Qs(figures.Klass.ToText()), Qs(figures.VariantNo.ToText()),
+                   Qs(figures.CorrectCount.ToText()), Qs(figures.IncorrectCount.ToText()),
+                   Qs(figures.AnsweredCount.ToText()), Qs(figures.Grade.ToText()));
+  if (!outcome.spooled) {
+    text += QStringLiteral("\nПерепишите результат вручную.");
+  }
+  return text;
 }
 
 }  // namespace forms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "session/TestSession.h"
@@ -10,35 +11,58 @@ namespace resultlog {
 // Why a record could not be appended.
 enum class AppendError {
   None,
-  FolderMissing,  // the folder is missing and could not be created
-  NoPermission,
-  ReadOnly,
-  DiskFull,
-  LockTimeout,  // another computer held the file for too long
+  FolderMissing,     // the program's folder is gone, so the results folder cannot be made
+  NoPermission,      // this account may not write the file or its folder
+  ReadOnly,          // the disk or share is read-only
+  DiskFull,          // no space left, or over the quota
+  Busy,              // locked or held open by another computer or program for too long
+  NotAFile,          // something other than a plain file stands where the file should be
+  ShareUnreachable,  // the network share or the disk does not answer
   Other,
+};
+
+// One step of moving a spooled record into the results file, for tests that stop there.
+enum class MoveStep {
+  IntentWritten,  // the spool notes which record goes where
+  RecordWritten,  // the record's bytes are in the results file
+  RecordSynced,   // ... and on its disk
+  SpoolRemoved,   // the record is gone from the spool
+  IntentCleared,  // the move is complete
 };
 
 struct AppendOutcome {
   AppendError error = AppendError::None;
-  int systemCode = 0;         // errno, or GetLastError() on Windows
-  std::string systemMessage;  // the system's own words for systemCode
-  std::string path;           // the results file's full path
+  int systemCode = 0;  // errno, or GetLastError() on Windows, for an administrator
+  std::string path;    // the results file's full path
+
+  bool spooled = false;    // the record could not be appended and waits in the local spool
+  std::string spoolPath;   // the spool's folder
+  int movedFromSpool = 0;  // earlier spooled records appended before this one
 
   bool Saved() const { return error == AppendError::None; }
-  // What went wrong, in Russian, with the path and the system's message.
+  // What happened, in Russian: where the record went, and why it could not go to the file.
   std::string DescribeInRussian() const;
 };
 
 struct AppendOptions {
-  std::chrono::milliseconds lockWait{10000};  // longest wait for the file lock
+  std::chrono::milliseconds lockWait{10000};  // longest wait for the file to be free
+  // Where records wait that could not be appended; empty for the user's local data folder.
+  // Set to "-" for no spool at all.
+  std::string spoolRoot;
+  std::function<void()> whileLocked;         // test hook: runs with the lock held
+  std::function<void(MoveStep)> onMoveStep;  // test hook: after each step of a move
 };
 
 // The results file's path: the program's directory, the folder "rezultat", the file "rez.txt".
 std::string ResultFilePath(const std::string& programDir);
 
+// The spool folder that holds the records waiting for this results file.
+std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options = {});
+
 // Appends the record of one finished test to the results file, creating the folder "rezultat"
-// and the file when missing. The record lands whole or not at all; the file is never left with
-// part of it. Never throws.
+// and the file when missing. Records that earlier calls could not append go first, oldest
+// first. The record lands whole or not at all; when it cannot land it waits in the spool.
+// Never throws.
 AppendOutcome AppendResultRecord(const std::string& programDir,
                                  const session::ResultFigures& figures,
                                  const AppendOptions& options = {});
@@ -46,5 +70,8 @@ AppendOutcome AppendResultRecord(const std::string& programDir,
 // Appends bytes that are already a whole record, with the same guarantees.
 AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string& record,
                                 const AppendOptions& options = {});
+
+// The Russian reason for one failure case.
+std::string ReasonInRussian(AppendError error);
 
 }  // namespace resultlog

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "../log/LogTestSupport.h"
 #include "forms/FormulaFonts.h"
@@ -61,6 +62,7 @@ class WindowsTest : public QObject {
     Program() {
       host =
           std::make_unique<forms::QtWindowHost>(dir.path().toStdString(), [this] { ended = true; });
+      host->LogOptions().spoolRoot = dir.filePath("spool").toStdString();
       core = std::make_unique<session::SessionCore>(*host);
       host->Attach(*core);
       host->Start();
@@ -137,7 +139,8 @@ class WindowsTest : public QObject {
     QTest::mouseClick(window->next(), Qt::LeftButton);
   }
 
-  void TakeTest(int variant, const Answers& answers, const QString& surname = "Аааа") {
+  void TakeTest(int variant, const Answers& answers, const QString& surname = "Аааа",
+                bool waitForSave = true) {
     Register(surname, "Бббб", "7б");
     PickWithMouse(variant);
     QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
@@ -145,6 +148,9 @@ class WindowsTest : public QObject {
       Answer(task, variant, answers[static_cast<std::size_t>(task - 1)]);
     }
     ExpectOnly(P().host->Results());
+    if (waitForSave) {
+      P().host->FinishSaving();
+    }
   }
 
   static bool Untouched(forms::TaskWindow* w) {
@@ -442,16 +448,56 @@ class WindowsTest : public QObject {
     QDir(P().dir.path()).mkpath("rezultat/rez.txt");  // a folder where the file should be
     CloseNextMessage();
     TakeTest(2, {3, 2, 1, 4, 1});
-    QCOMPARE(messages_.size(), 1);
-    QVERIFY(messages_[0].contains("не сохранён"));
+    QTRY_COMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].contains("не записан"));
     QVERIFY(messages_[0].contains(P().logPath()));
-    QVERIFY(messages_[0].contains("вручную"));
+    // The figures themselves, for the teacher to copy from the box.
+    QVERIFY(
+        messages_[0].contains("фамилия Аааа, имя Бббб, класс 7б, вариант 2; правильных 4, "
+                              "неправильных 1, всего вопросов 5, оценка 4"));
     forms::ResultsWindow* rez = P().host->Results();
     ExpectOnly(rez);
     QCOMPARE(rez->value(2)->text(), QString("4"));
     QTest::mouseClick(rez->restart(), Qt::LeftButton);
     ExpectOnly(P().form1());
     QVERIFY(!P().ended);
+  }
+
+  void theWindowNeverWaitsOnABusyFile() {
+    QDir(P().dir.path()).mkpath("rezultat");
+    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdString());
+    QVERIFY(held->locked());
+    TakeTest(2, {3, 2, 1, 4, 1}, "Аааа", false);
+    forms::ResultsWindow* rez = P().host->Results();
+    // The figures are up while the record still waits for the file.
+    QCOMPARE(rez->value(2)->text(), QString("4"));
+    QCOMPARE(rez->pendingSaves(), 1);
+    QVERIFY(!QApplication::overrideCursor());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor,
+        2000);
+    QTest::mouseClick(rez->restart(), Qt::LeftButton);  // "заново" does not wait
+    ExpectOnly(P().form1());
+    QCOMPARE(ReadBytes(P().logPath()), std::string());
+    held->Release();
+    QTRY_COMPARE(rez->pendingSaves(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(ReadBytes(P().logPath()), resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 4)));
+  }
+
+  void closingWhileSavingFinishesTheSave() {
+    QDir(P().dir.path()).mkpath("rezultat");
+    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdString());
+    TakeTest(1, {2, 4, 2, 1, 3}, "Аааа", false);
+    std::thread release([&held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      held->Release();
+    });
+    P().host->Results()->close();
+    release.join();
+    QVERIFY(P().ended);
+    QCOMPARE(ReadBytes(P().logPath()), resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 1, 5)));
   }
 
   void closingAnyWindowEndsTheProgram_data() {

@@ -1,19 +1,49 @@
 // Appends numbered records to a results file; used by the log tests to run writers as separate
-// processes (and as another user).
+// processes (and as other users).
+//   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--hold MS] [--wait MS] [--die-at STEP]
+// --hold keeps the lock MS milliseconds per record; --die-at kills the process (SIGKILL) right
+// after that step of moving a spooled record (0 to 4, in the order of resultlog::MoveStep).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "log/ResultLog.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: append_helper PROGRAM_DIR WRITER_ID COUNT\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: append_helper PROGRAM_DIR WRITER_ID COUNT [options]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const std::string writer = argv[2];
   const int count = std::atoi(argv[3]);
+  resultlog::AppendOptions options;
+  options.spoolRoot = "-";
+  for (int i = 4; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const std::string value = argv[i + 1];
+    if (flag == "--spool") {
+      options.spoolRoot = value;
+    } else if (flag == "--hold") {
+      const auto hold = std::chrono::milliseconds(std::stoi(value));
+      options.whileLocked = [hold] { std::this_thread::sleep_for(hold); };
+    } else if (flag == "--wait") {
+      options.lockWait = std::chrono::milliseconds(std::stoi(value));
+    } else if (flag == "--die-at") {
+      const int step = std::stoi(value);
+      options.onMoveStep = [step](resultlog::MoveStep s) {
+        if (static_cast<int>(s) == step) {
+          std::raise(SIGKILL);
+        }
+      };
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", flag.c_str());
+      return 2;
+    }
+  }
   for (int n = 0; n < count; ++n) {
     session::ResultFigures figures;
     figures.Surname = session::SessionValue::Text("w" + writer);
@@ -24,7 +54,7 @@ int main(int argc, char** argv) {
     figures.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(5 - n % 6));
     figures.AnsweredCount = session::SessionValue::Integer(5);
     figures.Grade = figures.CorrectCount;
-    const resultlog::AppendOutcome outcome = resultlog::AppendResultRecord(dir, figures);
+    const resultlog::AppendOutcome outcome = resultlog::AppendResultRecord(dir, figures, options);
     if (!outcome.Saved()) {
       std::printf("%d\n%s\n", static_cast<int>(outcome.error), outcome.DescribeInRussian().c_str());
       return 10 + static_cast<int>(outcome.error);

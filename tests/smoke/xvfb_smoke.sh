@@ -34,6 +34,7 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+export XDG_DATA_HOME="$work/data"  # the spool, should a record not reach the file
 unset QT_SCALE_FACTOR
 
 (cd "$work" && ./mathtest >"$work/app.log" 2>&1) &

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "LogTestSupport.h"
+#include "log/RecordSaver.h"
+#include "log/ResultRecord.h"
+
+namespace resultlog {
+namespace {
+
+using testing::Figures;
+using testing::HeldLock;
+using testing::ReadFile;
+using testing::TempDir;
+
+class Saver : public ::testing::Test {
+ protected:
+  Saver() {
+    options.spoolRoot = (dir.path() / "spool").string();
+    std::filesystem::create_directories(dir.path() / "rezultat");
+  }
+  std::string Record(int n) {
+    return BuildRecord(Figures("Ученик" + std::to_string(n), "", "5а", 1, n));
+  }
+  TempDir dir;
+  AppendOptions options;
+};
+
+TEST_F(Saver, ReturnsAtOnceWhileTheFileIsBusyAndSavesWhenItIsFree) {
+  HeldLock held(dir.file());
+  ASSERT_TRUE(held.locked());
+  RecordSaver saver;
+  std::mutex mutex;
+  std::vector<AppendOutcome> outcomes;
+  saver.Save(dir.path().string(), Record(1), options, [&](const AppendOutcome& outcome) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outcomes.push_back(outcome);
+  });
+  EXPECT_TRUE(saver.Busy());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(outcomes.empty());
+  }
+  held.Release();
+  saver.Finish();
+  EXPECT_FALSE(saver.Busy());
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].Saved());
+  EXPECT_EQ(ReadFile(dir.file()), Record(1));
+}
+
+TEST_F(Saver, KeepsTheOrderGivenAndFinishesEverythingWhenDestroyed) {
+  {
+    HeldLock held(dir.file());
+    RecordSaver saver;
+    for (int n = 0; n < 4; ++n) {
+      saver.Save(dir.path().string(), Record(n), options, {});
+    }
+    std::thread release([&held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      held.Release();
+    });
+    release.join();
+  }  // the saver's destructor waits for all four
+  EXPECT_EQ(ReadFile(dir.file()), Record(0) + Record(1) + Record(2) + Record(3));
+}
+
+}  // namespace
+}  // namespace resultlog
