@@ -1,6 +1,8 @@
 #include "FormulaFonts.h"
 
+#ifndef _WIN32
 #include <fontconfig/fontconfig.h>
+#endif
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,9 +118,11 @@ void RegisterWindowFont(bool bold, bool italic) {
 }
 
 void UseEmbeddedFontsOnly() {
+#ifndef _WIN32
   if (FcConfig* empty = FcConfigCreate()) {
     FcConfigSetCurrent(empty);
   }
+#endif  // Windows has no fontconfig; its font database is read only when asked
 }
 
 }  // namespace forms

@@ -60,7 +60,15 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
 
 void SetUpApplication() {
   QApplication::setApplicationName(kProgramTitle);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QString style = QStringLiteral("Fusion");
+#ifdef _WIN32
+  // On the Windows desktop, buttons and the combo box look as Windows users expect.
+  if (QGuiApplication::platformName() == QLatin1String("windows") &&
+      QStyleFactory::keys().contains(QStringLiteral("windowsvista"), Qt::CaseInsensitive)) {
+    style = QStringLiteral("windowsvista");
+  }
+#endif
+  QApplication::setStyle(QStyleFactory::create(style));
   QApplication::setFont(DialogFont());
   QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -8,6 +8,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,11 +36,6 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 namespace {
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of(Separator() == '/' ? "/" : "/\\");
-  return cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut);
-}
 
 // Pauses between tries of a lock that cannot be waited on: small at first, growing, and
 // randomised so that writers who start together do not retry together.
@@ -134,6 +132,11 @@ namespace {
 
 SysError Errno() {
   return FromSystem(errno);
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t cut = path.rfind('/');
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut);
 }
 
 // Group and other write bits that a new child of `parent` may have.
@@ -791,7 +794,8 @@ SysError ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 SysError RemoveFile(const std::string& folder, const std::string& name) {
-  if (!DeleteFileW(Wide(Join(folder, name)).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+  if (!DeleteFileW(Wide(Join(folder, name)).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND) {
     return LastError();
   }
   return {};

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -27,7 +28,7 @@ using session::WindowId;
 namespace {
 
 std::string ReadBytes(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ifstream in(std::filesystem::path(path.toStdU16String()), std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
@@ -60,8 +61,8 @@ class WindowsTest : public QObject {
     std::unique_ptr<session::SessionCore> core;
 
     Program() {
-      host =
-          std::make_unique<forms::QtWindowHost>(dir.path().toStdString(), [this] { ended = true; });
+      host = std::make_unique<forms::QtWindowHost>(
+          QDir::toNativeSeparators(dir.path()).toStdString(), [this] { ended = true; });
       host->LogOptions().spoolRoot = dir.filePath("spool").toStdString();
       core = std::make_unique<session::SessionCore>(*host);
       host->Attach(*core);
@@ -72,7 +73,7 @@ class WindowsTest : public QObject {
       core.reset();
     }
     forms::RegistrationWindow* form1() const { return host->Registration(); }
-    QString logPath() const { return dir.filePath("rezultat/rez.txt"); }
+    QString logPath() const { return QDir::toNativeSeparators(dir.filePath("rezultat/rez.txt")); }
     std::vector<QWidget*> VisibleWindows() const {
       std::vector<QWidget*> visible;
       for (int i = 0; i < WindowId::kCount; ++i) {
@@ -465,7 +466,7 @@ class WindowsTest : public QObject {
 
   void theWindowNeverWaitsOnABusyFile() {
     QDir(P().dir.path()).mkpath("rezultat");
-    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdString());
+    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
     QVERIFY(held->locked());
     TakeTest(2, {3, 2, 1, 4, 1}, "Аааа", false);
     forms::ResultsWindow* rez = P().host->Results();
@@ -488,7 +489,7 @@ class WindowsTest : public QObject {
 
   void closingWhileSavingFinishesTheSave() {
     QDir(P().dir.path()).mkpath("rezultat");
-    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdString());
+    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
     TakeTest(1, {2, 4, 2, 1, 3}, "Аааа", false);
     std::thread release([&held] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,12 +1,24 @@
 #pragma once
 
+// What the log tests need from the system, for POSIX and for Windows: code-page conversion
+// independent of the code under test, temporary folders, other processes, a held lock.
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <iconv.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,16 +26,59 @@
 
 #include "session/TestSession.h"
 
+#ifndef _WIN32
+extern char** environ;
+#endif
+
 namespace resultlog::testing {
 
-// UTF-8 to Windows-1251 by the C library, independent of the code under test.
+#ifdef _WIN32
+
+inline std::wstring Wide(const std::string& utf8) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+// UTF-8 to Windows-1251 by the system, independent of the code under test.
 inline std::string Iconv1251(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("iconv has no CP1251");
+  const std::wstring wide = Wide(utf8);
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                    static_cast<int>(wide.size()), nullptr, 0, nullptr, &lossy);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      out.data(), n, nullptr, &lossy);
+  if (lossy) {
+    throw std::runtime_error("not representable in CP1251: " + utf8);
   }
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 4, '\0');
+  return out;
+}
+
+// Windows-1251 to UTF-8 by the system.
+inline std::string Utf8From1251(const std::string& bytes) {
+  const int n =
+      MultiByteToWideChar(1251, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(1251, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+#else
+
+// Converts with the C library's iconv, independent of the code under test.
+inline std::string Iconv(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw std::runtime_error("iconv cannot convert to " + std::string(to));
+  }
+  std::string in = text;
+  std::string out(in.size() * 4 + 4, '\0');
   char* inPtr = in.data();
   std::size_t inLeft = in.size();
   char* outPtr = out.data();
@@ -31,10 +86,30 @@ inline std::string Iconv1251(const std::string& utf8) {
   const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
   iconv_close(cd);
   if (result == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error("not representable in CP1251: " + utf8);
+    throw std::runtime_error("not representable in " + std::string(to) + ": " + text);
   }
   out.resize(out.size() - outLeft);
   return out;
+}
+
+inline std::string Utf8From1251(const std::string& bytes) {
+  return Iconv("UTF-8", "CP1251", bytes);
+}
+
+// UTF-8 to Windows-1251 by the C library, independent of the code under test.
+inline std::string Iconv1251(const std::string& utf8) {
+  return Iconv("CP1251", "UTF-8", utf8);
+}
+
+#endif
+
+// A path from UTF-8 text, and back, the same on both systems.
+inline std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -53,12 +128,20 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mathtest-log-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (;;) {
+      path_ = std::filesystem::temp_directory_path() /
+              ("mathtest-log-" + std::to_string(random() % 100000000));
+      std::error_code error;
+      if (std::filesystem::create_directory(path_, error)) {
+        break;
+      }
+      if (error) {
+        throw std::runtime_error("cannot make a temporary folder: " + error.message());
+      }
     }
-    path_ = pattern;
-    ::chmod(path_.c_str(), 0755);
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
   }
   ~TempDir() {
     std::error_code ignored;
@@ -72,35 +155,148 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::string dir() const { return Utf8Of(path_); }
   std::filesystem::path file() const { return path_ / "rezultat" / "rez.txt"; }
 
  private:
   std::filesystem::path path_;
 };
 
+// Another process, started with its arguments as they are.
+class Process {
+ public:
+  explicit Process(std::vector<std::string> args) {
+#ifdef _WIN32
+    std::wstring line;
+    for (const std::string& arg : args) {
+      line += (line.empty() ? L"\"" : L" \"") + Wide(arg) + L"\"";
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+      CloseHandle(info.hThread);
+      handle_ = info.hProcess;
+    }
+#else
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+      argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+#endif
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  Process(Process&& other) noexcept {
+    *this = std::move(other);
+  }
+  Process& operator=(Process&& other) noexcept {
+#ifdef _WIN32
+    std::swap(handle_, other.handle_);
+#else
+    std::swap(pid_, other.pid_);
+#endif
+    return *this;
+  }
+  ~Process() {
+    Wait();
+  }
+
+  // The exit code; 137 for a process killed outright; -1 when it could not be started.
+  int Wait() {
+#ifdef _WIN32
+    if (handle_ == nullptr) {
+      return code_;
+    }
+    WaitForSingleObject(handle_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(handle_, &code);
+    CloseHandle(handle_);
+    handle_ = nullptr;
+    code_ = static_cast<int>(code);
+#else
+    if (pid_ < 0) {
+      return code_;
+    }
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+    return code_;
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = nullptr;
+#else
+  pid_t pid_ = -1;
+#endif
+  int code_ = -1;
+};
+
+inline constexpr int kKilled = 137;
+
+inline int RunProgram(std::vector<std::string> args) {
+  return Process(std::move(args)).Wait();
+}
+
 // Holds the results file's lock from this process, as another computer would.
 class HeldLock {
  public:
-  explicit HeldLock(const std::filesystem::path& file)
-      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  explicit HeldLock(const std::filesystem::path& file) {
+#ifdef _WIN32
+    handle_ =
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED place{};
+    place.Offset = 0xFFFFFFF0u;  // the byte the writer locks
+    place.OffsetHigh = 0x7FFFFFFFu;
+    locked_ =
+        handle_ != INVALID_HANDLE_VALUE &&
+        LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place);
+#else
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+#endif
   }
-  ~HeldLock() { Release(); }
+  ~HeldLock() {
+    Release();
+  }
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;
-  bool locked() const { return locked_; }
+  bool locked() const {
+    return locked_;
+  }
   void Release() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    }
+#else
     if (fd_ >= 0) {
       ::close(fd_);
       fd_ = -1;
     }
+#endif
   }
 
  private:
-  int fd_;
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
   bool locked_ = false;
 };
 

@@ -71,17 +71,7 @@ TEST(Cp1251, EveryCharacterOfTheCodePageMapsToItsByte) {
       continue;  // DEL is a control; 0x98 holds no character
     }
     const std::string single(1, static_cast<char>(byte));
-    iconv_t cd = iconv_open("UTF-8", "CP1251");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    char in[1] = {static_cast<char>(byte)};
-    char out[8];
-    char* inPtr = in;
-    char* outPtr = out;
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    EXPECT_EQ(EncodeCp1251(std::string(out, outPtr)), single) << "byte " << byte;
+    EXPECT_EQ(EncodeCp1251(testing::Utf8From1251(single)), single) << "byte " << byte;
   }
 }
 

@@ -12,6 +12,24 @@
 
 #include "log/ResultLog.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Ends the process at once, with no clean-up, as a power cut or kill -9 would.
+[[noreturn]] void Die() {
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 137);
+#else
+  std::raise(SIGKILL);
+#endif
+  std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: append_helper PROGRAM_DIR WRITER_ID COUNT [options]\n");
@@ -36,7 +54,7 @@ int main(int argc, char** argv) {
       const int step = std::stoi(value);
       options.onMoveStep = [step](resultlog::MoveStep s) {
         if (static_cast<int>(s) == step) {
-          std::raise(SIGKILL);
+          Die();
         }
       };
     } else {

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Takes one whole test in the real Windows program under Wine and Xvfb, from a folder with a
+# Cyrillic name: types the pupil in Cyrillic, picks variant 2, answers 1, 2, 3, 4, 1 from the
+# keyboard, and checks rezultat\rez.txt byte for byte. Usage: wine_smoke.sh PATH_TO_MATHTEST_EXE
+set -euo pipefail
+
+program=$(realpath "$1")
+for tool in Xvfb xdotool setxkbmap wine iconv; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A Wine prefix of its own, copied from the build's when there is one.
+base=${MATHTEST_WINEPREFIX:-$(dirname "$0")/../../build-windows/wineprefix}
+if [ -f "$base/system.reg" ]; then
+  cp -a "$base" "$work/prefix"
+  rm -f "$work/prefix/.update-timestamp.lock"
+fi
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+folder="$work/Тест 7б"
+mkdir -p "$folder"
+cp "$program" "$folder/mathtest.exe"
+
+# A display that keeps its Russian keyboard when clients come and go; Wine reads it once.
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+setxkbmap -layout ru
+
+(cd "$folder" && wine mathtest.exe >"$work/app.log" 2>&1) &
+disown
+
+wait_window() {
+  if ! timeout 90 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null; then
+    echo "FAIL: window '$1' did not appear; these are shown:"
+    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
+    cat "$work/app.log"
+    exit 1
+  fi
+  sleep 0.5
+}
+keys() {
+  xdotool key --delay 120 "$@"
+  sleep 0.4
+}
+type_text() {
+  xdotool type --delay 120 "$1"
+  sleep 0.4
+}
+
+wait_window "Form1"
+type_text "Петров"
+keys Tab
+type_text "Иван"
+keys Tab
+type_text "7б"
+keys Tab Down Down Return
+# Variant 2: option n is n - 1 Tabs from option 1, Space picks it, Enter presses "Далее".
+answers=(1 2 3 4 1)
+for task in 1 2 3 4 5; do
+  wait_window "задание №$task вариант №2"
+  for _ in $(seq 2 "${answers[$((task - 1))]}"); do
+    keys Tab
+  done
+  keys space
+  keys Return
+done
+wait_window "результаты"
+
+expected="$work/expected"
+printf 'фамилия  Петров   Имя Иван  klass=7бвариант=  2 \r\nправильных 2 \r\nнеправильных 3 \r\nвсего вопросов 5 \r\nОценка 2 \r\n' |
+  iconv -f UTF-8 -t CP1251 >"$expected"
+for _ in $(seq 100); do
+  [ -s "$folder/rezultat/rez.txt" ] && break
+  sleep 0.1
+done
+if ! cmp "$expected" "$folder/rezultat/rez.txt"; then
+  echo "FAIL: the results file differs"
+  od -c "$folder/rezultat/rez.txt" | head -20
+  cat "$work/app.log"
+  exit 1
+fi
+echo "PASS: a whole test under Wine left the expected record"
