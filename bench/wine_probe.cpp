@@ -1,0 +1,55 @@
+// One start of the Windows program for the start-up benchmark under Wine: shows the first
+// window, waits until it has painted, and exits. Built twice: as the program (Form1, wired as
+// main() does) and, without MATHTEST_PROBE_APP, as a bare Qt Widgets window of the same size.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#ifdef MATHTEST_PROBE_APP
+#include "forms/FormulaFonts.h"
+#include "forms/QtWindowHost.h"
+#include "forms/WindowStyle.h"
+#include "session/SessionCore.h"
+#endif
+
+namespace {
+
+// Quits once the watched window has painted its first frame.
+class FirstFrame : public QObject {
+ public:
+  explicit FirstFrame(QWidget* window) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef MATHTEST_PROBE_APP
+  forms::UseEmbeddedFontsOnly();
+  QApplication app(argc, argv);
+  forms::SetUpApplication();
+  forms::QtWindowHost host(
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString(), [] {});
+  session::SessionCore core(host);
+  host.Attach(core);
+  host.Start();  // shows Form1; its first paint comes from the event loop
+  FirstFrame first(host.Window(session::WindowId::Form1()));
+#else
+  QApplication app(argc, argv);
+  QWidget window;
+  window.setGeometry(137, 97, 562, 381);
+  FirstFrame first(&window);
+  window.show();
+#endif
+  return QApplication::exec();
+}
