@@ -1,20 +1,113 @@
 // Writes one PNG with every formula of the twenty task windows at its container size, each
 // labelled by window and container: formula-sheet [OUTPUT.png] [SCALE]
+// With --measure it prints, instead, how each formula is stretched into its container (pixels
+// per em across and down), then the worst ratio of the two axes' scales over all formulas and
+// the largest spread in painted digit height between one-line formulas in containers of the
+// same height within one window.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
 
 #include "content/QuestionBank.h"
 #include "forms/FormulaLayout.h"
 #include "forms/FormulaPainter.h"
 #include "forms/TaskLayouts.h"
 
+namespace {
+
+struct Container {
+  QString name;
+  const content::Formula* formula;
+  forms::Twips box;
+};
+
+std::vector<Container> ContainersOf(int k, int v) {
+  const content::TaskContent& task = content::QuestionBank::Instance().Get(k, v);
+  const forms::TaskLayout& layout = forms::TaskLayoutOf(k, v);
+  std::vector<Container> items;
+  items.push_back({"OLE", &task.Question, layout.ole});
+  for (int n = 0; n < 4; ++n) {
+    items.push_back({QString("OLE%1").arg(n + 1), &task.Options[static_cast<std::size_t>(n)],
+                     layout.options[static_cast<std::size_t>(n)]});
+  }
+  if (task.Placeholder) {
+    items.push_back({"OLE5", &*task.Placeholder, *layout.ole5});
+  }
+  return items;
+}
+
+// A formula on one line: no fraction and no growing parentheses.
+bool OneLine(const forms::FormulaPicture& picture) {
+  return picture.fractions.empty() &&
+         std::none_of(picture.fences.begin(), picture.fences.end(),
+                      [](const forms::FenceMark& f) { return f.growing; });
+}
+
+int Measure() {
+  forms::FormulaFonts& fonts = forms::FormulaFonts::Instance();
+  const QRectF digit = fonts.Metrics(forms::Face::Upright, U'0').ink;
+  double worstRatio = 0;
+  QString worstName;
+  double worstSpread = 0;
+  QString spreadName;
+  for (int v = 1; v <= 4; ++v) {
+    for (int k = 1; k <= 5; ++k) {
+      std::map<int, std::pair<double, double>> digitHeights;  // container height: min, max
+      for (const Container& c : ContainersOf(k, v)) {
+        const forms::FormulaPicture& picture = forms::PictureOf(*c.formula);
+        const QRect box = c.box.ToPixels();
+        const double sx = box.width() / picture.frame.width();
+        const double sy = box.height() / picture.frame.height();
+        const double ratio = std::max(sx, sy) / std::min(sx, sy);
+        const QString name = QString("Formz%1v%2 %3").arg(k).arg(v).arg(c.name);
+        std::printf("%s: %.1f x %.1f px per em, ratio %.2f\n", qPrintable(name), sx, sy, ratio);
+        if (ratio > worstRatio) {
+          worstRatio = ratio;
+          worstName = name;
+        }
+        const bool hasDigit =
+            std::any_of(c.formula->line.begin(), c.formula->line.end(), [](const auto& e) {
+              return e.kind == content::ElementKind::Character && e.character >= U'0' &&
+                     e.character <= U'9';
+            });
+        if (OneLine(picture) && hasDigit) {
+          const double painted = digit.height() * sy;
+          auto [it, fresh] = digitHeights.try_emplace(box.height(), painted, painted);
+          it->second.first = std::min(it->second.first, painted);
+          it->second.second = std::max(it->second.second, painted);
+        }
+      }
+      for (const auto& [height, range] : digitHeights) {
+        const double spread = (range.second - range.first) / range.second * 100;
+        if (spread > worstSpread) {
+          worstSpread = spread;
+          spreadName = QString("Formz%1v%2").arg(k).arg(v);
+        }
+      }
+    }
+  }
+  std::printf("worst axis ratio in %s; widest digit spread in %s\n", qPrintable(worstName),
+              qPrintable(spreadName.isEmpty() ? QString("none") : spreadName));
+  std::printf("formula fit: worst axis ratio %.2f, digit spread %.1f %%\n", worstRatio,
+              worstSpread);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
+    return Measure();
+  }
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "formula-sheet.png";
   const double scale = argc > 2 ? std::atof(argv[2]) : 2.0;
 

@@ -123,8 +123,8 @@ class Layouter {
           piece = ParensBox(e, size, context);
           break;
         case ElementKind::Exponent: {
-          const auto [baseHeight, baseInk] = BaseOf(line, i, placed, heights);
-          piece = ExponentBox(e, size, context, baseHeight, baseInk.translated(-x, 0));
+          const Base base = BaseOf(line, i, placed, heights);
+          piece = ExponentBox(e, size, context, base, base.ink.translated(-x, 0));
           after = kScriptSpace * size;
           break;
         }
@@ -243,54 +243,35 @@ class Layouter {
     return box;
   }
 
-  // Height of what an exponent applies to: the element before it, or the whole typed group
-  // that a ")" closes.
-  static std::pair<double, QRectF> BaseOf(const Line& line, std::size_t i,
-                                          const std::vector<QRectF>& placed,
-                                          const std::vector<double>& heights) {
-    std::size_t first = i - 1;
-    const Element& prev = line[i - 1];
-    if (prev.kind == ElementKind::Character && prev.character == U')') {
-      int depth = 0;
-      for (std::size_t j = i; j-- > 0;) {
-        const Element& e = line[j];
-        if (e.kind == ElementKind::Character && e.character == U')') {
-          ++depth;
-        } else if (e.kind == ElementKind::Character && e.character == U'(') {
-          if (--depth == 0) {
-            first = j;
-            break;
-          }
-        }
-      }
-    } else if (prev.kind == ElementKind::Character && prev.style == content::Style::Number) {
-      while (first > 0 && line[first - 1].kind == ElementKind::Character &&
-             line[first - 1].style == content::Style::Number) {
-        --first;  // a whole number is raised as one
-      }
-    }
+  // What an exponent is raised against: a box (growing parentheses) by its height, or a
+  // single character (a letter, a digit, a typed ")") by one fixed amount, whatever its height.
+  struct Base {
+    bool box = false;
     double height = 0;
     QRectF ink;
-    for (std::size_t j = first; j < i; ++j) {
-      height = std::max(height, heights[j]);
-      ink = Unite(ink, placed[j]);
-    }
-    return {height, ink};
+    char32_t character = 0;
+  };
+  static Base BaseOf(const Line& line, std::size_t i, const std::vector<QRectF>& placed,
+                     const std::vector<double>& heights) {
+    const Element& prev = line[i - 1];
+    const bool box = prev.kind == ElementKind::Parens;
+    return Base{box, heights[i - 1], placed[i - 1], box ? U'\0' : prev.character};
   }
 
-  Box ExponentBox(const Element& e, double size, Context context, double baseHeight,
+  Box ExponentBox(const Element& e, double size, Context context, const Base& base,
                   const QRectF& baseInk) {
     const double scriptSize = size * kScriptSize;
     const Box script = LayoutLine(e.first, scriptSize, Context::Script);
     const double least =
         (context == Context::Denominator ? kScriptRaiseInDenominator : kScriptRaise) * size;
-    double raise = std::max(least, baseHeight - kScriptDrop * scriptSize);
+    double raise = base.box ? std::max(least, base.height - kScriptDrop * scriptSize) : least;
     raise = std::max(raise, script.depth + kScriptClearance * size);
     Box box;
     box.Place(script, 0, -raise);
     box.width = script.width;
-    box.exponents.push_back(
-        ExponentMark{baseInk, script.ink.translated(0, -raise), -raise, 0.0, scriptSize});
+    box.exponents.push_back(ExponentMark{baseInk, script.ink.translated(0, -raise), -raise, 0.0,
+                                         scriptSize, base.box, base.character,
+                                         context == Context::Denominator});
     return box;
   }
 
@@ -300,10 +281,15 @@ class Layouter {
     const double half = std::max(inner.height - axis, inner.depth + axis);
     const double needed =
         std::max(2 * half * kDelimiterFactor, 2 * half - kDelimiterShortfall * size);
-    // Centred on the axis, and never shorter than the content's ink.
-    const double top = std::max(axis + needed / 2, inner.ink.isNull() ? 0.0 : -inner.ink.top());
+    // Centred on the axis, never shorter than the content's ink, and past a growing pair
+    // inside, so that nested pairs read as nested.
+    const bool nested = std::any_of(inner.fences.begin(), inner.fences.end(),
+                                    [](const FenceMark& f) { return f.growing; });
+    const double reach = nested ? kNestedFenceGrowth * size : 0.0;
+    const double top =
+        std::max(axis + needed / 2, inner.ink.isNull() ? 0.0 : -inner.ink.top() + reach);
     const double bottom =
-        std::max(needed / 2 - axis, inner.ink.isNull() ? 0.0 : inner.ink.bottom());
+        std::max(needed / 2 - axis, inner.ink.isNull() ? 0.0 : inner.ink.bottom() + reach);
     Box box;
     double x = 0;
     const Box left = Fence(U'(', top, bottom, size);
@@ -371,9 +357,21 @@ FormulaPicture LayoutFormula(const content::Formula& formula) {
   picture.exponents = std::move(box.exponents);
   picture.fences = std::move(box.fences);
   picture.ink = box.ink;
-  const double mx = picture.ink.width() * kMargin / (1 - 2 * kMargin);
-  const double my = picture.ink.height() * kMargin / (1 - 2 * kMargin);
-  picture.frame = picture.ink.adjusted(-mx, -my, mx, my);
+  const QRawFont& text = FormulaFonts::Instance().Raw(Face::Upright);
+  const double ascent = text.ascent() / FormulaFonts::kReferencePixels;
+  const double descent = text.descent() / FormulaFonts::kReferencePixels;
+  const QRectF& ink = picture.ink;
+  // Ink well past the line (a fraction, a tall parenthesis) gets a margin of its own; a
+  // parenthesis of the text face that ends a hair below the descent does not grow the line.
+  const auto past = [](double line, double reach) {
+    return reach <= line + kLineTolerance ? std::max(line, reach) : reach + kInkMargin;
+  };
+  const double top = ink.isNull() ? -ascent : -past(ascent, -ink.top());
+  const double bottom = ink.isNull() ? descent : past(descent + kLineDepthPad, ink.bottom());
+  const double left = std::min(0.0, ink.isNull() ? 0.0 : ink.left() - kInkMargin) - kSideMargin;
+  const double right =
+      std::max(box.width, ink.isNull() ? 0.0 : ink.right() + kInkMargin) + kSideMargin;
+  picture.frame = QRectF(QPointF(left, top), QPointF(right, bottom));
   return picture;
 }
 

@@ -28,7 +28,11 @@ inline constexpr double kDelimiterFactor = 0.901;
 inline constexpr double kDelimiterShortfall = 0.5;
 inline constexpr double kMaxStretchedParen = 2.4;  // taller fences are built from pieces
 inline constexpr double kPieceOverlap = 0.02;      // pieces overlap so no seam shows
-inline constexpr double kMargin = 0.045;  // share of each side; keeps ink off an option frame
+inline constexpr double kSideMargin = 0.15;        // left and right of the advance widths
+inline constexpr double kInkMargin = 0.08;         // where ink reaches past the line, beyond it
+inline constexpr double kLineTolerance = 0.03;     // ink this close past the line keeps it
+inline constexpr double kLineDepthPad = 0.07;      // below the descent, so parentheses stay clear
+inline constexpr double kNestedFenceGrowth = 0.1;  // an outer growing pair past an inner one
 }  // namespace layout
 
 // One glyph of a laid-out formula, in ems, y downwards from the baseline.
@@ -47,10 +51,13 @@ struct FractionMark {
   QRectF numerator, bar, denominator;
 };
 struct ExponentMark {
-  QRectF base, script;
+  QRectF base, script;    // base: the character or box the exponent is raised against
   double scriptBaseline;  // y of the exponent's baseline (negative: above)
   double baseBaseline;
   double size;
+  bool afterBox;           // raised against growing parentheses, not a character
+  char32_t baseCharacter;  // the character before it, when not a box
+  bool inDenominator;
 };
 struct FenceMark {
   QRectF left, right, content;
@@ -62,7 +69,10 @@ struct FormulaPicture {
   std::vector<PlacedGlyph> glyphs;
   std::vector<QRectF> rules;  // fraction bars
   QRectF ink;                 // tight bounds of everything drawn
-  QRectF frame;               // ink plus margins: what is mapped onto the container
+  // The formula's own box, what is mapped onto the container: the line's full height (the
+  // text face's ascent and descent), grown only where ink reaches past it, and the advance
+  // widths with a margin at each side. One-line formulas share one height and baseline.
+  QRectF frame;
 
   std::vector<FractionMark> fractions;
   std::vector<ExponentMark> exponents;

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include "FormulaLayout.h"
 #include "FormulaPainter.h"
 
@@ -64,6 +66,13 @@ void FormulaView::setBorder(bool on) {
   }
 }
 
+void FormulaView::setFocusCue(bool on) {
+  if (focusCue_ != on) {
+    focusCue_ = on;
+    update();
+  }
+}
+
 void FormulaView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(Qt::black);
@@ -74,10 +83,16 @@ void FormulaView::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   }
-  if (hasFocus() && isEnabled()) {
+  if (focusCueShown()) {
+    // Round the ink, not through it, and inside the option's frame.
+    const QRectF ink = FormulaTransform(*picture_, QRectF(rect())).mapRect(picture_->ink);
+    const QRectF inside = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const QRectF cue = ink.adjusted(-3, -3, 3, 3).intersected(inside);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(std::floor(cue.left()) + 0.5, std::floor(cue.top()) + 0.5,
+                            std::round(cue.width()), std::round(cue.height())));
   }
 }
 

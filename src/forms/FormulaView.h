@@ -19,6 +19,10 @@ class FormulaView : public QWidget {
 
   void setBorder(bool on);
   bool border() const { return border_; }
+  // Whether focus is shown: only once the keyboard has been used in the window, as desktops
+  // hide keyboard cues until then.
+  void setFocusCue(bool on);
+  bool focusCueShown() const { return focusCue_ && hasFocus() && isEnabled(); }
   const FormulaPicture& picture() const { return *picture_; }
 
  signals:
@@ -34,6 +38,7 @@ class FormulaView : public QWidget {
  private:
   const FormulaPicture* picture_;
   bool border_ = false;
+  bool focusCue_ = false;
   bool pressed_ = false;
 };
 

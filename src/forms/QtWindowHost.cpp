@@ -87,6 +87,9 @@ void QtWindowHost::ShowWindow(WindowId id) {
     window->raise();  // the offscreen platform has no stacking
   }
   window->activateWindow();
+  if (id.IsRegistration()) {
+    Registration()->t1()->setFocus();  // the next pupil types the surname straight away
+  }
   if (id.IsResults()) {
     Results()->Activate();  // each show makes it the program's active window
   }

@@ -72,8 +72,10 @@ bool RegistrationWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        key->modifiers() == Qt::NoModifier) {
+    // Enter on either keyboard, alone or with Shift or Ctrl.
+    const Qt::KeyboardModifiers other =
+        key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && other == Qt::NoModifier) {
       // Enter presses the default button; in the combo box it is no pick of a list item.
       command1_->click();
       return true;

@@ -36,8 +36,9 @@ ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir,
     QLabel* value =
         MakeLabel(this, QString::fromLatin1(rows[i].valueName), {4320, rows[i].top, 1815, 495});
     value->setObjectName(QString::fromLatin1(rows[i].valueName));
-    caption->setBuddy(value);
-    value->setAccessibleName(caption->text());
+    caption->setBuddy(value);  // the caption labels the value for assistive technology
+    value->setAccessibleDescription(caption->text());
+    value->setText(QString());
     values_[i] = value;
   }
   command1_ = new PushButton(QStringLiteral("заново"), this);
@@ -60,7 +61,7 @@ void ResultsWindow::Activate() {
                                            &figures.CorrectCount,  &figures.IncorrectCount,
                                            &figures.AnsweredCount, &figures.Grade};
   for (std::size_t i = 0; i < 6; ++i) {
-    values_[i]->setText(Qs(shown[i]->ToText()));
+    ShowValue(values_[i], Qs(shown[i]->ToText()));
   }
   ++pending_;
   if (!slowSave_.isActive() && !waitCursor_) {
@@ -79,6 +80,28 @@ void ResultsWindow::Activate() {
                     },
                     Qt::QueuedConnection);
               });
+}
+
+void ResultsWindow::ShowValue(QLabel* label, const QString& text) {
+  // A long text is shown whole: smaller, down to a legible size, then over several lines,
+  // broken anywhere when it has no spaces. A screen reader reads the text itself.
+  constexpr int kSmallestPixels = 9;
+  QFont font = DialogFont();
+  const int room = label->contentsRect().width() - 2;
+  while (font.pixelSize() > kSmallestPixels && QFontMetrics(font).horizontalAdvance(text) > room) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  label->setFont(font);
+  QString shown = text;
+  if (QFontMetrics(font).horizontalAdvance(text) > room) {
+    shown.clear();
+    for (const QChar c : text) {
+      shown += c;
+      shown += QChar(0x200B);  // a break may fall after any character
+    }
+  }
+  label->setText(shown);
+  label->setAccessibleName(text);
 }
 
 void ResultsWindow::Saved(const resultlog::AppendOutcome& outcome,

@@ -31,6 +31,7 @@ class ResultsWindow : public FormWindow {
  private:
   void Saved(const resultlog::AppendOutcome& outcome, const session::ResultFigures& figures);
   void SetWaitCursor(bool on);
+  static void ShowValue(QLabel* label, const QString& text);
 
   std::string programDir_;
   resultlog::RecordSaver& saver_;

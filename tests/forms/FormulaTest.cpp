@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <map>
+
 #include "content/QuestionBank.h"
 #include "forms/FormulaLayout.h"
 #include "forms/FormulaPainter.h"
@@ -147,7 +149,7 @@ class FormulaTest : public QObject {
     QVERIFY(seen);
   }
 
-  void paintedInkFillsItsContainer_data() {
+  void paintedInkStaysClearOfTheContainerEdge_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("ratio");
     const auto items = AllItems();
@@ -159,7 +161,7 @@ class FormulaTest : public QObject {
       }
     }
   }
-  void paintedInkFillsItsContainer() {
+  void paintedInkStaysClearOfTheContainerEdge() {
     QFETCH(int, index);
     QFETCH(double, ratio);
     const Item& item = ItemAt(index);
@@ -177,9 +179,77 @@ class FormulaTest : public QObject {
     const QRect ink = InkBounds(image);
     const QRect container(QPoint(kPad, kPad) * ratio, item.box.size() * ratio);
     QVERIFY2(!ink.isNull(), "nothing painted");
-    QVERIFY2(container.adjusted(-1, -1, 1, 1).contains(ink), "ink outside the container");
-    QVERIFY2(ink.width() >= 0.88 * container.width(), "ink does not fill the width");
-    QVERIFY2(ink.height() >= 0.88 * container.height(), "ink does not fill the height");
+    // An option's frame is the container's outermost pixel row and column: ink never meets it.
+    QVERIFY2(container.adjusted(1, 1, -1, -1).contains(ink), "ink touches the container's edge");
+    QVERIFY2(ink.width() >= 0.4 * container.width(), "ink lost in its container");
+  }
+
+  // One-line formulas in containers of one height within a window sit on one baseline with
+  // digits of one height, whatever else they hold (a comma's tail, an exponent, a bracket).
+  void oneLineFormulasShareBaselineAndDigitHeight() {
+    const QRectF digit = forms::FormulaFonts::Instance().Metrics(forms::Face::Upright, U'0').ink;
+    std::map<std::pair<QString, int>, std::vector<std::pair<double, double>>> groups;
+    for (const Item& item : AllItems()) {
+      const FormulaPicture& p = forms::PictureOf(*item.formula);
+      const bool oneLine =
+          p.fractions.empty() && std::none_of(p.fences.begin(), p.fences.end(),
+                                              [](const forms::FenceMark& f) { return f.growing; });
+      if (!oneLine) {
+        continue;
+      }
+      const double sy = item.box.height() / p.frame.height();
+      groups[{item.name.section(' ', 0, 0), item.box.height()}].push_back(
+          {-p.frame.top() * sy, digit.height() * sy});
+    }
+    int compared = 0;
+    for (const auto& [key, rows] : groups) {
+      for (const auto& [baseline, digitHeight] : rows) {
+        QVERIFY2(std::abs(baseline - rows.front().first) <= 1.0,
+                 qPrintable(key.first + ": baselines differ"));
+        QVERIFY2(std::abs(digitHeight - rows.front().second) <= 1.0,
+                 qPrintable(key.first + ": digit heights differ"));
+        ++compared;
+      }
+    }
+    QVERIFY(compared > 40);
+  }
+
+  void exponentsAfterACharacterShareOneRaise_data() { AddFormulaRows(); }
+  void exponentsAfterACharacterShareOneRaise() {
+    QFETCH(int, index);
+    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
+    std::map<long, double> raiseOnBaseline;  // by the base's baseline
+    for (const forms::ExponentMark& e : p.exponents) {
+      const double raise = e.baseBaseline - e.scriptBaseline;
+      if (!e.afterBox) {
+        const long line = std::lround(e.baseBaseline * 1000);
+        const auto [it, fresh] = raiseOnBaseline.emplace(line, raise);
+        QVERIFY2(std::abs(it->second - raise) < 1e-9, "a^2 and b^2 raised differently");
+      }
+      if (e.baseCharacter == U')') {
+        QVERIFY2(e.scriptBaseline > e.base.top(), "exponent floats above the parenthesis");
+      }
+      // Raised so it reads as raised, in a denominator too.
+      QVERIFY2(e.baseBaseline - e.script.bottom() >= 0.25, "exponent reads as inline");
+    }
+  }
+
+  void nestedGrowingParenthesesGrowOutwards() {
+    int nested = 0;
+    for (const Item& item : AllItems()) {
+      const FormulaPicture& p = forms::PictureOf(*item.formula);
+      for (const forms::FenceMark& outer : p.fences) {
+        for (const forms::FenceMark& inner : p.fences) {
+          if (outer.growing && inner.growing && &outer != &inner &&
+              outer.content.contains(inner.left)) {
+            QVERIFY2(outer.left.height() > inner.left.height() + 0.1,
+                     qPrintable(item.name + ": nested parentheses of one height"));
+            ++nested;
+          }
+        }
+      }
+    }
+    QVERIFY(nested > 0);  // the question of Formz2v4
   }
 
   void fractionBarsNeverVanish_data() {

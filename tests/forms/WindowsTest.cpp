@@ -276,12 +276,24 @@ class WindowsTest : public QObject {
 
   void enterStartsTheTestFromEveryField_data() {
     QTest::addColumn<int>("field");  // 0..2 text boxes, 3 the combo box
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const std::pair<const char*, std::pair<int, int>> enters[] = {
+        {"Enter", {Qt::Key_Return, Qt::NoModifier}},
+        {"keypad Enter", {Qt::Key_Enter, Qt::KeypadModifier}},
+        {"Shift+Enter", {Qt::Key_Return, Qt::ShiftModifier}},
+        {"Ctrl+Enter", {Qt::Key_Return, Qt::ControlModifier}}};
     for (int field = 0; field < 4; ++field) {
-      QTest::newRow(qPrintable(QString("field %1").arg(field))) << field;
+      for (const auto& [name, enter] : enters) {
+        QTest::newRow(qPrintable(QString("%1 in field %2").arg(name).arg(field)))
+            << field << enter.first << enter.second;
+      }
     }
   }
   void enterStartsTheTestFromEveryField() {
     QFETCH(int, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     forms::RegistrationWindow* form1 = P().form1();
     Type(form1->t1(), "Аааа");
     PickWithMouse(4);
@@ -289,28 +301,40 @@ class WindowsTest : public QObject {
     QWidget* target = fields[field];
     target->setFocus();
     Type(field == 3 ? form1->combo1()->lineEdit() : target, field == 3 ? "" : "x");
-    QTest::keyClick(field == 3 ? form1->combo1()->lineEdit() : target, Qt::Key_Return);
+    QTest::keyClick(field == 3 ? form1->combo1()->lineEdit() : target, Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
     ExpectOnly(P().host->Task(1, 4));
   }
 
   void typingIntoTheComboIsNoPick_data() {
-    QTest::addColumn<bool>("enter");
-    QTest::newRow("Enter in the combo box") << true;
-    QTest::newRow("click on the button") << false;
+    QTest::addColumn<int>("key");  // 0: no key, only the click on the button
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+keypad Enter")
+        << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::newRow("click on the button") << 0 << 0;
   }
   void typingIntoTheComboIsNoPick() {
-    QFETCH(bool, enter);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     forms::RegistrationWindow* form1 = P().form1();
     Type(form1->t1(), "Аааа");
     form1->combo1()->setFocus();
     Type(form1->combo1()->lineEdit(), "3");
-    CloseNextMessage();
-    if (enter) {
-      QTest::keyClick(form1->combo1()->lineEdit(), Qt::Key_Return);
-    } else {
-      QTest::mouseClick(form1->command1(), Qt::LeftButton);
+    const QString refusal = "вы не выбрали вариант, это обязательны параметр";
+    QStringList expected;
+    if (key != 0) {
+      // Enter presses the button, and the typed "3" stays no pick for the click after it.
+      CloseNextMessage();
+      QTest::keyClick(form1->combo1()->lineEdit(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+      expected << refusal;
     }
-    QCOMPARE(messages_, QStringList{"вы не выбрали вариант, это обязательны параметр"});
+    CloseNextMessage();
+    QTest::mouseClick(form1->command1(), Qt::LeftButton);
+    expected << refusal;
+    QCOMPARE(messages_, expected);
     QCOMPARE(form1->combo1()->count(), 4);  // the typed text joined no list
     ExpectOnly(form1);
   }
@@ -430,6 +454,27 @@ class WindowsTest : public QObject {
     QCOMPARE(rez->value(2)->text(), QString("2"));  // tasks 1 and 3 have key 2
     QTest::keyClick(rez->restart(), Qt::Key_Space);
     ExpectOnly(form1);
+    QTRY_COMPARE(QApplication::focusWidget(), form1->t1());  // the next surname goes into T1
+  }
+
+  void untouchedTaskWindowShowsNoFocusUntilTheKeyboardIsUsed() {
+    Register("Аааа", "", "");
+    PickWithMouse(2);
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    forms::TaskWindow* w = P().host->Task(1, 2);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::focusWidget(), w->option(1));
+    // Focused, option 1 looks exactly as when it is not: nothing reads as a pre-selection.
+    const QImage focused = w->option(1)->grab().toImage();
+    QVERIFY(!w->option(1)->focusCueShown());
+    w->option(1)->clearFocus();
+    QCOMPARE(w->option(1)->grab().toImage(), focused);
+    w->option(1)->setFocus();
+    const QImage plain = w->option(2)->grab().toImage();
+    QTest::keyClick(w->option(1), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->option(2));  // the Tab order is as before
+    QVERIFY(w->option(2)->focusCueShown());
+    QVERIFY(w->option(2)->grab().toImage() != plain);
   }
 
   void resultsAreLoggedOncePerShow() {
@@ -443,6 +488,32 @@ class WindowsTest : public QObject {
     rez->activateWindow();
     QApplication::processEvents();
     QCOMPARE(ReadBytes(P().logPath()), once);
+  }
+
+  void accessibilityClientReadsEachResult() {
+    TakeTest(3, {4, 2, 3, 1, 1}, "Константинопольская-Преображенская");
+    forms::ResultsWindow* rez = P().host->Results();
+    const QStringList captions = {"ФАМИЛИЯ",
+                                  "ВАРИАНТ",
+                                  "КОЛИЧЕСТВО ПРАВИЛЬНЫХ",
+                                  "КОЛИЧЕСТВО НЕПРАВИЛЬНЫХ",
+                                  "КОЛИЧЕСТВО ВОПРОСОВ",
+                                  "Оценка"};
+    const QStringList values = {"Константинопольская-Преображенская", "3", "4", "1", "5", "4"};
+    for (int i = 0; i < 6; ++i) {
+      QAccessibleInterface* value = QAccessible::queryAccessibleInterface(rez->value(i));
+      QVERIFY(value);
+      QCOMPARE(value->text(QAccessible::Name), values[i]);
+      QCOMPARE(value->text(QAccessible::Description), captions[i]);
+    }
+    // The long surname is shown whole inside its box.
+    QLabel* surname = rez->value(0);
+    const QRect need =
+        QFontMetrics(surname->font())
+            .boundingRect(surname->contentsRect(), Qt::TextWordWrap, surname->text());
+    QVERIFY(surname->contentsRect().contains(need));
+    QVERIFY(surname->font().pixelSize() >= 9);
+    QCOMPARE(surname->text().remove(QChar(0x200B)), values[0]);
   }
 
   void failedLogKeepsTheFiguresAndSaysWhy() {

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 program=$1
-for tool in Xvfb xdotool iconv; do
+for tool in Xvfb xdotool setxkbmap iconv; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -26,7 +26,7 @@ cp "$program" "$work/mathtest"
 
 # A free display of our own.
 exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -34,6 +34,9 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# A Russian keyboard, so xdotool types Cyrillic with real keys instead of remapping one key per
+# character (a remapped key read late comes out as the next character, or not at all).
+setxkbmap -layout ru
 export XDG_DATA_HOME="$work/data"  # the spool, should a record not reach the file
 unset QT_SCALE_FACTOR
 
@@ -55,7 +58,7 @@ click() {
   sleep 0.4
 }
 type_text() {
-  xdotool type --delay 80 "$1"
+  xdotool type --delay 100 "$1"
   sleep 0.4
 }
 # Screen point of the centre of a control given in twips, inside a client area at (x0, y0).
