@@ -91,4 +91,38 @@ std::string EncodeCp1251(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string DecodeCp1251(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else if (byte >= 0xC0) {
+      AppendUtf8(out, 0x0410 + (byte - 0xC0));
+    } else {
+      const char16_t cp = kHighTable[byte - 0x80];
+      AppendUtf8(out, cp == 0 ? U'\uFFFD' : cp);
+    }
+  }
+  return out;
+}
+
 }  // namespace resultlog

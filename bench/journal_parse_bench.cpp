@@ -1,0 +1,74 @@
+// Parses a large school's year of results (100,000 records by default) against the floor of
+// one pass over the same bytes that only counts line ends.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "journal/Journal.h"
+#include "log/ResultRecord.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Year(int records) {
+  const char* surnames[] = {"Иванова", "Петров", "Сидоренко", "Ким", "Абдуллаев", "Ёлкина"};
+  const char* names[] = {"Анна", "Пётр", "Мария", "", "Тимур"};
+  const char* classes[] = {"5а", "6б", "7в", "10а", "11б"};
+  std::string bytes;
+  for (int i = 0; i < records; ++i) {
+    using session::SessionValue;
+    session::ResultFigures f;
+    f.Surname = SessionValue::Text(surnames[i % 6]);
+    f.FirstName = SessionValue::Text(names[i % 5]);
+    f.Klass = SessionValue::Text(classes[i % 5]);
+    f.VariantNo = SessionValue::Double(i % 4 + 1);
+    f.CorrectCount = SessionValue::Integer(static_cast<std::int16_t>(i % 6));
+    f.IncorrectCount = SessionValue::Integer(static_cast<std::int16_t>(5 - i % 6));
+    f.AnsweredCount = SessionValue::Integer(5);
+    f.Grade = f.CorrectCount;
+    bytes += resultlog::BuildRecord(f);
+  }
+  return bytes;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const std::string bytes = Year(records);
+  std::vector<double> parse;
+  std::vector<double> floor;
+  std::size_t sink = 0;
+  for (int round = 0; round < 15; ++round) {
+    std::string copy = bytes;  // the reader owns what it parses, as after reading the file
+    auto start = Clock::now();
+    const journal::Document document = journal::Document::Parse(std::move(copy));
+    parse.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (document.recordCount() != static_cast<std::size_t>(records)) {
+      std::fprintf(stderr, "read %zu of %d records\n", document.recordCount(), records);
+      return 1;
+    }
+    const std::string other = bytes;
+    start = Clock::now();
+    std::size_t lines = 0;
+    for (const char c : other) {
+      lines += c == '\n';
+    }
+    sink += lines;
+    floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  const double a = Median(parse);
+  const double b = Median(floor);
+  std::printf("journal parse: %.1f ms for %d records, floor %.1f ms, ratio %.2f%s\n", a, records, b,
+              a / b, sink == 0 ? " (no lines)" : "");
+  return 0;
+}

@@ -1,0 +1,162 @@
+#include "JournalModel.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace journalapp {
+
+namespace {
+
+const char* const kHeaders[journal::kColumnCount] = {
+    "№", "Фамилия", "Имя", "Класс", "Вариант", "Правильных", "Неправильных", "Всего", "Оценка"};
+
+QString Qs(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void JournalModel::SetDocument(journal::Document document, bool grew) {
+  const std::size_t before = document_.entries().size();
+  // A last line that was torn may have become a whole record: then the rows start afresh.
+  const bool keep =
+      grew && before > 0 && document.entries().size() >= before &&
+      document.entries()[before - 1].isRecord == document_.entries()[before - 1].isRecord &&
+      document.entries()[before - 1].line == document_.entries()[before - 1].line;
+  if (!keep) {
+    beginResetModel();
+    document_ = std::move(document);
+    rows_ = journal::Select(document_, filter_);
+    if (sortColumn_ >= 0) {
+      journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
+                    sortOrder_ == Qt::AscendingOrder);
+    }
+    endResetModel();
+    emit rowsShownChanged();
+    return;
+  }
+  document_ = std::move(document);
+  std::vector<std::size_t> added;
+  for (const std::size_t i : journal::Select(document_, filter_)) {
+    if (i >= before) {
+      added.push_back(i);
+    }
+  }
+  if (!added.empty()) {
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+    rows_.insert(rows_.end(), added.begin(), added.end());
+    endInsertRows();
+    Resort();
+  }
+  emit rowsShownChanged();
+}
+
+void JournalModel::SetFilter(journal::Filter filter) {
+  beginResetModel();
+  filter_ = std::move(filter);
+  rows_ = journal::Select(document_, filter_);
+  if (sortColumn_ >= 0) {
+    journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
+                  sortOrder_ == Qt::AscendingOrder);
+  }
+  endResetModel();
+  emit rowsShownChanged();
+}
+
+const journal::Entry& JournalModel::EntryAt(int row) const {
+  return document_.entries()[rows_[static_cast<std::size_t>(row)]];
+}
+
+int JournalModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int JournalModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : journal::kColumnCount;
+}
+
+QVariant JournalModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) {
+    return {};
+  }
+  const journal::Entry& e = EntryAt(index.row());
+  const auto column = static_cast<journal::Column>(index.column());
+  if (!e.isRecord) {
+    // A line that is no record: marked, with its line number, its text across the row.
+    switch (role) {
+      case Qt::DisplayRole:
+        if (index.column() == 0) {
+          return QStringLiteral("стр. %1").arg(e.line);
+        }
+        if (index.column() == 1) {
+          return QStringLiteral("не запись: ") + Qs(document_.Text(e.text));
+        }
+        return {};
+      case Qt::ForegroundRole:
+        return QColor(150, 0, 0);
+      case Qt::ToolTipRole:
+      case Qt::AccessibleTextRole:
+        return QStringLiteral("Строка %1 не является записью результата: ").arg(e.line) +
+               Qs(document_.Text(e.text));
+      default:
+        return {};
+    }
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return Qs(journal::CellText(document_, e, column));
+    case Qt::TextAlignmentRole:
+      return column == journal::Column::Surname || column == journal::Column::FirstName
+                 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                 : QVariant(Qt::AlignCenter);
+    default:
+      return {};
+  }
+}
+
+QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+      section < journal::kColumnCount) {
+    return QString::fromUtf8(kHeaders[section]);
+  }
+  return {};
+}
+
+void JournalModel::sort(int column, Qt::SortOrder order) {
+  sortColumn_ = column;
+  sortOrder_ = order;
+  Resort();
+}
+
+void JournalModel::Resort() {
+  if (sortColumn_ < 0) {
+    return;
+  }
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<std::size_t> entries;
+  for (const QModelIndex& index : before) {
+    entries.push_back(rows_[static_cast<std::size_t>(index.row())]);
+  }
+  journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
+                sortOrder_ == Qt::AscendingOrder);
+  std::unordered_map<std::size_t, int> rowOf;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    rowOf[rows_[r]] = static_cast<int>(r);
+  }
+  QModelIndexList after;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    after.push_back(index(rowOf[entries[k]], before[static_cast<int>(k)].column()));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+}  // namespace journalapp

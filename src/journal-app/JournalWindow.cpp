@@ -1,0 +1,415 @@
+#include "JournalWindow.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+
+namespace journalapp {
+
+namespace {
+
+QString Qs(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+QString Mean(double value) {
+  return QString::number(value, 'f', 2).replace('.', ',');
+}
+
+QString Pupils(int n) {
+  const int tens = n % 100;
+  const int ones = n % 10;
+  const char* word = (tens >= 11 && tens <= 14) ? "учеников"
+                     : ones == 1                ? "ученик"
+                     : (ones >= 2 && ones <= 4) ? "ученика"
+                                                : "учеников";
+  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+}  // namespace
+
+SummaryView::SummaryView(QWidget* parent) : QWidget(parent) {
+  setAccessibleName(QStringLiteral("Сводка"));
+  setMinimumWidth(240);
+}
+
+void SummaryView::SetSummary(const journal::Summary& summary) {
+  summary_ = summary;
+  QString text = QStringLiteral("%1, средняя оценка %2. Правильных ответов: ")
+                     .arg(Pupils(summary.all.pupils), Mean(summary.all.meanGrade));
+  for (int k = 0; k <= 5; ++k) {
+    text += QStringLiteral("%1 — %2%3")
+                .arg(k)
+                .arg(summary.all.rightAnswers[static_cast<std::size_t>(k)])
+                .arg(k < 5 ? "; " : ".");
+  }
+  setAccessibleDescription(text);
+  update();
+}
+
+void SummaryView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  int y = line;
+  p.drawText(8, y, QStringLiteral("Всего: %1").arg(Pupils(summary_.all.pupils)));
+  y += line;
+  p.drawText(8, y, QStringLiteral("Средняя оценка: %1").arg(Mean(summary_.all.meanGrade)));
+  y += line / 2;
+
+  // The spread of right answers, 0 to 5, as bars.
+  const int chartTop = y + line / 2;
+  const int chartHeight = std::max(6 * line, height() / 3);
+  const int left = 8;
+  const int width = this->width() - 16;
+  const int slot = width / 6;
+  int most = 1;
+  for (const int n : summary_.all.rightAnswers) {
+    most = std::max(most, n);
+  }
+  const int barRoom = chartHeight - 2 * line;
+  for (int k = 0; k <= 5; ++k) {
+    const int n = summary_.all.rightAnswers[static_cast<std::size_t>(k)];
+    const int h = barRoom * n / most;
+    const QRect bar(left + k * slot + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h);
+    p.fillRect(bar, QColor(0, 0, 192));
+    p.drawText(QRect(left + k * slot, chartTop, slot, line), Qt::AlignCenter, QString::number(n));
+    p.drawText(QRect(left + k * slot, chartTop + line + barRoom, slot, line), Qt::AlignCenter,
+               QString::number(k));
+  }
+  y = chartTop + 2 * line + barRoom;
+  p.drawText(QRect(left, y, width, line), Qt::AlignCenter, QStringLiteral("правильных ответов"));
+  y += 2 * line;
+
+  // Per class and per variant: pupils and mean grade.
+  const auto rows = [&](const QString& title, const auto& groups, auto name) {
+    y += line / 2;
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.drawText(left, y, title);
+    p.setFont(font());
+    y += line;
+    for (const auto& [key, sums] : groups) {
+      if (y > height()) {
+        return;
+      }
+      p.drawText(left, y,
+                 QStringLiteral("%1: %2, средняя %3")
+                     .arg(name(key), Pupils(sums.pupils), Mean(sums.meanGrade)));
+      y += line;
+    }
+  };
+  std::vector<std::pair<std::string, journal::Sums>> classes(summary_.byClass.begin(),
+                                                             summary_.byClass.end());
+  std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
+    return journal::CompareClasses(a.first, b.first) < 0;
+  });
+  rows(QStringLiteral("По классам"), classes,
+       [](const std::string& k) { return k.empty() ? QStringLiteral("без класса") : Qs(k); });
+  rows(QStringLiteral("По вариантам"), summary_.byVariant,
+       [](int v) { return QStringLiteral("вариант %1").arg(v); });
+}
+
+JournalWindow::JournalWindow(QWidget* parent)
+    : QMainWindow(parent), model_(new JournalModel(this)) {
+  setWindowTitle(QStringLiteral("Журнал результатов"));
+  setAcceptDrops(true);
+  resize(1120, 660);
+
+  QToolBar* tools = addToolBar(QStringLiteral("Файл"));
+  tools->setMovable(false);
+  QAction* open = tools->addAction(QStringLiteral("Открыть…"), this, [this] {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Открыть файл результатов"), QFileInfo(path_).absolutePath(),
+        QStringLiteral("Файлы результатов (*.txt);;Все файлы (*)"));
+    if (!chosen.isEmpty()) {
+      OpenFile(chosen);
+    }
+  });
+  open->setShortcut(QKeySequence::Open);
+  QAction* csv = tools->addAction(QStringLiteral("Сохранить CSV…"), this, [this] {
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить для электронной таблицы"),
+        QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.csv"),
+        QStringLiteral("CSV (*.csv)"));
+    if (!chosen.isEmpty() && !ExportCsv(chosen)) {
+      ShowMessage(QStringLiteral("Не удалось записать файл %1.").arg(chosen));
+    }
+  });
+  csv->setShortcut(QKeySequence::Save);
+  QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) {
+      QTextDocument report;
+      report.setHtml(ReportHtml());
+      report.print(&printer);
+    }
+  });
+  print->setShortcut(QKeySequence::Print);
+  tools->addAction(QStringLiteral("Сохранить PDF…"), this, [this] {
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить в PDF"),
+        QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.pdf"),
+        QStringLiteral("PDF (*.pdf)"));
+    if (!chosen.isEmpty()) {
+      SavePdf(chosen);
+    }
+  });
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  auto* filters = new QHBoxLayout;
+  auto* classLabel = new QLabel(QStringLiteral("&Класс:"), central);
+  classes_ = new QComboBox(central);
+  classes_->setAccessibleName(QStringLiteral("Класс"));
+  classLabel->setBuddy(classes_);
+  auto* variantLabel = new QLabel(QStringLiteral("&Вариант:"), central);
+  variants_ = new QComboBox(central);
+  variants_->setAccessibleName(QStringLiteral("Вариант"));
+  variants_->addItem(QStringLiteral("все варианты"), 0);
+  for (int v = 1; v <= 4; ++v) {
+    variants_->addItem(QString::number(v), v);
+  }
+  variantLabel->setBuddy(variants_);
+  auto* searchLabel = new QLabel(QStringLiteral("&Поиск:"), central);
+  search_ = new QLineEdit(central);
+  search_->setPlaceholderText(QStringLiteral("фамилия или имя"));
+  search_->setAccessibleName(QStringLiteral("Поиск по фамилии и имени"));
+  search_->setClearButtonEnabled(true);
+  searchLabel->setBuddy(search_);
+  for (QWidget* w : std::initializer_list<QWidget*>{classLabel, classes_, variantLabel, variants_,
+                                                    searchLabel}) {
+    filters->addWidget(w);
+  }
+  filters->addWidget(search_, 1);
+  layout->addLayout(filters);
+
+  pages_ = new QStackedWidget(central);
+  message_ = new QLabel(pages_);
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  message_->setAccessibleName(QStringLiteral("Сообщение"));
+  pages_->addWidget(message_);
+  auto* split = new QSplitter(pages_);
+  table_ = new QTableView(split);
+  table_->setModel(model_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(-1, Qt::AscendingOrder);  // file order until a column is chosen
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setAlternatingRowColors(true);
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Names get room of their own; a long line that is no record does not widen them.
+  for (const int names : {1, 2}) {
+    table_->horizontalHeader()->setSectionResizeMode(names, QHeaderView::Interactive);
+  }
+  table_->setColumnWidth(1, 170);
+  table_->setColumnWidth(2, 110);
+  table_->setWordWrap(false);
+  table_->setAccessibleName(QStringLiteral("Результаты"));
+  auto* side = new QWidget(split);
+  auto* sideLayout = new QVBoxLayout(side);
+  totals_ = new QLabel(side);
+  totals_->setWordWrap(true);
+  summary_ = new SummaryView(side);
+  sideLayout->addWidget(summary_, 1);
+  sideLayout->addWidget(totals_);
+  split->addWidget(table_);
+  split->addWidget(side);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 1);
+  split->setSizes({840, 260});
+  pages_->addWidget(split);
+  layout->addWidget(pages_, 1);
+  setCentralWidget(central);
+  setTabOrder(classes_, variants_);
+  setTabOrder(variants_, search_);
+  setTabOrder(search_, table_);
+
+  connect(classes_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+  connect(variants_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+  connect(search_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+  connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Reload(); });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Reload(); });
+  poll_.setInterval(2000);
+  connect(&poll_, &QTimer::timeout, this, [this] { Reload(); });
+  poll_.start();
+  RefreshClasses();
+}
+
+void JournalWindow::OpenFile(const QString& path) {
+  if (!watcher_.files().isEmpty()) {
+    watcher_.removePaths(watcher_.files());
+  }
+  if (!watcher_.directories().isEmpty()) {
+    watcher_.removePaths(watcher_.directories());
+  }
+  path_ = QFileInfo(path).absoluteFilePath();
+  size_ = -1;
+  modified_ = {};
+  setWindowTitle(QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_)));
+  // The folder is watched too, so a file that appears later is read at once.
+  watcher_.addPath(QFileInfo(path_).absolutePath());
+  QSettings().setValue(QStringLiteral("lastFile"), path_);
+  Reload();
+}
+
+void JournalWindow::Reload() {
+  if (path_.isEmpty()) {
+    return;
+  }
+  const QFileInfo info(path_);
+  if (info.exists() && info.size() == size_ && info.lastModified() == modified_) {
+    return;  // unchanged
+  }
+  const journal::ReadOutcome read =
+      journal::ReadResultsFile(QDir::toNativeSeparators(path_).toStdString());
+  if (!read.ok) {
+    size_ = -1;
+    const bool missing = !info.exists();
+    ShowMessage(Qs(read.message) +
+                (missing ? QStringLiteral("\n\nФайл появится, когда первый ученик "
+                                          "закончит тест. Другой файл можно открыть "
+                                          "кнопкой «Открыть…» или перетащить в это окно.")
+                         : QString()));
+    model_->SetDocument(journal::Document::Parse({}), false);
+    return;
+  }
+  size_ = info.size();
+  modified_ = info.lastModified();
+  if (!watcher_.files().contains(path_)) {
+    watcher_.addPath(path_);
+  }
+  const bool grew = read.document.Extends(model_->document());
+  model_->SetDocument(read.document, grew);
+  RefreshClasses();
+  pages_->setCurrentIndex(1);
+}
+
+void JournalWindow::ShowMessage(const QString& text) {
+  message_->setText(text);
+  pages_->setCurrentIndex(0);
+}
+
+void JournalWindow::RefreshClasses() {
+  const QString chosen = classes_->currentData().toString();
+  QStringList items;
+  for (const std::string& k : journal::Classes(model_->document())) {
+    items << Qs(k);
+  }
+  QStringList existing;
+  for (int i = 1; i < classes_->count(); ++i) {
+    existing << classes_->itemData(i).toString();
+  }
+  if (classes_->count() > 0 && existing == items) {
+    return;
+  }
+  const QSignalBlocker quiet(classes_);
+  classes_->clear();
+  classes_->addItem(QStringLiteral("все классы"), QString());
+  for (const QString& k : items) {
+    classes_->addItem(k.isEmpty() ? QStringLiteral("(без класса)") : k, k);
+  }
+  const int again = classes_->findData(chosen);
+  classes_->setCurrentIndex(again < 0 ? 0 : again);
+}
+
+void JournalWindow::ApplyFilter() {
+  journal::Filter filter;
+  filter.klass = classes_->currentData().toString().toStdString();
+  filter.variant = variants_->currentData().toInt();
+  filter.search = search_->text().trimmed().toStdString();
+  model_->SetFilter(filter);
+}
+
+void JournalWindow::RefreshSummary() {
+  const journal::Summary summary = model_->Summary();
+  summary_->SetSummary(summary);
+  std::size_t notes = 0;
+  for (const std::size_t i : model_->rows()) {
+    notes += model_->document().entries()[i].isRecord ? 0 : 1;
+  }
+  totals_->setText(notes == 0 ? QString()
+                              : QStringLiteral("Строк, которые не являются записями: %1 "
+                                               "(выделены красным).")
+                                    .arg(notes));
+}
+
+bool JournalWindow::ExportCsv(const QString& path) {
+  std::ofstream out(std::filesystem::path(path.toStdU16String()), std::ios::binary);
+  out << model_->Csv();
+  out.close();
+  return static_cast<bool>(out);
+}
+
+QString JournalWindow::ReportHtml() const {
+  QString html =
+      QStringLiteral("<h3>Результаты: %1</h3><table border=1 cellspacing=0 cellpadding=3><tr>")
+          .arg(QDir::toNativeSeparators(path_).toHtmlEscaped());
+  for (int c = 0; c < journal::kColumnCount; ++c) {
+    html += "<th>" + model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() + "</th>";
+  }
+  html += "</tr>";
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (!model_->EntryAt(r).isRecord) {
+      continue;
+    }
+    html += "<tr>";
+    for (int c = 0; c < journal::kColumnCount; ++c) {
+      html += "<td>" +
+              model_->data(model_->index(r, c), Qt::DisplayRole).toString().toHtmlEscaped() +
+              "</td>";
+    }
+    html += "</tr>";
+  }
+  const journal::Summary s = model_->Summary();
+  html += QStringLiteral("</table><p>%1, средняя оценка %2.</p>")
+              .arg(Pupils(s.all.pupils), Mean(s.all.meanGrade));
+  return html;
+}
+
+bool JournalWindow::SavePdf(const QString& path) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  QTextDocument report;
+  report.setHtml(ReportHtml());
+  report.print(&printer);
+  return QFileInfo::exists(path);
+}
+
+void JournalWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void JournalWindow::dropEvent(QDropEvent* event) {
+  const QString file = event->mimeData()->urls().value(0).toLocalFile();
+  if (!file.isEmpty()) {
+    OpenFile(file);
+    event->acceptProposedAction();
+  }
+}
+
+}  // namespace journalapp

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include "JournalModel.h"
+
+namespace journalapp {
+
+// The spread of right answers and the sums of the rows shown, painted.
+class SummaryView : public QWidget {
+ public:
+  explicit SummaryView(QWidget* parent = nullptr);
+  void SetSummary(const journal::Summary& summary);
+  QSize sizeHint() const override { return {320, 420}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  journal::Summary summary_;
+};
+
+// The journal's window: a results file as a table with a filter, sums and a chart; export to
+// CSV, printing and PDF. Follows the file while pupils finish.
+class JournalWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit JournalWindow(QWidget* parent = nullptr);
+
+  // Opens a results file; a file that cannot be read is told in the window.
+  void OpenFile(const QString& path);
+  // Reads the open file again when it changed on disk.
+  void Reload();
+  bool ExportCsv(const QString& path);
+  bool SavePdf(const QString& path);
+
+  QString path() const { return path_; }
+  JournalModel* model() const { return model_; }
+  QTableView* table() const { return table_; }
+  QComboBox* classFilter() const { return classes_; }
+  QComboBox* variantFilter() const { return variants_; }
+  QLineEdit* search() const { return search_; }
+  QLabel* message() const { return message_; }
+  bool showingTable() const { return pages_->currentIndex() == 1; }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ApplyFilter();
+  void RefreshClasses();
+  void RefreshSummary();
+  void ShowMessage(const QString& text);
+  QString ReportHtml() const;
+
+  JournalModel* model_;
+  QStackedWidget* pages_;
+  QLabel* message_;
+  QTableView* table_;
+  SummaryView* summary_;
+  QLabel* totals_;
+  QComboBox* classes_;
+  QComboBox* variants_;
+  QLineEdit* search_;
+  QFileSystemWatcher watcher_;
+  QTimer poll_;  // shares do not always report changes
+  QString path_;
+  qint64 size_ = -1;
+  QDateTime modified_;
+};
+
+}  // namespace journalapp

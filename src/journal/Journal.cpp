@@ -1,0 +1,376 @@
+#include "Journal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "log/Cp1251.h"
+#include "log/ResultLog.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace journal {
+
+namespace {
+
+// The fixed texts of a record, in the file's encoding.
+struct Markers {
+  std::string surname;    // "фамилия  "
+  std::string firstName;  // "  " + " Имя "
+  std::string klass;      // "  klass="
+  std::string variant;    // "вариант= "
+  std::string lines[4];  // "правильных", "неправильных", "всего вопросов", "Оценка"
+
+  explicit Markers(bool utf8) {
+    const auto text = [utf8](std::string_view s) {
+      return utf8 ? std::string(s) : resultlog::EncodeCp1251(s);
+    };
+    surname = text("фамилия  ");
+    firstName = text("   Имя ");
+    klass = "  klass=";
+    variant = text("вариант= ");
+    lines[0] = text("правильных");
+    lines[1] = text("неправильных");
+    lines[2] = text("всего вопросов");
+    lines[3] = text("Оценка");
+  }
+};
+
+bool ValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > bytes.size()) {
+      return false;
+    }
+    for (int k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+bool HasHighBytes(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// " 4 " and what an editor may have left after it: the number, or -1.
+int NumberIn(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  if (i == text.size() || text[i] < '0' || text[i] > '9') {
+    return -1;
+  }
+  int value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 1000000) {
+      return -1;
+    }
+  }
+  return value;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view bytes, std::size_t start, bool utf8, std::vector<Entry>& entries)
+      : bytes_(bytes), start_(start), markers_(utf8), entries_(entries) {}
+
+  std::size_t Run() {
+    std::size_t at = start_;
+    std::size_t line = 1;
+    std::size_t nextCr = Find('\r', at);
+    std::size_t nextLf = Find('\n', at);
+    while (at < bytes_.size()) {
+      // A line ends at CR LF, at a bare LF, or at a lone CR.
+      if (nextCr < at) {
+        nextCr = Find('\r', at);
+      }
+      if (nextLf < at) {
+        nextLf = Find('\n', at);
+      }
+      std::size_t end = std::min(nextCr, nextLf);
+      Line(at, end, line);
+      if (end < bytes_.size() && bytes_[end] == '\r' && end + 1 < bytes_.size() &&
+          bytes_[end + 1] == '\n') {
+        ++end;
+      }
+      at = end + 1;
+      ++line;
+    }
+    Abandon();
+    return records_;
+  }
+
+ private:
+  // The next place of a byte from `from` on, or the end.
+  std::size_t Find(char c, std::size_t from) const {
+    const void* found =
+        from < bytes_.size() ? std::memchr(bytes_.data() + from, c, bytes_.size() - from) : nullptr;
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data())
+                 : bytes_.size();
+  }
+
+  std::string_view View(std::size_t from, std::size_t to) const {
+    return bytes_.substr(from, to - from);
+  }
+
+  void Line(std::size_t from, std::size_t to, std::size_t line) {
+    if (from == to) {
+      return;  // a blank line belongs to nothing
+    }
+    const std::string_view text = View(from, to);
+    if (text.starts_with(markers_.surname)) {
+      Abandon();
+      if (FirstLine(from, to)) {
+        pendingLine_ = line;
+        expected_ = 0;
+        pending_[0] = {from, to, line};
+      } else {
+        NotARecord(from, to, line);
+      }
+      return;
+    }
+    // A record glued to the end of a line: the rest is a line of its own.
+    const std::size_t glued = text.find(markers_.surname);
+    if (glued != std::string_view::npos) {
+      Line(from, from + glued, line);
+      Line(from + glued, to, line);
+      return;
+    }
+    if (pendingLine_ != 0 && text.starts_with(markers_.lines[expected_])) {
+      const int value = NumberIn(text.substr(markers_.lines[expected_].size()));
+      if (value >= 0) {
+        int* fields[4] = {&record_.right, &record_.wrong, &record_.total, &record_.grade};
+        *fields[expected_] = value;
+        pending_[++expected_] = {from, to, line};
+        if (expected_ == 4) {
+          Entry entry;
+          entry.line = pendingLine_;
+          entry.isRecord = true;
+          entry.record = record_;
+          entry.number = ++records_;
+          entries_.push_back(entry);
+          pendingLine_ = 0;
+        }
+        return;
+      }
+    }
+    Abandon();
+    NotARecord(from, to, line);
+  }
+
+  // "фамилия  S   Имя F  klass=Kвариант=  N "
+  bool FirstLine(std::size_t from, std::size_t to) {
+    const std::string_view text = View(from, to);
+    const std::size_t surname = markers_.surname.size();
+    const std::size_t name = text.find(markers_.firstName, surname);
+    if (name == std::string_view::npos) {
+      return false;
+    }
+    const std::size_t variant = text.rfind(markers_.variant);
+    if (variant == std::string_view::npos || variant < name + markers_.firstName.size()) {
+      return false;
+    }
+    const std::size_t klass = text.substr(0, variant).rfind(markers_.klass);
+    if (klass == std::string_view::npos || klass < name + markers_.firstName.size()) {
+      return false;
+    }
+    const int number = NumberIn(text.substr(variant + markers_.variant.size()));
+    if (number < 0) {
+      return false;
+    }
+    const auto span = [from](std::size_t a, std::size_t b) {
+      return Span{static_cast<std::uint32_t>(from + a), static_cast<std::uint32_t>(b - a)};
+    };
+    record_ = Record{};
+    record_.surname = span(surname, name);
+    const std::size_t nameStart = name + markers_.firstName.size();
+    record_.firstName = span(nameStart, klass);
+    record_.klass = span(klass + markers_.klass.size(), variant);
+    record_.variant = number;
+    return true;
+  }
+
+  void NotARecord(std::size_t from, std::size_t to, std::size_t line) {
+    Entry entry;
+    entry.line = line;
+    entry.text = Span{static_cast<std::uint32_t>(from),
+                      static_cast<std::uint32_t>(std::min<std::size_t>(to - from, 300))};
+    entries_.push_back(entry);
+  }
+
+  // A record cut short: its lines are kept, each as not a record.
+  void Abandon() {
+    if (pendingLine_ == 0) {
+      return;
+    }
+    pendingLine_ = 0;
+    for (int k = 0; k <= expected_; ++k) {
+      const Pending& p = pending_[k];
+      NotARecord(p.from, p.to, p.line);
+    }
+  }
+
+  struct Pending {
+    std::size_t from = 0, to = 0, line = 0;
+  };
+  Pending pending_[5];
+  std::string_view bytes_;
+  std::size_t start_;
+  Markers markers_;
+  std::vector<Entry>& entries_;
+  Record record_;
+  std::size_t pendingLine_ = 0;  // where the record being read started; 0 when none
+  int expected_ = 0;             // lines 2 to 5 read so far
+  std::size_t records_ = 0;
+};
+
+}  // namespace
+
+Document Document::Parse(std::string bytes) {
+  Document document;
+  document.bytes_ = std::move(bytes);
+  const std::string_view all = document.bytes_;
+  std::size_t start = 0;
+  if (all.starts_with("\xEF\xBB\xBF")) {
+    document.utf8_ = true;
+    start = 3;
+  } else {
+    document.utf8_ = HasHighBytes(all) && ValidUtf8(all);
+  }
+  document.entries_.reserve(all.size() / 100);
+  document.records_ = Parser(all, start, document.utf8_, document.entries_).Run();
+  return document;
+}
+
+std::string Document::Text(Span span) const {
+  const std::string_view raw = Raw(span);
+  return utf8_ ? std::string(raw) : resultlog::DecodeCp1251(raw);
+}
+
+std::string DefaultResultsPath(const std::string& programDir) {
+  return resultlog::ResultFilePath(programDir);
+}
+
+namespace {
+
+std::string SizeInRussian(std::uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " МБ";
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
+  ReadOutcome outcome;
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    outcome.message =
+        (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+             ? "Файл результатов не найден: "
+             : "Файл результатов нельзя прочитать (код " + std::to_string(code) + "): ") +
+        path;
+    return outcome;
+  }
+  LARGE_INTEGER size{};
+  GetFileSizeEx(file, &size);
+  if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
+    CloseHandle(file);
+    outcome.message = "Файл " + path + " слишком велик для файла результатов (" +
+                      SizeInRussian(static_cast<std::uint64_t>(size.QuadPart)) + ").";
+    return outcome;
+  }
+  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    DWORD n2 = 0;
+    if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n2, nullptr) ||
+        n2 == 0) {
+      break;
+    }
+    got += n2;
+  }
+  CloseHandle(file);
+  bytes.resize(got);
+  outcome.ok = true;
+  outcome.document = Document::Parse(std::move(bytes));
+  return outcome;
+}
+
+#else
+
+ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
+  ReadOutcome outcome;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int code = errno;
+    outcome.message = (code == ENOENT ? "Файл результатов не найден: "
+                                      : "Файл результатов нельзя прочитать (код " +
+                                            std::to_string(code) + "): ") +
+                      path;
+    return outcome;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    outcome.message = "Это не файл результатов: " + path;
+    return outcome;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
+    ::close(fd);
+    outcome.message = "Файл " + path + " слишком велик для файла результатов (" +
+                      SizeInRussian(static_cast<std::uint64_t>(info.st_size)) + ").";
+    return outcome;
+  }
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;  // the file was cut while being read: what was read is kept
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  outcome.ok = true;
+  outcome.document = Document::Parse(std::move(bytes));
+  return outcome;
+}
+
+#endif
+
+}  // namespace journal

@@ -1,0 +1,80 @@
+#pragma once
+
+// The teacher's journal: reads a results file into records, never writing to it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace journal {
+
+// A piece of the document's bytes.
+struct Span {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+};
+
+struct Record {
+  Span surname, firstName, klass;  // as written, spaces kept
+  int variant = 0;
+  int right = 0;
+  int wrong = 0;
+  int total = 0;
+  int grade = 0;
+};
+
+// One record, or one line that could not be placed in a record.
+struct Entry {
+  std::size_t line = 0;  // where it starts, from 1
+  bool isRecord = false;
+  Record record;           // when a record
+  Span text;               // the line, when not a record
+  std::size_t number = 0;  // a record's place in the file, from 1
+};
+
+// A results file, parsed: the test program's records in Windows-1251 with CR LF, and what older
+// copies and editors left (bare LF or lone CR line ends, a last line without its end, a torn
+// last record, text glued to a line, blank lines, a UTF-8 file with or without a byte order
+// mark). A line it cannot place is kept as "not a record"; it reads on from the next
+// "фамилия" line.
+class Document {
+ public:
+  static Document Parse(std::string bytes);
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::size_t recordCount() const { return records_; }
+  bool utf8() const { return utf8_; }
+  // A piece of the file as UTF-8 text.
+  std::string Text(Span span) const;
+  std::string_view Raw(Span span) const {
+    return std::string_view(bytes_).substr(span.at, span.size);
+  }
+  std::string_view bytes() const { return bytes_; }
+  // Whether this document is `earlier` with more written after it.
+  bool Extends(const Document& earlier) const {
+    return bytes_.size() >= earlier.bytes_.size() &&
+           std::string_view(bytes_).substr(0, earlier.bytes_.size()) == earlier.bytes_;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<Entry> entries_;
+  std::size_t records_ = 0;
+  bool utf8_ = false;
+};
+
+// Reads a results file, opened for reading only and shared, so the test program can go on
+// appending to it. A file past `limit` bytes is refused: no school writes that many results.
+struct ReadOutcome {
+  bool ok = false;
+  std::string message;  // in Russian, when not ok
+  Document document;
+};
+inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
+ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit = kMaxFileBytes);
+
+// The results file beside a program in `programDir`.
+std::string DefaultResultsPath(const std::string& programDir);
+
+}  // namespace journal

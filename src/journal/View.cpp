@@ -1,0 +1,277 @@
+#include "View.h"
+
+#include <algorithm>
+#include <set>
+
+namespace journal {
+
+namespace {
+
+// The next code point of UTF-8 text; malformed bytes come one by one.
+char32_t Next(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (i + static_cast<std::size_t>(length) > text.size()) {
+    length = 1;
+  }
+  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+  }
+  i += static_cast<std::size_t>(length);
+  return cp;
+}
+
+char32_t Lower(char32_t c) {
+  if (c >= U'A' && c <= U'Z') {
+    return c + 0x20;
+  }
+  if (c >= 0x0410 && c <= 0x042F) {
+    return c + 0x20;
+  }
+  if (c >= 0x0400 && c <= 0x040F) {
+    return c + 0x50;
+  }
+  return c;
+}
+
+// Primary weight in Russian order: spaces and signs, digits, Latin, Cyrillic (ё right after
+// е), then everything else.
+std::uint32_t Weight(char32_t c) {
+  c = Lower(c);
+  if (c >= U'0' && c <= U'9') {
+    return 0x1000 + (c - U'0');
+  }
+  if (c >= U'a' && c <= U'z') {
+    return 0x2000 + (c - U'a');
+  }
+  if (c == 0x0451) {  // ё
+    return 0x3000 + 2 * 5 + 1;
+  }
+  if (c >= 0x0430 && c <= 0x044F) {
+    return 0x3000 + 2 * (c - 0x0430);
+  }
+  if (c < 0x80) {
+    return c;  // spaces and signs first
+  }
+  return 0x10000 + c;
+}
+
+std::string LowerText(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = Lower(Next(text, i));
+    if (c == 0x0451) {
+      c = 0x0435;  // ё is found by е
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | ((c >> 12) & 0x0F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+int Number(const Entry& e, Column column) {
+  switch (column) {
+    case Column::Number:
+      return static_cast<int>(e.number);
+    case Column::Variant:
+      return e.record.variant;
+    case Column::Right:
+      return e.record.right;
+    case Column::Wrong:
+      return e.record.wrong;
+    case Column::Total:
+      return e.record.total;
+    case Column::Grade:
+      return e.record.grade;
+    default:
+      return 0;
+  }
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(";\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+int CompareNames(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const std::uint32_t wa = Weight(Next(a, i));
+    const std::uint32_t wb = Weight(Next(b, j));
+    if (wa != wb) {
+      return wa < wb ? -1 : 1;
+    }
+  }
+  if (i < a.size() || j < b.size()) {
+    return i < a.size() ? 1 : -1;
+  }
+  return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;  // case decides last
+}
+
+int CompareClasses(std::string_view a, std::string_view b) {
+  const auto split = [](std::string_view s) {
+    std::size_t digits = 0;
+    while (digits < s.size() && s[digits] == ' ') {
+      ++digits;
+    }
+    long number = -1;
+    std::size_t end = digits;
+    while (end < s.size() && s[end] >= '0' && s[end] <= '9' && end - digits < 9) {
+      number = (number < 0 ? 0 : number * 10) + (s[end] - '0');
+      ++end;
+    }
+    return std::pair{number, s.substr(end)};
+  };
+  const auto [na, ra] = split(a);
+  const auto [nb, rb] = split(b);
+  if (na != nb) {
+    return na < nb ? -1 : 1;
+  }
+  return CompareNames(ra, rb);
+}
+
+std::string CellText(const Document& document, const Entry& e, Column column) {
+  switch (column) {
+    case Column::Surname:
+      return document.Text(e.record.surname);
+    case Column::FirstName:
+      return document.Text(e.record.firstName);
+    case Column::Klass:
+      return document.Text(e.record.klass);
+    default:
+      return std::to_string(Number(e, column));
+  }
+}
+
+std::vector<std::size_t> Select(const Document& document, const Filter& filter) {
+  std::vector<std::size_t> rows;
+  const auto& entries = document.entries();
+  rows.reserve(entries.size());
+  const std::string search = LowerText(filter.search);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!e.isRecord) {
+      if (!filter.Any()) {
+        rows.push_back(i);
+      }
+      continue;
+    }
+    if (filter.variant != 0 && e.record.variant != filter.variant) {
+      continue;
+    }
+    if (!filter.klass.empty() && document.Text(e.record.klass) != filter.klass) {
+      continue;
+    }
+    if (!search.empty() &&
+        LowerText(document.Text(e.record.surname)).find(search) == std::string::npos &&
+        LowerText(document.Text(e.record.firstName)).find(search) == std::string::npos) {
+      continue;
+    }
+    rows.push_back(i);
+  }
+  return rows;
+}
+
+void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending) {
+  const auto& entries = document.entries();
+  const auto compare = [&](std::size_t x, std::size_t y) {
+    const Entry& a = entries[x];
+    const Entry& b = entries[y];
+    if (a.isRecord != b.isRecord) {
+      return a.isRecord;  // lines that are not a record go last, in file order
+    }
+    if (!a.isRecord) {
+      return false;
+    }
+    int order = 0;
+    switch (column) {
+      case Column::Surname:
+      case Column::FirstName:
+        order = CompareNames(CellText(document, a, column), CellText(document, b, column));
+        break;
+      case Column::Klass:
+        order = CompareClasses(CellText(document, a, column), CellText(document, b, column));
+        break;
+      default:
+        order = Number(a, column) - Number(b, column);
+        break;
+    }
+    return ascending ? order < 0 : order > 0;
+  };
+  std::stable_sort(rows.begin(), rows.end(), compare);
+}
+
+Summary Summarize(const Document& document, const std::vector<std::size_t>& rows) {
+  Summary summary;
+  const auto add = [](Sums& sums, const Record& r) {
+    sums.meanGrade = (sums.meanGrade * sums.pupils + r.grade) / (sums.pupils + 1);
+    ++sums.pupils;
+    ++sums.rightAnswers[static_cast<std::size_t>(std::clamp(r.right, 0, 5))];
+  };
+  for (const std::size_t i : rows) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      continue;
+    }
+    add(summary.all, e.record);
+    add(summary.byClass[document.Text(e.record.klass)], e.record);
+    add(summary.byVariant[e.record.variant], e.record);
+  }
+  return summary;
+}
+
+std::vector<std::string> Classes(const Document& document) {
+  std::set<std::string> seen;
+  for (const Entry& e : document.entries()) {
+    if (e.isRecord) {
+      seen.insert(document.Text(e.record.klass));
+    }
+  }
+  std::vector<std::string> classes(seen.begin(), seen.end());
+  std::stable_sort(classes.begin(), classes.end(), [](const std::string& a, const std::string& b) {
+    return CompareClasses(a, b) < 0;
+  });
+  return classes;
+}
+
+std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows) {
+  std::string csv =
+      "\xEF\xBB\xBF№;Фамилия;Имя;Класс;Вариант;Правильных;Неправильных;Всего;Оценка\r\n";
+  for (const std::size_t i : rows) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      continue;
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (c > 0) {
+        csv += ';';
+      }
+      csv += CsvField(CellText(document, e, static_cast<Column>(c)));
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+}  // namespace journal

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the journal shows of a document: the rows a filter lets through, in the order the
+// teacher chose, their sums, and their export as CSV.
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Journal.h"
+
+namespace journal {
+
+enum class Column { Number, Surname, FirstName, Klass, Variant, Right, Wrong, Total, Grade };
+inline constexpr int kColumnCount = 9;
+
+struct Filter {
+  std::string klass;   // UTF-8, as written; empty for every class
+  int variant = 0;     // 0 for every variant
+  std::string search;  // part of a surname or first name, any case; empty for all
+  bool Any() const { return !klass.empty() || variant != 0 || !search.empty(); }
+};
+
+// Indices into the document's entries that the filter lets through, in file order. Lines
+// that are not a record are shown only when nothing is filtered.
+std::vector<std::size_t> Select(const Document& document, const Filter& filter);
+
+// Sorts rows by a column, keeping file order among equals: names in Russian alphabetical
+// order, classes in school order ("7б" before "10а"), numbers by value.
+void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending);
+
+// Russian alphabetical order of two UTF-8 texts (case aside, ё with е, digits and Latin
+// before Cyrillic): negative, zero or positive.
+int CompareNames(std::string_view a, std::string_view b);
+// School order of two classes: by the number, then the letter.
+int CompareClasses(std::string_view a, std::string_view b);
+
+struct Sums {
+  int pupils = 0;
+  double meanGrade = 0;
+  std::array<int, 6> rightAnswers{};  // how many pupils had 0 to 5 right
+};
+struct Summary {
+  Sums all;
+  std::map<std::string, Sums> byClass;  // in school order when walked with CompareClasses
+  std::map<int, Sums> byVariant;
+};
+Summary Summarize(const Document& document, const std::vector<std::size_t>& rows);
+
+// The classes written in the document, in school order.
+std::vector<std::string> Classes(const Document& document);
+
+// The records among rows as CSV for a Russian spreadsheet: UTF-8 with a byte order mark,
+// semicolons, CR LF, quotes only where needed. Lines that are not a record are left out.
+std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows);
+
+// The text of a record's cell, UTF-8.
+std::string CellText(const Document& document, const Entry& entry, Column column);
+
+}  // namespace journal

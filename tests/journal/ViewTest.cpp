@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "../log/LogTestSupport.h"
+#include "journal/View.h"
+#include "log/ResultRecord.h"
+
+namespace journal {
+namespace {
+
+using resultlog::BuildRecord;
+using resultlog::testing::Figures;
+
+// A class's results in the order they were written, with a teacher's note among them.
+class View : public ::testing::Test {
+ protected:
+  View()
+      : document(Document::Parse(BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)) +
+                                 BuildRecord(Figures("ёлкин", "Пётр", "7б", 2, 5)) + "заметка\r\n" +
+                                 BuildRecord(Figures("Ежов", "Анна", "7а", 1, 2)) +
+                                 BuildRecord(Figures("Белов; мл.", "Лев \"Л\"", "9в", 2, 5)) +
+                                 BuildRecord(Figures("Zimin", " Ян ", "7б", 3, 0)))) {}
+
+  std::vector<std::string> Column(const std::vector<std::size_t>& rows, journal::Column c) {
+    std::vector<std::string> cells;
+    for (const std::size_t i : rows) {
+      const Entry& e = document.entries()[i];
+      cells.push_back(e.isRecord ? CellText(document, e, c) : "—");
+    }
+    return cells;
+  }
+  Document document;
+};
+
+using Cells = std::vector<std::string>;
+
+TEST_F(View, FileOrderWithTheNoteShownWhenNothingIsFiltered) {
+  EXPECT_EQ(Column(Select(document, {}), Column::Surname),
+            (Cells{"Яковлев", "ёлкин", "—", "Ежов", "Белов; мл.", "Zimin"}));
+  EXPECT_EQ(Column(Select(document, {}), Column::Number), (Cells{"1", "2", "—", "3", "4", "5"}));
+}
+
+struct SortCase {
+  const char* name;
+  journal::Column column;
+  bool ascending;
+  Cells expected;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Sorting : public View, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(Sorting, OrdersRowsAndKeepsNotesLast) {
+  std::vector<std::size_t> rows = Select(document, {});
+  Sort(document, rows, GetParam().column, GetParam().ascending);
+  EXPECT_EQ(Column(rows, GetParam().column), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sorting,
+    ::testing::Values(
+        // Latin before Cyrillic, case aside, ё right after е.
+        SortCase{"SurnamesInRussianOrder",
+                 Column::Surname,
+                 true,
+                 {"Zimin", "Белов; мл.", "Ежов", "ёлкин", "Яковлев", "—"}},
+        SortCase{"SurnamesBackwards",
+                 Column::Surname,
+                 false,
+                 {"Яковлев", "ёлкин", "Ежов", "Белов; мл.", "Zimin", "—"}},
+        SortCase{"ClassesInSchoolOrder", Column::Klass, true, {"7а", "7б", "7б", "9в", "10а", "—"}},
+        SortCase{"GradesKeepFileOrderAmongEquals",
+                 Column::Grade,
+                 false,
+                 {"5", "5", "3", "2", "0", "—"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(View, FiltersByClassVariantAndNameAndHidesNotes) {
+  Filter filter;
+  filter.klass = "7б";
+  EXPECT_EQ(Column(Select(document, filter), Column::Surname), (Cells{"ёлкин", "Zimin"}));
+  filter.variant = 3;
+  EXPECT_EQ(Column(Select(document, filter), Column::Surname), (Cells{"Zimin"}));
+  Filter search;
+  search.search = "ЕЛ";  // any case, ё found by е
+  EXPECT_EQ(Column(Select(document, search), Column::Surname), (Cells{"ёлкин", "Белов; мл."}));
+  search.search = "ян";  // first names too
+  EXPECT_EQ(Column(Select(document, search), Column::Surname), (Cells{"Zimin"}));
+}
+
+TEST_F(View, SumsTheRowsShown) {
+  const Summary all = Summarize(document, Select(document, {}));
+  EXPECT_EQ(all.all.pupils, 5);
+  EXPECT_DOUBLE_EQ(all.all.meanGrade, 3.0);
+  EXPECT_EQ(all.all.rightAnswers, (std::array<int, 6>{1, 0, 1, 1, 0, 2}));
+  EXPECT_EQ(all.byClass.at("7б").pupils, 2);
+  EXPECT_DOUBLE_EQ(all.byClass.at("7б").meanGrade, 2.5);
+  EXPECT_EQ(all.byVariant.at(2).rightAnswers[5], 2);
+  Filter filter;
+  filter.variant = 1;
+  const Summary one = Summarize(document, Select(document, filter));
+  EXPECT_EQ(one.all.pupils, 2);
+  EXPECT_DOUBLE_EQ(one.all.meanGrade, 2.5);
+  EXPECT_EQ(Classes(document), (Cells{"7а", "7б", "9в", "10а"}));
+}
+
+TEST_F(View, CsvForARussianSpreadsheet) {
+  std::vector<std::size_t> rows = Select(document, {});
+  Sort(document, rows, Column::Surname, true);
+  EXPECT_EQ(ToCsv(document, rows),
+            "\xEF\xBB\xBF"
+            "№;Фамилия;Имя;Класс;Вариант;Правильных;Неправильных;Всего;Оценка\r\n"
+            "5;Zimin; Ян ;7б;3;0;5;5;0\r\n"
+            "4;\"Белов; мл.\";\"Лев \"\"Л\"\"\";9в;2;5;0;5;5\r\n"
+            "3;Ежов;Анна;7а;1;2;3;5;2\r\n"
+            "2;ёлкин;Пётр;7б;2;5;0;5;5\r\n"
+            "1;Яковлев;Иван;10а;1;3;2;5;3\r\n");
+}
+
+}  // namespace
+}  // namespace journal
