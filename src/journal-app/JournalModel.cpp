@@ -31,11 +31,7 @@ void JournalModel::SetDocument(journal::Document document, bool grew) {
   if (!keep) {
     beginResetModel();
     document_ = std::move(document);
-    rows_ = journal::Select(document_, filter_);
-    if (sortColumn_ >= 0) {
-      journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
-                    sortOrder_ == Qt::AscendingOrder);
-    }
+    SelectRows();
     endResetModel();
     emit rowsShownChanged();
     return;
@@ -60,13 +56,17 @@ void JournalModel::SetDocument(journal::Document document, bool grew) {
 void JournalModel::SetFilter(journal::Filter filter) {
   beginResetModel();
   filter_ = std::move(filter);
+  SelectRows();
+  endResetModel();
+  emit rowsShownChanged();
+}
+
+void JournalModel::SelectRows() {
   rows_ = journal::Select(document_, filter_);
   if (sortColumn_ >= 0) {
     journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
                   sortOrder_ == Qt::AscendingOrder);
   }
-  endResetModel();
-  emit rowsShownChanged();
 }
 
 const journal::Entry& JournalModel::EntryAt(int row) const {

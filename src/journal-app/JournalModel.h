@@ -37,6 +37,7 @@ class JournalModel : public QAbstractTableModel {
   void rowsShownChanged();
 
  private:
+  void SelectRows();
   void Resort();
 
   journal::Document document_;

@@ -276,8 +276,15 @@ std::string DefaultResultsPath(const std::string& programDir) {
 
 namespace {
 
-std::string SizeInRussian(std::uint64_t bytes) {
-  return std::to_string(bytes >> 20) + " МБ";
+std::string TooLarge(const std::string& path, std::uint64_t bytes) {
+  return "Файл " + path + " слишком велик для файла результатов (" + std::to_string(bytes >> 20) +
+         " МБ).";
+}
+
+std::string Unreadable(const std::string& path, bool missing, long code) {
+  return (missing ? "Файл результатов не найден: "
+                  : "Файл результатов нельзя прочитать (код " + std::to_string(code) + "): ") +
+         path;
 }
 
 }  // namespace
@@ -295,19 +302,15 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    outcome.message =
-        (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-             ? "Файл результатов не найден: "
-             : "Файл результатов нельзя прочитать (код " + std::to_string(code) + "): ") +
-        path;
+    outcome.message = Unreadable(path, code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND,
+                                 static_cast<long>(code));
     return outcome;
   }
   LARGE_INTEGER size{};
   GetFileSizeEx(file, &size);
   if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
     CloseHandle(file);
-    outcome.message = "Файл " + path + " слишком велик для файла результатов (" +
-                      SizeInRussian(static_cast<std::uint64_t>(size.QuadPart)) + ").";
+    outcome.message = TooLarge(path, static_cast<std::uint64_t>(size.QuadPart));
     return outcome;
   }
   std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
@@ -334,10 +337,7 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int code = errno;
-    outcome.message = (code == ENOENT ? "Файл результатов не найден: "
-                                      : "Файл результатов нельзя прочитать (код " +
-                                            std::to_string(code) + "): ") +
-                      path;
+    outcome.message = Unreadable(path, code == ENOENT, code);
     return outcome;
   }
   struct stat info {};
@@ -348,8 +348,7 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
   }
   if (static_cast<std::uint64_t>(info.st_size) > limit) {
     ::close(fd);
-    outcome.message = "Файл " + path + " слишком велик для файла результатов (" +
-                      SizeInRussian(static_cast<std::uint64_t>(info.st_size)) + ").";
+    outcome.message = TooLarge(path, static_cast<std::uint64_t>(info.st_size));
     return outcome;
   }
   std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
