@@ -74,7 +74,7 @@ bool HasHighBytes(std::string_view bytes) {
 }
 
 // " 4 " and what an editor may have left after it: the number, or -1.
-int NumberIn(std::string_view text) {
+int NumberIn(std::string_view text, std::size_t* end = nullptr) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') {
     ++i;
@@ -89,7 +89,14 @@ int NumberIn(std::string_view text) {
       return -1;
     }
   }
+  if (end != nullptr) {
+    *end = i;
+  }
   return value;
+}
+
+bool OnlySpaces(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
 class Parser {
@@ -124,6 +131,11 @@ class Parser {
   }
 
  private:
+  // Most lines differ from a marker in their first byte: that is checked before the rest.
+  static bool StartsWith(std::string_view text, const std::string& marker) {
+    return !text.empty() && text[0] == marker[0] && text.starts_with(marker);
+  }
+
   // The next place of a byte from `from` on, or the end.
   std::size_t Find(char c, std::size_t from) const {
     const void* found =
@@ -141,7 +153,7 @@ class Parser {
       return;  // a blank line belongs to nothing
     }
     const std::string_view text = View(from, to);
-    if (text.starts_with(markers_.surname)) {
+    if (StartsWith(text, markers_.surname)) {
       Abandon();
       if (FirstLine(from, to)) {
         pendingLine_ = line;
@@ -152,16 +164,15 @@ class Parser {
       }
       return;
     }
-    // A record glued to the end of a line: the rest is a line of its own.
-    const std::size_t glued = text.find(markers_.surname);
-    if (glued != std::string_view::npos) {
-      Line(from, from + glued, line);
-      Line(from + glued, to, line);
-      return;
-    }
-    if (pendingLine_ != 0 && text.starts_with(markers_.lines[expected_])) {
-      const int value = NumberIn(text.substr(markers_.lines[expected_].size()));
+    if (pendingLine_ != 0 && StartsWith(text, markers_.lines[expected_])) {
+      const std::size_t head = markers_.lines[expected_].size();
+      std::size_t end = 0;
+      const int value = NumberIn(text.substr(head), &end);
       if (value >= 0) {
+        // What follows the number is an editor's, or the next record glued on.
+        if (!OnlySpaces(text.substr(head + end)) && Glued(from, to, line)) {
+          return;
+        }
         int* fields[4] = {&record_.right, &record_.wrong, &record_.total, &record_.grade};
         *fields[expected_] = value;
         pending_[++expected_] = {from, to, line};
@@ -177,8 +188,22 @@ class Parser {
         return;
       }
     }
+    if (Glued(from, to, line)) {
+      return;
+    }
     Abandon();
     NotARecord(from, to, line);
+  }
+
+  // A record glued to the end of a line: the rest is a line of its own.
+  bool Glued(std::size_t from, std::size_t to, std::size_t line) {
+    const std::size_t glued = View(from, to).find(markers_.surname);
+    if (glued == std::string_view::npos || glued == 0) {
+      return false;
+    }
+    Line(from, from + glued, line);
+    Line(from + glued, to, line);
+    return true;
   }
 
   // "фамилия  S   Имя F  klass=Kвариант=  N "
