@@ -10,12 +10,28 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
 #include "forms/WindowStyle.h"
 #include "journal/View.h"
 
 namespace {
+
+// A Windows program without a console of its own writes to the console it was started from,
+// unless its standard error is already redirected.
+void UseStartingConsole() {
+#ifdef _WIN32
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if ((error == nullptr || error == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    std::freopen("CONOUT$", "w", stderr);
+    SetConsoleOutputCP(CP_UTF8);
+  }
+#endif
+}
 
 void Say(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -54,6 +70,7 @@ int ExportCsv(const QString& out, const QString& in) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--csv") {
+    UseStartingConsole();
     QCoreApplication app(argc, argv);  // for the arguments as the system gives them
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
