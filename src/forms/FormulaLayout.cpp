@@ -270,8 +270,7 @@ class Layouter {
     box.Place(script, 0, -raise);
     box.width = script.width;
     box.exponents.push_back(ExponentMark{baseInk, script.ink.translated(0, -raise), -raise, 0.0,
-                                         scriptSize, base.box, base.character,
-                                         context == Context::Denominator});
+                                         scriptSize, base.box, base.character});
     return box;
   }
 

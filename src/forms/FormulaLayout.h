@@ -57,7 +57,6 @@ struct ExponentMark {
   double size;
   bool afterBox;           // raised against growing parentheses, not a character
   char32_t baseCharacter;  // the character before it, when not a box
-  bool inDenominator;
 };
 struct FenceMark {
   QRectF left, right, content;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "log/Cp1251.h"
+
 namespace journal {
 
 namespace {
@@ -64,16 +66,7 @@ std::string LowerText(std::string_view text) {
     if (c == 0x0451) {
       c = 0x0435;  // ё is found by е
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | ((c >> 12) & 0x0F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    resultlog::AppendUtf8(out, c);
   }
   return out;
 }

@@ -10,6 +10,9 @@ namespace resultlog {
 // line break or tab cannot split a line of the log.
 std::string EncodeCp1251(std::string_view utf8);
 
+// Appends one character to UTF-8 text.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Windows-1251 to UTF-8; the one byte with no character (0x98) becomes U+FFFD.
 std::string DecodeCp1251(std::string_view bytes);
 
