@@ -1,6 +1,6 @@
 #include "Formula.h"
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 namespace content {
 
@@ -69,9 +69,9 @@ std::string Linear(const Line& line) {
             (i == 0 || (line[i - 1].kind == ElementKind::Character &&
                         (line[i - 1].character == U'(' || line[i - 1].character == U'=')));
         if (IsBinary(e.character) && !sign) {
-          out += " " + EncodeUtf8(e.character) + " ";
+          out += " " + text::EncodeUtf8(e.character) + " ";
         } else {
-          out += EncodeUtf8(e.character);
+          out += text::EncodeUtf8(e.character);
         }
         break;
       }

@@ -1,6 +1,6 @@
 #include "Notation.h"
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 namespace content {
 
@@ -32,7 +32,7 @@ bool StyleOf(char32_t c, Style& style) {
 class Parser {
  public:
   Parser(std::string_view name, std::string_view notation)
-      : name_(name), text_(DecodeUtf8(notation)) {}
+      : name_(name), text_(text::DecodeUtf8(notation)) {}
 
   ParseResult Run() {
     ParseResult result;
@@ -51,7 +51,7 @@ class Parser {
   std::string EncodeUtf8Text() const {
     std::string out;
     for (char32_t c : text_) {
-      out += EncodeUtf8(c);
+      out += text::EncodeUtf8(c);
     }
     return out;
   }
@@ -65,7 +65,7 @@ class Parser {
     }
     error_ = std::string(name_) + ": character " + std::to_string(pos_ + 1);
     if (!AtEnd()) {
-      error_ += " ('" + EncodeUtf8(text_[pos_]) + "')";
+      error_ += " ('" + text::EncodeUtf8(text_[pos_]) + "')";
     }
     error_ += ": " + what;
   }

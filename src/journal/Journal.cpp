@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "log/Cp1251.h"
 #include "log/ResultLog.h"
+#include "text/Cp1251.h"
+#include "text/Utf8.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,44 +30,19 @@ struct Markers {
   std::string lines[4];  // "правильных", "неправильных", "всего вопросов", "Оценка"
 
   explicit Markers(bool utf8) {
-    const auto text = [utf8](std::string_view s) {
-      return utf8 ? std::string(s) : resultlog::EncodeCp1251(s);
+    const auto inFile = [utf8](std::string_view s) {
+      return utf8 ? std::string(s) : text::EncodeCp1251(s);
     };
-    surname = text("фамилия  ");
-    firstName = text("   Имя ");
+    surname = inFile("фамилия  ");
+    firstName = inFile("   Имя ");
     klass = "  klass=";
-    variant = text("вариант= ");
-    lines[0] = text("правильных");
-    lines[1] = text("неправильных");
-    lines[2] = text("всего вопросов");
-    lines[3] = text("Оценка");
+    variant = inFile("вариант= ");
+    lines[0] = inFile("правильных");
+    lines[1] = inFile("неправильных");
+    lines[2] = inFile("всего вопросов");
+    lines[3] = inFile("Оценка");
   }
 };
-
-bool ValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                      : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > bytes.size()) {
-      return false;
-    }
-    for (int k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
-}
 
 bool HasHighBytes(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(),
@@ -283,7 +259,7 @@ Document Document::Parse(std::string bytes) {
     document.utf8_ = true;
     start = 3;
   } else {
-    document.utf8_ = HasHighBytes(all) && ValidUtf8(all);
+    document.utf8_ = HasHighBytes(all) && text::IsValidUtf8(all);
   }
   document.entries_.reserve(all.size() / 100);
   document.records_ = Parser(all, start, document.utf8_, document.entries_).Run();
@@ -292,7 +268,7 @@ Document Document::Parse(std::string bytes) {
 
 std::string Document::Text(Span span) const {
   const std::string_view raw = Raw(span);
-  return utf8_ ? std::string(raw) : resultlog::DecodeCp1251(raw);
+  return utf8_ ? std::string(raw) : text::DecodeCp1251(raw);
 }
 
 std::string DefaultResultsPath(const std::string& programDir) {

@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <set>
 
-#include "log/Cp1251.h"
+#include "text/Utf8.h"
 
 namespace journal {
 
 namespace {
 
 // The next code point of UTF-8 text; malformed bytes come one by one.
-char32_t Next(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (i + static_cast<std::size_t>(length) > text.size()) {
-    length = 1;
+char32_t Next(std::string_view utf8, std::size_t& i) {
+  char32_t cp = 0;
+  const std::size_t length = text::DecodeOne(utf8, i, cp);
+  if (length == 0) {
+    return static_cast<unsigned char>(utf8[i++]);
   }
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-  }
-  i += static_cast<std::size_t>(length);
+  i += length;
   return cp;
 }
 
@@ -66,7 +62,7 @@ std::string LowerText(std::string_view text) {
     if (c == 0x0451) {
       c = 0x0435;  // ё is found by е
     }
-    resultlog::AppendUtf8(out, c);
+    text::AppendUtf8(out, c);
   }
   return out;
 }

@@ -1,6 +1,6 @@
 #include "ResultRecord.h"
 
-#include "Cp1251.h"
+#include "text/Cp1251.h"
 
 namespace resultlog {
 
@@ -14,7 +14,7 @@ std::string Render(const SessionValue& value) {
     case SessionValue::Kind::Empty:
       return {};
     case SessionValue::Kind::Text:
-      return EncodeCp1251(value.AsText());
+      return text::EncodeCp1251(value.AsText());
     case SessionValue::Kind::Integer:
     case SessionValue::Kind::Double:
       break;
@@ -24,7 +24,7 @@ std::string Render(const SessionValue& value) {
 }
 
 std::string Fixed(std::string_view utf8) {
-  return EncodeCp1251(utf8);
+  return text::EncodeCp1251(utf8);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
 #include "forms/WindowStyle.h"
-#include "log/Cp1251.h"
+#include "text/Cp1251.h"
+#include "text/Utf8.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
 
@@ -47,7 +48,7 @@ class JournalWindowTest : public QObject {
     QDir(dir_.path()).mkpath("rezultat");
     Write(Results(), BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)) +
                          BuildRecord(Figures("Белова", "Анна", "7б", 2, 5)) +
-                         resultlog::EncodeCp1251("проверено") + "\r\n" +
+                         text::EncodeCp1251("проверено") + "\r\n" +
                          BuildRecord(Figures("Ёжиков", "Пётр; мл.", "7б", 3, 1)));
   }
 

@@ -4,7 +4,8 @@
 
 #include "../log/LogTestSupport.h"
 #include "journal/Journal.h"
-#include "log/Cp1251.h"
+#include "text/Cp1251.h"
+#include "text/Utf8.h"
 #include "log/ResultRecord.h"
 
 namespace journal {
@@ -14,7 +15,7 @@ using resultlog::BuildRecord;
 using resultlog::testing::Figures;
 
 std::string Cp(std::string_view utf8) {
-  return resultlog::EncodeCp1251(utf8);
+  return text::EncodeCp1251(utf8);
 }
 
 // What a reader makes of a file: "R<line>:<surname>/<first name>/<class>/<variant>/<right>"
@@ -84,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
               "X1:фамилия  Аааа   Имя Бббб  klass=7бвариан R2: Вв в //10а/3/0/5/5/0 "},
         Shape{"TeacherNote", Cp("проверено 12.05") + "\r\n" + kA,
               "X1:проверено 12.05 R2:Аааа/Бббб/7б/2/4/1/5/4 "},
-        Shape{"Utf8FromAnEditor", resultlog::DecodeCp1251(kA), kReadA},
-        Shape{"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + resultlog::DecodeCp1251(kA), kReadA},
+        Shape{"Utf8FromAnEditor", text::DecodeCp1251(kA), kReadA},
+        Shape{"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + text::DecodeCp1251(kA), kReadA},
         Shape{"SpacesAndSignsInNames", BuildRecord(Figures("  Имя  Ли  ", "klass=", "5", 1, 5)),
               "R1:  Имя  Ли  /klass=/5/1/5/0/5/5 "}),
     [](const auto& info) { return std::string(info.param.name); });

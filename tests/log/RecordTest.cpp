@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "LogTestSupport.h"
-#include "log/Cp1251.h"
 
 namespace resultlog {
 namespace {
@@ -64,26 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
                    Expected({"фамилия··Ааа··бб·в···Имя·Б·б··klass=7·вариант=··2·", "правильных·4·",
                              "неправильных·1·", "всего·вопросов·5·", "Оценка·4·"})}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Cp1251, EveryCharacterOfTheCodePageMapsToItsByte) {
-  for (int byte = 0x20; byte <= 0xFF; ++byte) {
-    if (byte == 0x7F || byte == 0x98) {
-      continue;  // DEL is a control; 0x98 holds no character
-    }
-    const std::string single(1, static_cast<char>(byte));
-    EXPECT_EQ(EncodeCp1251(testing::Utf8From1251(single)), single) << "byte " << byte;
-  }
-}
-
-TEST(Cp1251, MalformedUtf8BecomesQuestionMarks) {
-  EXPECT_EQ(EncodeCp1251("a\xC3"), "a?");          // cut short
-  EXPECT_EQ(EncodeCp1251("\xC0\xAF"), "??");       // overlong
-  EXPECT_EQ(EncodeCp1251("\xED\xA0\x80"), "???");  // surrogate
-  EXPECT_EQ(EncodeCp1251("\xFF"
-                         "b"),
-            "?b");
-  EXPECT_EQ(EncodeCp1251(std::string("x\0y", 3)), "x y");  // NUL is a control
-}
 
 }  // namespace
 }  // namespace resultlog

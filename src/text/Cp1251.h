@@ -3,17 +3,14 @@
 #include <string>
 #include <string_view>
 
-namespace resultlog {
+namespace text {
 
 // UTF-8 to Windows-1251. A character the code page cannot hold, and each byte of malformed
 // UTF-8, becomes '?'; a control character (below U+0020, and DEL) becomes a space, so a pasted
 // line break or tab cannot split a line of the log.
 std::string EncodeCp1251(std::string_view utf8);
 
-// Appends one character to UTF-8 text.
-void AppendUtf8(std::string& out, char32_t cp);
-
 // Windows-1251 to UTF-8; the one byte with no character (0x98) becomes U+FFFD.
 std::string DecodeCp1251(std::string_view bytes);
 
-}  // namespace resultlog
+}  // namespace text
