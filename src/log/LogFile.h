@@ -1,10 +1,12 @@
 #pragma once
 
-// The few file operations the results log needs, with one POSIX and one Windows branch.
-// Paths are UTF-8; every call reports failure as a SysError and never throws.
+// The few file operations the results log needs. One interface; LogFilePosix.cpp and
+// LogFileWindows.cpp implement it, LogFile.cpp holds what both share. Paths are UTF-8; every
+// call reports failure as a SysError and never throws.
 
 #include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,28 @@ struct SysError {
 // The platform's own error code sorted into the cases a teacher is told about.
 SysError FromSystem(int code);
 
+// True when `code`, returned by a lock call, says that the file system cannot lock files at
+// all (rather than that another writer holds the lock).
+bool LockUnsupported(int code);
+
 using Deadline = std::chrono::steady_clock::time_point;
 
 char Separator();
 std::string Join(const std::string& dir, const std::string& name);
+
+// Pauses between tries of something that cannot be waited on: small at first, growing, and
+// randomised so that writers who start together do not retry together.
+class Backoff {
+ public:
+  explicit Backoff(Deadline deadline);
+  // Sleeps before the next try; false once the deadline has passed.
+  bool Wait();
+
+ private:
+  Deadline deadline_;
+  std::minstd_rand random_;
+  double pauseUs_ = 500;
+};
 
 // The results file, opened to append and held under an exclusive lock that other computers
 // see through the file server. Closing releases the lock.
@@ -35,13 +55,21 @@ class SharedFile {
   SharedFile& operator=(const SharedFile&) = delete;
   ~SharedFile();
 
-  // Opens `path` (creating it, group and other write bits taken from its folder), waits for
-  // the lock until the deadline. `created` tells whether this call made the file.
-  SysError Open(const std::string& path, Deadline deadline);
+  // Opens `path` to append, creating it (group and other bits taken from its folder). Reading
+  // is asked for as well, and done without when this account may only append (a drop-box
+  // folder) or when `mayRead` is false. A program holding the file without sharing it is
+  // waited for until the deadline.
+  SysError Open(const std::string& path, Deadline deadline, bool mayRead = true);
   bool created() const { return created_; }
+  bool readable() const { return readable_; }
+
+  // Waits for the exclusive lock until the deadline. Where the file system cannot lock at all
+  // it returns no error and locked() stays false.
+  SysError Lock(Deadline deadline);
+  bool locked() const { return locked_; }
 
   SysError Size(std::int64_t& size);
-  // Reads up to `length` bytes at `offset`; fewer at the end of the file.
+  // Reads up to `length` bytes at `offset`; fewer at the end of the file. Needs readable().
   SysError ReadAt(std::int64_t offset, std::size_t length, std::string& bytes);
   // Writes all of `bytes` at the end of the file.
   SysError Append(const std::string& bytes);
@@ -53,14 +81,19 @@ class SharedFile {
  private:
 #ifdef _WIN32
   void* handle_ = nullptr;
+  struct LockWait;
+  LockWait* lock_ = nullptr;  // the handle that holds the lock, and its waiter
   std::wstring path_;
+  unsigned long access_ = 0;
 #else
   int fd_ = -1;
 #endif
   bool created_ = false;
+  bool readable_ = false;
+  bool locked_ = false;
 };
 
-// Creates `folder` inside `parent` when missing, writable by whoever may write `parent`.
+// Creates `folder` inside `parent` when missing, open to whoever may use `parent`.
 SysError EnsureFolder(const std::string& parent, const std::string& folder);
 // Flushes a folder's entries, so a new or removed child survives a power cut.
 SysError SyncFolder(const std::string& folder);

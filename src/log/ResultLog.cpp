@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 
 #include "LogFile.h"
@@ -17,6 +18,55 @@ using file::SysError;
 std::string FolderPath(const std::string& programDir) {
   return file::Join(programDir, "rezultat");
 }
+
+SysError Injected(const AppendOptions& options, Fault fault) {
+  if (options.fault) {
+    if (const int code = options.fault(fault)) {
+      return file::FromSystem(code);
+    }
+  }
+  return {};
+}
+
+// The results file as one save holds it: open, locked where the file system can lock, read
+// where this account may read.
+class Target {
+ public:
+  explicit Target(const AppendOptions& options) : options_(options) {}
+
+  SysError Open(const std::string& path, file::Deadline deadline) {
+    if (const SysError error = file_.Open(path, deadline, !Injected(options_, Fault::Read))) {
+      return error;
+    }
+    if (const SysError error = Injected(options_, Fault::Lock)) {
+      return file::LockUnsupported(error.code) ? SysError{} : error;
+    }
+    return file_.Lock(deadline);
+  }
+  bool created() const { return file_.created(); }
+  bool locked() const { return file_.locked(); }
+  bool readable() const { return file_.readable(); }
+  SharedFile& file() { return file_; }
+
+  SysError Sync() {
+    const SysError error = Injected(options_, Fault::Sync);
+    return error ? error : file_.Sync();
+  }
+  // True when the file is surely back at `size`. Without the lock nothing is cut: another
+  // computer's record may already follow.
+  bool CutBack(std::int64_t size) {
+    return locked() && !Injected(options_, Fault::CutBack) && !file_.TruncateTo(size);
+  }
+  SysError Close() {
+    const SysError error = Injected(options_, Fault::Close);
+    const SysError closed = file_.Close();
+    return error ? error : closed;
+  }
+
+ private:
+  const AppendOptions& options_;
+  SharedFile file_;
+};
 
 // What goes before a record so that it starts on a line of its own: nothing after a line end
 // (CR LF, or a bare LF an editor left), LF after a lone CR, CR LF after any other tail.
@@ -36,33 +86,41 @@ SysError LineEndBefore(SharedFile& log, std::int64_t size, std::string& heal) {
   return {};
 }
 
-// Appends bytes after a line end, synced. On any failure the file is cut back to where it
-// was, still under the lock, so no other computer's record can be cut. `before` runs once the
-// place of the bytes is known, `after` once they are written.
+struct Appended {
+  SysError error;
+  bool maybeInFile = false;  // failed, but its bytes could not be cut off again
+  std::int64_t offset = 0;   // where the record's bytes start
+};
+
+// Appends bytes after a line end, synced, in one write. On any failure the file is cut back to
+// where it was, still under the lock, so no other computer's record can be cut. `before` runs
+// once the place of the bytes is known, `after` once they are written.
 template <typename Before, typename After>
-SysError AppendWhole(SharedFile& log, const std::string& bytes, Before before, After after) {
+Appended AppendWhole(Target& log, const std::string& bytes, Before before, After after) {
   std::int64_t size = 0;
   std::string heal;
-  if (SysError error = log.Size(size); error || (error = LineEndBefore(log, size, heal))) {
-    return error;
+  SysError error = log.file().Size(size);
+  if (!error && log.readable()) {
+    // Healing a torn tail needs to read it; an account that may only append cannot.
+    error = LineEndBefore(log.file(), size, heal);
   }
-  SysError error = heal.empty() ? SysError{} : log.Append(heal);
-  if (!error) {
-    error = before(size + static_cast<std::int64_t>(heal.size()));
+  if (error) {
+    return {error};
   }
-  if (!error) {
-    error = log.Append(bytes);
+  const std::int64_t offset = size + static_cast<std::int64_t>(heal.size());
+  if ((error = before(offset))) {
+    return {error, false, offset};
   }
+  error = log.file().Append(heal + bytes);
   if (!error) {
     after(MoveStep::RecordWritten);
     error = log.Sync();
   }
   if (error) {
-    log.TruncateTo(size);
-    return error;
+    return {error, !log.CutBack(size), offset};
   }
   after(MoveStep::RecordSynced);
-  return {};
+  return {{}, false, offset};
 }
 
 // The spool: one file per waiting record, named by a sequence number, and while one is being
@@ -98,10 +156,17 @@ bool ReadIntent(const std::string& spool, Intent& intent) {
   return !in.fail() && intent.offset >= 0 && intent.length >= 0;
 }
 
+SysError NoteIntent(const std::string& spool, const std::string& name, std::int64_t offset,
+                    std::size_t length) {
+  return file::PublishFile(
+      spool, kIntent, name + " " + std::to_string(offset) + " " + std::to_string(length) + "\n",
+      true);
+}
+
 // Finishes or undoes the move a writer was stopped in. The record is in the results file when
 // its bytes stand where the note says: then only its spool copy goes. A torn copy at the very
 // end is cut off (the record stays spooled); otherwise the record was never written.
-SysError RecoverMove(SharedFile& log, const std::string& spool) {
+SysError RecoverMove(Target& log, const std::string& spool) {
   Intent intent;
   if (!ReadIntent(spool, intent)) {
     return file::RemoveFile(spool, kIntent);
@@ -111,10 +176,17 @@ SysError RecoverMove(SharedFile& log, const std::string& spool) {
       static_cast<std::int64_t>(record.size()) != intent.length) {
     return file::RemoveFile(spool, kIntent);  // its spool copy was already removed
   }
+  const std::int64_t end = intent.offset + intent.length;
   std::int64_t size = 0;
+  if (const SysError error = log.file().Size(size)) {
+    return error;
+  }
   std::string found;
-  if (SysError error = log.Size(size);
-      error || (error = log.ReadAt(intent.offset, record.size(), found))) {
+  if (!log.readable()) {
+    // The bytes cannot be compared, so the size decides: written only when the file ends just
+    // where the record would. In doubt it is appended again; twice is better than lost.
+    found = size == end ? record : std::string();
+  } else if (const SysError error = log.file().ReadAt(intent.offset, record.size(), found)) {
     return error;
   }
   if (found == record) {
@@ -126,8 +198,8 @@ SysError RecoverMove(SharedFile& log, const std::string& spool) {
     }
   } else if (!found.empty() && size == intent.offset + static_cast<std::int64_t>(found.size()) &&
              record.starts_with(found)) {
-    if (const SysError error = log.TruncateTo(intent.offset)) {
-      return error;
+    if (!log.CutBack(intent.offset)) {
+      return log.locked() ? SysError{AppendError::Other, 0} : SysError{};
     }
   }
   return file::RemoveFile(spool, kIntent);
@@ -135,7 +207,7 @@ SysError RecoverMove(SharedFile& log, const std::string& spool) {
 
 // Appends every spooled record, oldest first, each removed from the spool only once it is
 // synced into the results file.
-SysError MoveSpooled(SharedFile& log, const std::string& spool, const AppendOptions& options,
+SysError MoveSpooled(Target& log, const std::string& spool, const AppendOptions& options,
                      int& moved) {
   const auto step = [&options](MoveStep s) {
     if (options.onMoveStep) {
@@ -151,17 +223,17 @@ SysError MoveSpooled(SharedFile& log, const std::string& spool, const AppendOpti
       return error;
     }
     const auto noteIntent = [&](std::int64_t offset) {
-      const SysError error = file::PublishFile(
-          spool, kIntent,
-          name + " " + std::to_string(offset) + " " + std::to_string(record.size()) + "\n", true);
+      const SysError error = NoteIntent(spool, name, offset, record.size());
       if (!error) {
         step(MoveStep::IntentWritten);
       }
       return error;
     };
-    if (const SysError error = AppendWhole(log, record, noteIntent, step)) {
-      file::RemoveFile(spool, kIntent);
-      return error;
+    if (const Appended appended = AppendWhole(log, record, noteIntent, step); appended.error) {
+      if (!appended.maybeInFile) {
+        file::RemoveFile(spool, kIntent);
+      }  // else the note stays, so the next writer looks whether the record is there
+      return appended.error;
     }
     if (const SysError error = file::RemoveFile(spool, name)) {
       return error;  // the note stays, so the next writer removes the copy
@@ -176,15 +248,36 @@ SysError MoveSpooled(SharedFile& log, const std::string& spool, const AppendOpti
   return {};
 }
 
-SysError Store(const std::string& programDir, const std::string& path, const std::string& spool,
-               const std::string& record, const AppendOptions& options, int& moved) {
+// Says once per process that records go into a file that cannot be locked.
+void NoteUnlocked(const std::string& path) {
+  static std::once_flag once;
+  std::call_once(once, [&path] {
+    std::fprintf(stderr,
+                 "mathtest: the file system of %s cannot lock files; records are appended "
+                 "without a lock\n",
+                 path.c_str());
+  });
+}
+
+struct Stored {
+  SysError error;
+  bool maybeInFile = false;  // the record failed but may stand in the file at `offset`
+  std::int64_t offset = 0;
+  bool withoutLock = false;
+};
+
+Stored Store(const std::string& programDir, const std::string& path, const std::string& spool,
+             const std::string& record, const AppendOptions& options, int& moved) {
   const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
   const std::string folder = FolderPath(programDir);
   if (const SysError error = file::EnsureFolder(programDir, folder)) {
-    return error;
+    return {error};
   }
-  SharedFile log;
+  Target log(options);
   SysError error = log.Open(path, deadline);
+  if (!error && !log.locked()) {
+    NoteUnlocked(path);
+  }
   if (!error && log.created()) {
     error = file::SyncFolder(folder);
   }
@@ -194,18 +287,26 @@ SysError Store(const std::string& programDir, const std::string& path, const std
   if (!error && !spool.empty()) {
     error = MoveSpooled(log, spool, options, moved);
   }
+  Appended appended{error};
   if (!error) {
-    error = AppendWhole(
+    appended = AppendWhole(
         log, record, [](std::int64_t) { return SysError{}; }, [](MoveStep) {});
   }
-  // Closing releases the lock; a failed close means the record may not be on disk.
+  const bool withoutLock = !log.locked();
+  // Closing releases the lock. Once the record is synced a failed close loses nothing.
   const SysError closed = log.Close();
-  return error ? error : closed;
+  if (!appended.error) {
+    return {{}, false, 0, withoutLock};
+  }
+  return {appended.error ? appended.error : closed, appended.maybeInFile, appended.offset,
+          withoutLock};
 }
 
-// Keeps a record that could not be appended, after every record already waiting.
+// Keeps a record that could not be appended, after every record already waiting. When its
+// bytes may stand in the results file all the same, a move note says where, so the next save
+// looks there before it appends the record again.
 SysError SpoolRecord(const std::string& spool, const std::string& resultFile,
-                     const std::string& record) {
+                     const std::string& record, const Stored& stored) {
   if (const SysError error = file::MakePrivateFolders(spool)) {
     return error;
   }
@@ -219,6 +320,9 @@ SysError SpoolRecord(const std::string& spool, const std::string& resultFile,
     }
     char name[32];
     std::snprintf(name, sizeof name, "%020llu%s", next, kRecordSuffix);
+    if (stored.maybeInFile) {
+      NoteIntent(spool, name, stored.offset, record.size());
+    }
     error = file::PublishFile(spool, name, record, false);
     if (!error) {
       return {};
@@ -256,16 +360,17 @@ AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string
   AppendOutcome outcome;
   outcome.path = ResultFilePath(programDir);
   const std::string spool = options.spoolRoot == "-" ? "" : SpoolFolder(outcome.path, options);
-  const SysError error =
+  const Stored stored =
       Store(programDir, outcome.path, spool, record, options, outcome.movedFromSpool);
-  if (!error) {
+  outcome.withoutLock = stored.withoutLock;
+  if (!stored.error) {
     return outcome;
   }
-  outcome.error = error.kind;
-  outcome.systemCode = error.code;
+  outcome.error = stored.error.kind;
+  outcome.systemCode = stored.error.code;
   if (!spool.empty()) {
     outcome.spoolPath = spool;
-    outcome.spooled = !SpoolRecord(spool, outcome.path, record);
+    outcome.spooled = !SpoolRecord(spool, outcome.path, record, stored);
   }
   return outcome;
 }
@@ -294,6 +399,8 @@ std::string ReasonInRussian(AppendError error) {
       return "на месте файла находится папка или другой объект, а не обычный файл";
     case AppendError::ShareUnreachable:
       return "сетевая папка или диск не отвечает";
+    case AppendError::FileInPlaceOfFolder:
+      return "на месте папки rezultat находится файл";
     case AppendError::Other:
       break;
   }

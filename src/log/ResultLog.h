@@ -11,13 +11,14 @@ namespace resultlog {
 // Why a record could not be appended.
 enum class AppendError {
   None,
-  FolderMissing,     // the program's folder is gone, so the results folder cannot be made
-  NoPermission,      // this account may not write the file or its folder
-  ReadOnly,          // the disk or share is read-only
-  DiskFull,          // no space left, or over the quota
-  Busy,              // locked or held open by another computer or program for too long
-  NotAFile,          // something other than a plain file stands where the file should be
-  ShareUnreachable,  // the network share or the disk does not answer
+  FolderMissing,        // the program's folder is gone, so the results folder cannot be made
+  NoPermission,         // this account may not write the file or its folder
+  ReadOnly,             // the disk or share is read-only
+  DiskFull,             // no space left, or over the quota
+  Busy,                 // locked or held open by another computer or program for too long
+  NotAFile,             // something other than a plain file stands where the file should be
+  ShareUnreachable,     // the network share or the disk does not answer
+  FileInPlaceOfFolder,  // a file stands where the folder "rezultat" should be
   Other,
 };
 
@@ -30,14 +31,24 @@ enum class MoveStep {
   IntentCleared,  // the move is complete
 };
 
+// File operations that tests make fail, to show what a save does then.
+enum class Fault {
+  Read,     // reading is refused, as in a folder where pupils may only append
+  Lock,     // the lock call fails
+  Sync,     // the record does not reach the disk
+  CutBack,  // the file cannot be cut back after a failed write
+  Close,    // closing the file fails
+};
+
 struct AppendOutcome {
   AppendError error = AppendError::None;
   int systemCode = 0;  // errno, or GetLastError() on Windows, for an administrator
   std::string path;    // the results file's full path
 
-  bool spooled = false;    // the record could not be appended and waits in the local spool
-  std::string spoolPath;   // the spool's folder
-  int movedFromSpool = 0;  // earlier spooled records appended before this one
+  bool spooled = false;      // the record could not be appended and waits in the local spool
+  std::string spoolPath;     // the spool's folder
+  int movedFromSpool = 0;    // earlier spooled records appended before this one
+  bool withoutLock = false;  // the file system cannot lock, so the record was appended unlocked
 
   bool Saved() const { return error == AppendError::None; }
   // What happened, in Russian: where the record went, and why it could not go to the file.
@@ -51,6 +62,8 @@ struct AppendOptions {
   std::string spoolRoot;
   std::function<void()> whileLocked;         // test hook: runs with the lock held
   std::function<void(MoveStep)> onMoveStep;  // test hook: after each step of a move
+  // Test hook: the system error code an operation fails with, or 0 for none.
+  std::function<int(Fault)> fault;
 };
 
 // The results file's path: the program's directory, the folder "rezultat", the file "rez.txt".

@@ -97,6 +97,34 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ReadOnlyFolder", false, fs::perms(0555), fs::perms(0644)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A drop box: pupils may create and append in the results folder, but not read it.
+TEST_F(Append, DropBoxThatPupilsMayNotReadIsAppendedTo) {
+  const fs::path folder = dir.path() / "rezultat";
+  fs::create_directory(folder);
+  const std::string before = BuildRecord(kExample);
+  WriteFile(dir.file(), before);
+  fs::permissions(dir.file(), fs::perms(0622));
+  fs::permissions(folder, fs::perms(0733));
+  const auto command = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
+  if (command.empty() || ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run as an unprivileged account with setpriv";
+  }
+  EXPECT_EQ(RunProgram(command), 0);
+  EXPECT_EQ(ReadFile(dir.file()), before + BuildRecord(Figures("w1", "0", "7б", 2, 0)));
+}
+
+TEST_F(Append, DropBoxProgramFolderGetsAResultsFolderAndFileOthersMayOnlyAppendTo) {
+  fs::permissions(dir.path(), fs::perms(0733));
+  const auto command = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
+  if (command.empty() || ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run as an unprivileged account with setpriv";
+  }
+  EXPECT_EQ(RunProgram(command), 0);
+  EXPECT_EQ(fs::status(dir.path() / "rezultat").permissions(), fs::perms(0733));
+  EXPECT_EQ(fs::status(dir.file()).permissions(), fs::perms(0622));
+  EXPECT_EQ(ReadFile(dir.file()), BuildRecord(Figures("w1", "0", "7б", 2, 0)));
+}
+
 // What the program creates is writable by whoever may write the program's folder.
 struct SharingCase {
   const char* name;
@@ -229,7 +257,11 @@ TEST_P(Reasons, EachCaseHasItsOwnRussianReasonAndKeepsTheCode) {
   outcome.systemCode = error.code;
   outcome.path = "/школа/rezultat/rez.txt";
   const std::string reason = ReasonInRussian(error.kind);
-  EXPECT_EQ(reason.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+  std::string words = reason;  // Latin letters only in the folder's own name
+  if (const std::size_t at = words.find("rezultat"); at != std::string::npos) {
+    words.erase(at, 8);
+  }
+  EXPECT_EQ(words.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
             std::string::npos)
       << reason;
   const std::string text = outcome.DescribeInRussian();
@@ -248,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"OverQuota", EDQUOT, AppendError::DiskFull},
                       ReasonCase{"Locked", EWOULDBLOCK, AppendError::Busy},
                       ReasonCase{"Folder", EISDIR, AppendError::NotAFile},
+                      ReasonCase{"FileInPlaceOfFolder", ENOTDIR, AppendError::FileInPlaceOfFolder},
                       ReasonCase{"InputOutput", EIO, AppendError::ShareUnreachable},
                       ReasonCase{"StaleHandle", ESTALE, AppendError::ShareUnreachable},
                       ReasonCase{"NotConnected", ENOTCONN, AppendError::ShareUnreachable},

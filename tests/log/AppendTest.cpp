@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -156,14 +158,14 @@ TEST_F(Append, WaitingWriterTakesAFreedLockAtOnce) {
 }
 
 TEST_F(Append, ClassFinishingAtOnceOnASlowServerIsServedWithNoneRefused) {
-  // 20 writers each hold the lock 100 ms: 2 s of lock time against a 3.5 s wait.
-  constexpr int kWriters = 20;
+  // 30 writers each hold the lock 100 ms: 3 s of lock time against a 6 s wait.
+  constexpr int kWriters = 30;
   std::vector<std::thread> writers;
   std::vector<int> codes(kWriters, -1);
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([this, w, &codes] {
       codes[static_cast<std::size_t>(w)] =
-          RunWriter(std::to_string(w), 1, {"--hold", "100", "--wait", "3500"});
+          RunWriter(std::to_string(w), 1, {"--hold", "100", "--wait", "6000"});
     });
   }
   for (auto& t : writers) {
@@ -183,7 +185,7 @@ TEST(ReasonTexts, DifferForEveryCase) {
        k <= static_cast<int>(AppendError::Other); ++k) {
     reasons.insert(ReasonInRussian(static_cast<AppendError>(k)));
   }
-  EXPECT_EQ(reasons.size(), 8u);
+  EXPECT_EQ(reasons.size(), 9u);
 }
 
 // Spooled records go into the results file oldest first, each once, whatever step of the
@@ -240,6 +242,172 @@ TEST_F(SpoolMove, TornCopyAtTheEndIsCutAndTheRecordMovedWhole) {
   ASSERT_TRUE(AppendExample().Saved());
   EXPECT_EQ(ReadFile(dir.file()), BuildRecord(first) + BuildRecord(second) + BuildRecord(kExample));
   EXPECT_EQ(Spooled(), "");
+}
+
+// The system's code for a lock call on a file system that cannot lock.
+#ifdef _WIN32
+constexpr int kLockUnsupported = ERROR_NOT_SUPPORTED;
+constexpr int kIoError = ERROR_UNEXP_NET_ERR;
+constexpr int kFolderBlockedCode = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int kLockUnsupported = ENOLCK;
+constexpr int kIoError = EIO;
+constexpr int kFolderBlockedCode = ENOTDIR;
+#endif
+
+// A save under injected failures, then a clean save: every record lands exactly once.
+struct FaultCase {
+  const char* name;
+  std::vector<Fault> faults;  // what fails during the second save
+  bool spoolFirst;            // a record waits in the spool before the second save
+  bool secondSaved;           // the second save reports its record written
+  bool bytesLeft;             // ... and its bytes stay in the file although it failed
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AppendWithFaults : public Append, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(AppendWithFaults, EveryRecordLandsExactlyOnce) {
+  const FaultCase& c = GetParam();
+  const auto first = Figures("Первый", "", "7а", 1, 1);
+  const auto spooled = Figures("Ждущий", "", "7а", 1, 2);
+  const auto second = Figures("Второй", "", "7а", 1, 3);
+  const auto third = Figures("Третий", "", "7а", 1, 4);
+  ASSERT_TRUE(AppendOne(first).Saved());
+  std::string expected = BuildRecord(first);
+  if (c.spoolFirst) {
+    HeldLock held(dir.file());
+    options.lockWait = std::chrono::milliseconds(50);
+    ASSERT_TRUE(AppendOne(spooled).spooled);
+    options.lockWait = std::chrono::milliseconds(10000);
+  }
+  options.fault = [&c](Fault f) {
+    return std::find(c.faults.begin(), c.faults.end(), f) != c.faults.end() ? kIoError : 0;
+  };
+  const AppendOutcome outcome = AppendOne(second);
+  options.fault = nullptr;
+  EXPECT_EQ(outcome.Saved(), c.secondSaved) << outcome.DescribeInRussian();
+  EXPECT_EQ(outcome.spooled, !c.secondSaved);
+  if (c.bytesLeft) {
+    EXPECT_NE(ReadFile(dir.file()), expected) << "the failed bytes were to stay in the file";
+  } else if (!c.secondSaved) {
+    EXPECT_EQ(ReadFile(dir.file()), expected);
+  }
+
+  ASSERT_TRUE(AppendOne(third).Saved());
+  expected += (c.spoolFirst ? BuildRecord(spooled) : "") + BuildRecord(second) + BuildRecord(third);
+  EXPECT_EQ(ReadFile(dir.file()), expected);
+  EXPECT_EQ(Spooled(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppendWithFaults,
+    ::testing::Values(
+        FaultCase{"CloseFailsAfterTheSync", {Fault::Close}, false, true, false},
+        FaultCase{"SyncFailsAndIsCutBack", {Fault::Sync}, false, false, false},
+        FaultCase{"SyncFailsAndCannotBeCutBack", {Fault::Sync, Fault::CutBack}, false, false, true},
+        FaultCase{"MoveSyncFailsAndIsCutBack", {Fault::Sync}, true, false, false},
+        FaultCase{
+            "MoveSyncFailsAndCannotBeCutBack", {Fault::Sync, Fault::CutBack}, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Append, FileSystemWithoutLocksIsAppendedToWithoutTheLockAndNothingIsSpooled) {
+  const auto late = Figures("Дддд", "", "7а", 1, 5);
+  fs::create_directories(dir.path() / "rezultat");
+  {
+    HeldLock held(dir.file());
+    ASSERT_TRUE(held.locked());
+    options.lockWait = std::chrono::milliseconds(50);
+    ASSERT_TRUE(AppendOne(late).spooled);  // busy: spooled, to be moved by the next save
+  }
+  options.fault = [](Fault f) { return f == Fault::Lock ? kLockUnsupported : 0; };
+  for (int i = 0; i < 2; ++i) {
+    const AppendOutcome outcome = AppendExample();
+    ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
+    EXPECT_TRUE(outcome.withoutLock);
+    EXPECT_FALSE(outcome.spooled);
+  }
+  EXPECT_EQ(ReadFile(dir.file()),
+            BuildRecord(late) + BuildRecord(kExample) + BuildRecord(kExample));
+  EXPECT_EQ(Spooled(), "");
+}
+
+// A folder where pupils may create and append but not read: no look at the tail, no healing.
+TEST_F(Append, AccountThatMayOnlyAppendAppendsWithoutReading) {
+  options.fault = [](Fault f) { return f == Fault::Read ? kIoError : 0; };
+  ASSERT_TRUE(AppendExample().Saved());  // creates the folder and the file
+  const auto second = Figures("Вввв", "", "", 3, 0);
+  const AppendOutcome outcome = AppendOne(second);
+  ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
+  EXPECT_EQ(ReadFile(dir.file()), BuildRecord(kExample) + BuildRecord(second));
+}
+
+TEST_F(Append, FileWhereTheResultsFolderShouldBeIsNamedAsSuch) {
+  WriteFile(dir.path() / "rezultat", "not a folder");
+  const AppendOutcome outcome = AppendExample();
+  EXPECT_EQ(outcome.error, AppendError::FileInPlaceOfFolder);
+  EXPECT_EQ(outcome.systemCode, kFolderBlockedCode);
+  EXPECT_NE(outcome.DescribeInRussian().find("на месте папки rezultat находится файл"),
+            std::string::npos);
+  EXPECT_TRUE(outcome.spooled);
+  EXPECT_EQ(ReadFile(dir.path() / "rezultat"), "not a folder");
+}
+
+// Writers killed at random moments, some while they hold the lock: no record of the others is
+// lost or torn, none is written twice, and nobody waits on a dead writer's lock.
+TEST_F(Append, WritersKilledAtRandomLeaveTheOthersWholeAndOnce) {
+  constexpr int kWriters = 12;
+  constexpr int kRecords = 4;
+  std::vector<testing::Process> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back(std::vector<std::string>{HelperPath(), dir.dir(), std::to_string(w),
+                                                  std::to_string(kRecords), "--hold", "15"});
+  }
+  std::mt19937 random(12345);
+  std::set<int> killed;
+  for (int k = 0; k < kWriters / 3; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+    const int w = static_cast<int>(random() % kWriters);
+    writers[static_cast<std::size_t>(w)].Kill();
+    killed.insert(w);
+  }
+  std::vector<int> codes;
+  for (auto& writer : writers) {
+    codes.push_back(writer.Wait());
+  }
+  ASSERT_EQ(RunWriter("after", 1), 0);
+
+  // Split into lines; a killed writer may leave at most its own unfinished record behind.
+  const std::string bytes = ReadFile(dir.file());
+  std::map<std::string, int> firstLines;
+  const std::string head = testing::Iconv1251("фамилия  ");
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "the file ends inside a line";
+    const std::string line = bytes.substr(start, end - start);
+    if (line.starts_with(head)) {
+      ++firstLines[line];
+    }
+    start = end + 2;
+  }
+  for (const auto& [line, count] : firstLines) {
+    EXPECT_EQ(count, 1) << "written twice: " << testing::Utf8From1251(line);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    if (killed.count(w) != 0) {
+      continue;
+    }
+    EXPECT_EQ(codes[static_cast<std::size_t>(w)], 0) << "writer " << w;
+    for (int n = 0; n < kRecords; ++n) {
+      const std::string one =
+          BuildRecord(Figures("w" + std::to_string(w), std::to_string(n), "7б", 2, n % 6));
+      EXPECT_NE(bytes.find(one), std::string::npos) << "writer " << w << " record " << n;
+    }
+  }
+  EXPECT_NE(bytes.find(BuildRecord(Figures("wafter", "0", "7б", 2, 0))), std::string::npos);
 }
 
 // The checker the concurrency test relies on rejects what unsafe appends leave behind.

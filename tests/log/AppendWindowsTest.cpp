@@ -96,16 +96,18 @@ TEST_P(Reasons, EachCaseHasItsOwnRussianReasonAndKeepsTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reasons,
-    ::testing::Values(ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND, AppendError::FolderMissing},
-                      ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, AppendError::NoPermission},
-                      ReasonCase{"WriteProtect", ERROR_WRITE_PROTECT, AppendError::ReadOnly},
-                      ReasonCase{"DiskFull", ERROR_DISK_FULL, AppendError::DiskFull},
-                      ReasonCase{"Sharing", ERROR_SHARING_VIOLATION, AppendError::Busy},
-                      ReasonCase{"Locked", ERROR_LOCK_VIOLATION, AppendError::Busy},
-                      ReasonCase{"BadNetPath", ERROR_BAD_NETPATH, AppendError::ShareUnreachable},
-                      ReasonCase{"NetNameDeleted", ERROR_NETNAME_DELETED,
-                                 AppendError::ShareUnreachable},
-                      ReasonCase{"Invalid", ERROR_INVALID_PARAMETER, AppendError::Other}),
+    ::testing::Values(
+        ReasonCase{"PathNotFound", ERROR_PATH_NOT_FOUND, AppendError::FolderMissing},
+        ReasonCase{"DirectoryNameInvalid", ERROR_DIRECTORY, AppendError::FileInPlaceOfFolder},
+        ReasonCase{"DriveNotReady", ERROR_NOT_READY, AppendError::ShareUnreachable},
+        ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, AppendError::NoPermission},
+        ReasonCase{"WriteProtect", ERROR_WRITE_PROTECT, AppendError::ReadOnly},
+        ReasonCase{"DiskFull", ERROR_DISK_FULL, AppendError::DiskFull},
+        ReasonCase{"Sharing", ERROR_SHARING_VIOLATION, AppendError::Busy},
+        ReasonCase{"Locked", ERROR_LOCK_VIOLATION, AppendError::Busy},
+        ReasonCase{"BadNetPath", ERROR_BAD_NETPATH, AppendError::ShareUnreachable},
+        ReasonCase{"NetNameDeleted", ERROR_NETNAME_DELETED, AppendError::ShareUnreachable},
+        ReasonCase{"Invalid", ERROR_INVALID_PARAMETER, AppendError::Other}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

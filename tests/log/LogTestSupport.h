@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +141,19 @@ class Process {
   }
   ~Process() {
     Wait();
+  }
+
+  // Ends the process at once, as a power cut or kill -9 would.
+  void Kill() {
+#ifdef _WIN32
+    if (handle_ != nullptr) {
+      TerminateProcess(handle_, 137);
+    }
+#else
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+    }
+#endif
   }
 
   // The exit code; 137 for a process killed outright; -1 when it could not be started.
