@@ -1,97 +1,222 @@
 // A class finishing at once: N writer processes start together, each holding the results file's
-// lock for H ms while it appends. The floor is N x H, the time the lock alone needs.
+// lock for H ms while it appends. The floor is N times what one writer alone takes (the hold,
+// its open and its own disk sync), so the ratio measures the handoff between writers. Each
+// case runs three times; the median is printed. The same program runs on Linux and, built for
+// Windows, under Wine, where it prints the Windows policy's line.
+//   lock_handoff_bench [WRITERS] [DIR]
+//   lock_handoff_bench --writer DIR ID HOLD_MS   (one writer; prints its start and end in ns)
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+
+#ifndef _WIN32
+extern char** environ;
+#endif
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+long long Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// One writer: waits for the gate file, appends one record holding the lock, then writes when
+// it started and finished (the monotonic clock is the same for every process of the machine).
+int Writer(const fs::path& dir, const std::string& id, int holdMs) {
+  while (!fs::exists(dir / "gate")) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const long long start = Now();
+  session::ResultFigures f;
+  f.Surname = session::SessionValue::Text("w" + id);
+  f.VariantNo = session::SessionValue::Double(1);
+  f.CorrectCount = session::SessionValue::Integer(3);
+  f.IncorrectCount = session::SessionValue::Integer(2);
+  f.AnsweredCount = session::SessionValue::Integer(5);
+  f.Grade = f.CorrectCount;
+  resultlog::AppendOptions options;
+  options.spoolRoot = "-";
+  const auto hold = std::chrono::milliseconds(holdMs);
+  options.whileLocked = [hold] { std::this_thread::sleep_for(hold); };
+  const bool saved = resultlog::AppendResultRecord(dir.string(), f, options).Saved();
+  std::ofstream(dir / ("done-" + id)) << start << " " << Now() << "\n";
+  return saved ? 0 : 1;
+}
+
+class Child {
+ public:
+  Child(const std::string& self, const std::vector<std::string>& args) {
+#ifdef _WIN32
+    std::string line = "\"" + self + "\"";
+    for (const std::string& arg : args) {
+      line += " \"" + arg + "\"";
+    }
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+      CloseHandle(info.hThread);
+      handle_ = info.hProcess;
+    }
+#else
+    std::vector<std::string> all = {self};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) {
+      argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+#endif
+  }
+  int Wait() {
+#ifdef _WIN32
+    if (handle_ == nullptr) {
+      return -1;
+    }
+    WaitForSingleObject(handle_, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(handle_, &code);
+    CloseHandle(handle_);
+    return static_cast<int>(code);
+#else
+    int status = 0;
+    if (pid_ < 0 || ::waitpid(pid_, &status, 0) < 0) {
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = nullptr;
+#else
+  pid_t pid_ = -1;
+#endif
+};
+
 struct Run {
-  double elapsedMs = 0;
+  double elapsedMs = 0;  // from the gate to the last writer's finish
+  double soloMs = 0;     // the mean time of one writer, from its start to its finish
   int refused = 0;
 };
 
-Run Class(const std::filesystem::path& dir, int writers, std::chrono::milliseconds hold) {
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "rezultat");
-  int gate[2];
-  if (::pipe(gate) != 0) {
-    std::perror("pipe");
-    std::exit(1);
-  }
-  std::vector<pid_t> pids;
+Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs) {
+  fs::remove_all(dir);
+  fs::create_directories(dir / "rezultat");
+  std::ofstream(dir / "rezultat" / "rez.txt")
+      .close();  // every writer appends to a file that is there
+  std::vector<Child> children;
   for (int w = 0; w < writers; ++w) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(gate[1]);
-      char byte = 0;
-      while (::read(gate[0], &byte, 1) < 0) {  // waits until the gate closes
-      }
-      session::ResultFigures f;
-      f.Surname = session::SessionValue::Text("w" + std::to_string(w));
-      f.VariantNo = session::SessionValue::Double(1);
-      f.CorrectCount = session::SessionValue::Integer(3);
-      f.IncorrectCount = session::SessionValue::Integer(2);
-      f.AnsweredCount = session::SessionValue::Integer(5);
-      f.Grade = f.CorrectCount;
-      resultlog::AppendOptions options;
-      options.whileLocked = [hold] { std::this_thread::sleep_for(hold); };
-      const bool saved = resultlog::AppendResultRecord(dir.string(), f, options).Saved();
-      ::_exit(saved ? 0 : 1);
-    }
-    pids.push_back(pid);
+    children.emplace_back(self,
+                          std::vector<std::string>{"--writer", dir.string(), std::to_string(w),
+                                                   std::to_string(holdMs)});
   }
-  ::close(gate[0]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every writer at the gate
-  const auto start = Clock::now();
-  ::close(gate[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300 + 20 * writers));  // all at the gate
+  const long long gate = Now();
+  std::ofstream(dir / "gate") << "go\n";
   Run run;
-  for (pid_t pid : pids) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  for (Child& child : children) {
+    if (child.Wait() != 0) {
       ++run.refused;
     }
   }
-  run.elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  std::filesystem::remove_all(dir);
+  long long last = gate;
+  double own = 0;
+  for (int w = 0; w < writers; ++w) {
+    long long start = 0;
+    long long end = 0;
+    std::ifstream(dir / ("done-" + std::to_string(w))) >> start >> end;
+    last = std::max(last, end);
+    own += static_cast<double>(end - start) / 1e6;
+  }
+  run.elapsedMs = static_cast<double>(last - gate) / 1e6;
+  run.soloMs = own / writers;
+  fs::remove_all(dir);
   return run;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string SelfPath([[maybe_unused]] const char* argv0) {
+#ifdef _WIN32
+  char self[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return std::string(self, n);
+#else
+  return fs::canonical(fs::path(argv0)).string();
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--writer") == 0) {
+    return Writer(argv[2], argv[3], std::atoi(argv[4]));
+  }
+  const std::string self = SelfPath(argv[0]);
   const int writers = argc > 1 ? std::atoi(argv[1]) : 30;
-  const std::filesystem::path dir =
-      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::current_path() / "bench-lock";
-  double worstRatio = 0;
+  const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::current_path() / "bench-lock";
+#ifdef _WIN32
+  const char* label = "lock handoff (windows)";
+#else
+  const char* label = "lock handoff";
+#endif
+  double worstRatio = -1;
   std::string last;
   for (const int holdMs : {10, 250}) {
-    const Run run = Class(dir, writers, std::chrono::milliseconds(holdMs));
-    const double floor = writers * holdMs;
-    const double ratio = run.elapsedMs / floor;
-    const double goal = 1.2 * floor + 100;
-    std::printf("hold %d ms: %.0f ms for %d writers, goal %.0f ms, refused %d\n", holdMs,
-                run.elapsedMs, writers, goal, run.refused);
-    if (ratio > worstRatio || run.refused > 0) {
-      worstRatio = run.refused > 0 ? 1e9 : ratio;
-      char line[160];
-      std::snprintf(
-          line, sizeof line, "lock handoff: %.0f ms for %d writers, floor %.0f ms, ratio %.2f%s",
-          run.elapsedMs, writers, floor, ratio,
-          run.refused > 0 ? (", " + std::to_string(run.refused) + " refused").c_str() : "");
+    // One writer alone: the hold with its open and its own disk sync.
+    std::vector<double> solos;
+    for (int i = 0; i < 3; ++i) {
+      solos.push_back(Class(self, dir, 1, holdMs).elapsedMs);
+    }
+    const double floor = writers * Median(solos);
+    std::vector<double> elapsed;
+    int refused = 0;
+    for (int i = 0; i < 3; ++i) {
+      const Run run = Class(self, dir, writers, holdMs);
+      elapsed.push_back(run.elapsedMs);
+      refused += run.refused;
+    }
+    const double median = Median(elapsed);
+    const double ratio = median / floor;
+    std::printf(
+        "hold %d ms: %.0f ms for %d writers (median of 3), floor %.0f ms, ratio %.2f, "
+        "refused %d\n",
+        holdMs, median, writers, floor, ratio, refused);
+    if (ratio > worstRatio || refused > 0) {
+      worstRatio = refused > 0 ? 1e9 : ratio;
+      char line[200];
+      std::snprintf(line, sizeof line, "%s: %.0f ms for %d writers, floor %.0f ms, ratio %.2f%s",
+                    label, median, writers, floor, ratio,
+                    refused > 0 ? (", " + std::to_string(refused) + " refused").c_str() : "");
       last = line;
     }
   }

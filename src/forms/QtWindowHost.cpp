@@ -48,6 +48,10 @@ ResultsWindow* QtWindowHost::Results() const {
   return static_cast<ResultsWindow*>(Window(WindowId::Formrez()));
 }
 
+QWidget* QtWindowHost::Notice() const {
+  return notice_ != nullptr && notice_->isVisible() ? notice_.get() : nullptr;
+}
+
 QWidget* QtWindowHost::Create(WindowId id) {
   auto& slot = windows_[static_cast<std::size_t>(id.index())];
   if (slot) {
@@ -126,8 +130,19 @@ void QtWindowHost::EndProgram() {
       window->setEnabled(false);  // no further event reaches the core
     }
   }
-  saver_.Finish();  // a record being saved is finished first, within its lock wait
-  endProgram_();
+  ResultsWindow* results = Results();
+  if (results == nullptr || results->pendingSaves() == 0) {
+    endProgram_();
+    return;
+  }
+  // A record is still being saved (within its lock wait): a small window says so until it
+  // ends, then a failure is told over it, then the program ends.
+  notice_ = std::make_unique<SavingNotice>();
+  notice_->show();
+  results->FinishThenRun(notice_.get(), [this] {
+    notice_->hide();
+    endProgram_();
+  });
 }
 
 std::string QtWindowHost::GetFieldText(session::Field field) {

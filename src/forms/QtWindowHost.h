@@ -16,6 +16,7 @@ namespace forms {
 class RegistrationWindow;
 class TaskWindow;
 class ResultsWindow;
+class SavingNotice;
 
 // The window layer: owns the 22 windows by id, creates each on its first show (running its
 // load step once) and afterwards only hides and shows it.
@@ -39,6 +40,8 @@ class QtWindowHost : public session::WindowHost {
   RegistrationWindow* Registration() const;
   TaskWindow* Task(int task, int variant) const;
   ResultsWindow* Results() const;
+  // Up while the program ends with a record still being saved; nullptr otherwise.
+  QWidget* Notice() const;
 
   void ShowWindow(session::WindowId window) override;
   void HideWindow(session::WindowId window) override;
@@ -62,6 +65,7 @@ class QtWindowHost : public session::WindowHost {
   session::SessionCore* core_ = nullptr;
   std::array<std::unique_ptr<QWidget>, session::WindowId::kCount> windows_;
   resultlog::AppendOptions logOptions_;
+  std::unique_ptr<SavingNotice> notice_;
   resultlog::RecordSaver saver_;  // after the windows, so it finishes before they go
   bool ended_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ResultsWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 
 #include "WindowStyle.h"
@@ -45,10 +46,20 @@ ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir,
   command1_->setObjectName(QStringLiteral("Command1"));
   command1_->setGeometry(Twips{2400, 4920, 2895, 615}.ToPixels());
   command1_->setFocus();
-  connect(command1_, &QPushButton::clicked, this, [this] { core_.OnRestartClick(); });
+  status_ = MakeLabel(this, QStringLiteral("Результат сохраняется…"), {5400, 5040, 2940, 495});
+  status_->setObjectName(QStringLiteral("Saving"));
+  status_->hide();
+  connect(command1_, &QPushButton::clicked, this, [this] {
+    if (pending_ > 0) {
+      restartRequested_ = true;  // the next pupil starts once this record is kept
+      ShowSaving(true);
+      return;
+    }
+    core_.OnRestartClick();
+  });
   slowSave_.setSingleShot(true);
   slowSave_.setInterval(500);
-  connect(&slowSave_, &QTimer::timeout, this, [this] { SetWaitCursor(pending_ > 0); });
+  connect(&slowSave_, &QTimer::timeout, this, [this] { ShowSaving(pending_ > 0); });
 }
 
 ResultsWindow::~ResultsWindow() {
@@ -104,16 +115,43 @@ void ResultsWindow::ShowValue(QLabel* label, const QString& text) {
   label->setAccessibleName(text);
 }
 
+void ResultsWindow::FinishThenRun(QWidget* parent, std::function<void()> done) {
+  messageParent_ = parent;
+  if (pending_ == 0) {
+    done();
+    return;
+  }
+  whenSaved_ = std::move(done);
+}
+
+void ResultsWindow::ShowSaving(bool on) {
+  SetWaitCursor(on);
+  status_->setVisible(on);
+}
+
 void ResultsWindow::Saved(const resultlog::AppendOutcome& outcome,
                           const session::ResultFigures& figures) {
-  if (--pending_ == 0) {
-    slowSave_.stop();
-    SetWaitCursor(false);
-  }
   if (!outcome.Saved()) {
-    // Over whichever window is up by now: "заново" does not wait for the save.
-    QWidget* parent = isVisible() ? this : QApplication::activeWindow();
-    ShowMessageBox(parent, FailedSaveMessage(outcome, figures));
+    // Over this pupil's results, which stay up until the outcome is told.
+    const bool saving = status_->isVisible();
+    ShowSaving(false);
+    ShowMessageBox(messageParent_ != nullptr ? messageParent_ : this,
+                   FailedSaveMessage(outcome, figures));
+    ShowSaving(saving && pending_ > 1);
+  }
+  if (--pending_ > 0) {
+    return;
+  }
+  slowSave_.stop();
+  ShowSaving(false);
+  if (restartRequested_) {
+    restartRequested_ = false;
+    core_.OnRestartClick();
+  }
+  if (whenSaved_) {
+    const std::function<void()> done = std::move(whenSaved_);
+    whenSaved_ = nullptr;
+    done();
   }
 }
 
@@ -127,6 +165,18 @@ void ResultsWindow::SetWaitCursor(bool on) {
   } else {
     QApplication::restoreOverrideCursor();
   }
+}
+
+SavingNotice::SavingNotice() {
+  setWindowTitle(kProgramTitle);
+  SetBackground(this, kResultsBack);
+  QLabel* text = MakeLabel(this, QStringLiteral("Результат сохраняется…"), {240, 240, 3600, 495});
+  text->setAlignment(Qt::AlignCenter);
+  setFixedSize(Twips{0, 0, 4080, 975}.ToPixels().size());
+}
+
+void SavingNotice::closeEvent(QCloseEvent* event) {
+  event->ignore();
 }
 
 QString FailedSaveMessage(const resultlog::AppendOutcome& outcome,

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "FormWindow.h"
@@ -13,7 +14,8 @@
 namespace forms {
 
 // Formrez: the figures of the finished test; each activation also appends them to the log,
-// on the saver's thread, so the window never waits on the file.
+// on the saver's thread, so the window never freezes on the file. "заново" waits until the
+// record is kept or spooled, so a failure is told over this pupil's own results.
 class ResultsWindow : public FormWindow {
  public:
   ResultsWindow(session::SessionCore& core, std::string programDir, resultlog::RecordSaver& saver,
@@ -27,10 +29,16 @@ class ResultsWindow : public FormWindow {
   QPushButton* restart() const { return command1_; }
   // Records queued by this window whose outcome has not been shown yet.
   int pendingSaves() const { return pending_; }
+  // "Результат сохраняется…", shown once a save takes long enough to notice.
+  QLabel* savingNote() const { return status_; }
+  // Once the program is ending: failures are shown over `parent`, and `done` runs when no
+  // save is pending any more.
+  void FinishThenRun(QWidget* parent, std::function<void()> done);
 
  private:
   void Saved(const resultlog::AppendOutcome& outcome, const session::ResultFigures& figures);
   void SetWaitCursor(bool on);
+  void ShowSaving(bool on);
   static void ShowValue(QLabel* label, const QString& text);
 
   std::string programDir_;
@@ -38,9 +46,22 @@ class ResultsWindow : public FormWindow {
   const resultlog::AppendOptions& logOptions_;
   std::array<QLabel*, 6> values_{};  // Label5, 6, 7, 8, 10, 12
   QPushButton* command1_;
+  QLabel* status_;
   QTimer slowSave_;  // a wait cursor only once saving takes long enough to notice
   int pending_ = 0;
   bool waitCursor_ = false;
+  bool restartRequested_ = false;
+  QWidget* messageParent_ = nullptr;
+  std::function<void()> whenSaved_;
+};
+
+// The small window that says a result is still being saved while the program ends.
+class SavingNotice : public QWidget {
+ public:
+  SavingNotice();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // it goes by itself once the save ends
 };
 
 // The text of the box that tells a failed save: why, where the record went, and the figures

@@ -88,6 +88,7 @@ class WindowsTest : public QObject {
 
   std::unique_ptr<Program> program_;
   QStringList messages_;
+  QList<QWidget*> messageParents_;
 
   Program& P() { return *program_; }
 
@@ -107,6 +108,7 @@ class WindowsTest : public QObject {
         return;
       }
       messages_ << box->text();
+      messageParents_ << box->parentWidget();
       QVERIFY(box->windowTitle() == forms::kProgramTitle);
       QVERIFY(box->icon() == QMessageBox::NoIcon);
       box->button(QMessageBox::Ok)->click();
@@ -166,6 +168,7 @@ class WindowsTest : public QObject {
  private slots:
   void init() {
     messages_.clear();
+    messageParents_.clear();
     program_ = std::make_unique<Program>();
     QVERIFY(QTest::qWaitForWindowExposed(P().form1()));
   }
@@ -452,6 +455,7 @@ class WindowsTest : public QObject {
     forms::ResultsWindow* rez = P().host->Results();
     ExpectOnly(rez);
     QCOMPARE(rez->value(2)->text(), QString("2"));  // tasks 1 and 3 have key 2
+    P().host->FinishSaving();
     QTest::keyClick(rez->restart(), Qt::Key_Space);
     ExpectOnly(form1);
     QTRY_COMPARE(QApplication::focusWidget(), form1->t1());  // the next surname goes into T1
@@ -535,41 +539,79 @@ class WindowsTest : public QObject {
     QVERIFY(!P().ended);
   }
 
-  void theWindowNeverWaitsOnABusyFile() {
+  void restartWaitsUntilTheRecordIsKept() {
     QDir(P().dir.path()).mkpath("rezultat");
     auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
     QVERIFY(held->locked());
     TakeTest(2, {3, 2, 1, 4, 1}, "Аааа", false);
     forms::ResultsWindow* rez = P().host->Results();
-    // The figures are up while the record still waits for the file.
+    // The figures are up while the record still waits for the file; the window says so.
     QCOMPARE(rez->value(2)->text(), QString("4"));
     QCOMPARE(rez->pendingSaves(), 1);
     QVERIFY(!QApplication::overrideCursor());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor,
-        2000);
-    QTest::mouseClick(rez->restart(), Qt::LeftButton);  // "заново" does not wait
-    ExpectOnly(P().form1());
+    QTRY_VERIFY_WITH_TIMEOUT(rez->savingNote()->isVisible(), 2000);
+    QCOMPARE(rez->savingNote()->text(), QString("Результат сохраняется…"));
+    QVERIFY(QApplication::overrideCursor() &&
+            QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    QTest::mouseClick(rez->restart(), Qt::LeftButton);  // the next pupil waits for this record
+    QTest::qWait(100);
+    ExpectOnly(rez);
     QCOMPARE(ReadBytes(P().logPath()), std::string());
     held->Release();
-    QTRY_COMPARE(rez->pendingSaves(), 0);
+    QTRY_VERIFY(P().form1()->isVisible());
+    ExpectOnly(P().form1());
+    QCOMPARE(rez->pendingSaves(), 0);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(messages_.isEmpty());
     QCOMPARE(ReadBytes(P().logPath()), resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 4)));
   }
 
-  void closingWhileSavingFinishesTheSave() {
+  void aFailedSaveIsToldOverItsOwnPupilsResults() {
+    QDir(P().dir.path()).mkpath("rezultat");
+    resultlog::testing::HeldLock held(P().logPath().toStdU16String());
+    P().host->LogOptions().lockWait = std::chrono::milliseconds(700);
+    TakeTest(2, {3, 2, 1, 4, 1}, "Первая", false);
+    forms::ResultsWindow* rez = P().host->Results();
+    CloseNextMessage();
+    QTest::mouseClick(rez->restart(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, 5000);
+    QCOMPARE(messageParents_[0], static_cast<QWidget*>(rez));
+    QVERIFY(messages_[0].contains("фамилия Первая"));
+    QVERIFY(messages_[0].contains("сохранён на этом компьютере"));
+    QTRY_VERIFY(P().form1()->isVisible());  // then the next pupil
+    ExpectOnly(P().form1());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void closingWhileSavingShowsANoticeUntilTheRecordIsKept() {
     QDir(P().dir.path()).mkpath("rezultat");
     auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
     TakeTest(1, {2, 4, 2, 1, 3}, "Аааа", false);
-    std::thread release([&held] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      held->Release();
-    });
     P().host->Results()->close();
-    release.join();
-    QVERIFY(P().ended);
+    QVERIFY(!P().ended);
+    QWidget* notice = P().host->Notice();
+    QVERIFY(notice);
+    QVERIFY(notice->findChild<QLabel*>()->text() == QString("Результат сохраняется…"));
+    QVERIFY(!notice->close());  // it goes by itself
+    held->Release();
+    QTRY_VERIFY(P().ended);
+    QVERIFY(!P().host->Notice());
+    QVERIFY(messages_.isEmpty());
     QCOMPARE(ReadBytes(P().logPath()), resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 1, 5)));
+  }
+
+  void closingWhileSavingTellsAFailureBeforeTheProgramEnds() {
+    QDir(P().dir.path()).mkpath("rezultat");
+    resultlog::testing::HeldLock held(P().logPath().toStdU16String());
+    P().host->LogOptions().lockWait = std::chrono::milliseconds(500);
+    TakeTest(1, {2, 4, 2, 1, 3}, "Аааа", false);
+    CloseNextMessage();
+    P().host->Results()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(P().ended, 5000);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].contains("не записан"));
+    QVERIFY(messageParents_[0] != nullptr);
+    QVERIFY(!P().host->Notice());
   }
 
   void closingAnyWindowEndsTheProgram_data() {
@@ -594,7 +636,7 @@ class WindowsTest : public QObject {
       target = P().host->Results();
     }
     target->close();
-    QVERIFY(P().ended);
+    QTRY_VERIFY(P().ended);  // once the record is saved
     QVERIFY(P().VisibleWindows().empty());
     QCOMPARE(QFile::exists(P().logPath()), where == 2);
   }

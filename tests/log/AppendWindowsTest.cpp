@@ -70,6 +70,29 @@ TEST_F(Append, FileHeldOpenWithoutWriteSharingIsWaitedForLikeALock) {
             BuildRecord(kExample) + BuildRecord(kExample) + BuildRecord(kExample));
 }
 
+TEST_F(Append, FileHeldOpenByAnotherProgramIsWaitedForThenAppended) {
+  ASSERT_TRUE(AppendExample().Saved());
+  testing::Process holder({HelperPath(), "--hold-open", testing::Utf8Of(dir.file()), "700"});
+  // Waits until the other program holds the file: a writer is then refused for sharing.
+  bool held = false;
+  for (int i = 0; i < 500 && !held; ++i) {
+    HANDLE probe =
+        CreateFileW(dir.file().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      held = GetLastError() == ERROR_SHARING_VIOLATION;
+    } else {
+      CloseHandle(probe);
+      Sleep(10);
+    }
+  }
+  ASSERT_TRUE(held) << "the other program never held the file";
+  const AppendOutcome outcome = AppendExample();
+  EXPECT_EQ(holder.Wait(), 0);
+  ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
+  EXPECT_EQ(ReadFile(dir.file()), BuildRecord(kExample) + BuildRecord(kExample));
+}
+
 struct ReasonCase {
   const char* name;
   DWORD code;

@@ -3,6 +3,8 @@
 //   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--hold MS] [--wait MS] [--die-at STEP]
 // --hold keeps the lock MS milliseconds per record; --die-at kills the process (SIGKILL) right
 // after that step of moving a spooled record (0 to 4, in the order of resultlog::MoveStep).
+//   append_helper --hold-open FILE MS
+// (Windows) holds FILE open without sharing it for writing, as an editor would, for MS ms.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,21 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  if (argc == 4 && std::strcmp(argv[1], "--hold-open") == 0) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, nullptr, 0);
+    std::wstring path(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, path.data(), length);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+      return 3;
+    }
+    Sleep(static_cast<DWORD>(std::atoi(argv[3])));
+    CloseHandle(held);
+    return 0;
+  }
+#endif
   if (argc < 4) {
     std::fprintf(stderr, "usage: append_helper PROGRAM_DIR WRITER_ID COUNT [options]\n");
     return 2;
