@@ -48,6 +48,7 @@ ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir,
   command1_->setFocus();
   status_ = MakeLabel(this, QStringLiteral("Результат сохраняется…"), {5400, 5040, 2940, 495});
   status_->setObjectName(QStringLiteral("Saving"));
+  status_->setAutoFillBackground(false);  // a note on the window, not one of the figures
   status_->hide();
   connect(command1_, &QPushButton::clicked, this, [this] {
     if (pending_ > 0) {
