@@ -67,6 +67,7 @@ SysError FromSystem(int code) {
     case ECONNABORTED:
     case ECONNREFUSED:
     case ETIMEDOUT:
+    case ENOLCK:
     case EREMOTEIO:
       kind = AppendError::ShareUnreachable;
       break;
@@ -202,6 +203,9 @@ SysError LockUntil(int fd, Deadline deadline, bool& locked) {
     if (::fcntl(fd, command, &lock) == 0) {
       locked = true;
       return {};
+    }
+    if (LockUnsupported(errno)) {
+      return {};  // the server's lock service went away while waiting: append without it
     }
     if (!Conflicts(errno)) {
       return Errno();
