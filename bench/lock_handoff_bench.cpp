@@ -7,10 +7,6 @@
 //   lock_handoff_bench --writer DIR ID HOLD_MS   (one writer; prints its start and end in ns)
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -24,11 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/log/LogTestSupport.h"  // other processes, as the log tests start them
 #include "log/ResultLog.h"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace {
 
@@ -63,62 +56,6 @@ int Writer(const fs::path& dir, const std::string& id, int holdMs) {
   return saved ? 0 : 1;
 }
 
-class Child {
- public:
-  Child(const std::string& self, const std::vector<std::string>& args) {
-#ifdef _WIN32
-    std::string line = "\"" + self + "\"";
-    for (const std::string& arg : args) {
-      line += " \"" + arg + "\"";
-    }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &info)) {
-      CloseHandle(info.hThread);
-      handle_ = info.hProcess;
-    }
-#else
-    std::vector<std::string> all = {self};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) {
-      argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-#endif
-  }
-  int Wait() {
-#ifdef _WIN32
-    if (handle_ == nullptr) {
-      return -1;
-    }
-    WaitForSingleObject(handle_, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(handle_, &code);
-    CloseHandle(handle_);
-    return static_cast<int>(code);
-#else
-    int status = 0;
-    if (pid_ < 0 || ::waitpid(pid_, &status, 0) < 0) {
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-#endif
-  }
-
- private:
-#ifdef _WIN32
-  HANDLE handle_ = nullptr;
-#else
-  pid_t pid_ = -1;
-#endif
-};
-
 struct Run {
   double elapsedMs = 0;  // from the gate to the last writer's finish
   double soloMs = 0;     // the mean time of one writer, from its start to its finish
@@ -128,19 +65,18 @@ struct Run {
 Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs) {
   fs::remove_all(dir);
   fs::create_directories(dir / "rezultat");
-  std::ofstream(dir / "rezultat" / "rez.txt")
-      .close();  // every writer appends to a file that is there
-  std::vector<Child> children;
+  // Every writer appends to a file that is there.
+  std::ofstream(dir / "rezultat" / "rez.txt").close();
+  std::vector<resultlog::testing::Process> children;
   for (int w = 0; w < writers; ++w) {
-    children.emplace_back(self,
-                          std::vector<std::string>{"--writer", dir.string(), std::to_string(w),
-                                                   std::to_string(holdMs)});
+    children.emplace_back(std::vector<std::string>{self, "--writer", dir.string(),
+                                                   std::to_string(w), std::to_string(holdMs)});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300 + 20 * writers));  // all at the gate
   const long long gate = Now();
   std::ofstream(dir / "gate") << "go\n";
   Run run;
-  for (Child& child : children) {
+  for (auto& child : children) {
     if (child.Wait() != 0) {
       ++run.refused;
     }

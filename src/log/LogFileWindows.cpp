@@ -259,12 +259,13 @@ SysError SharedFile::Lock(Deadline deadline) {
     return {AppendError::Busy, static_cast<int>(ERROR_LOCK_VIOLATION)};
   }
   guard.unlock();
-  lock_ = wait;
   if (!wait->locked) {
     code = wait->code;
-    Close();
+    CloseHandle(wait->handle);
+    delete wait;
     return FromSystem(static_cast<int>(code));
   }
+  lock_ = wait;
   locked_ = true;
   return {};
 }

@@ -198,8 +198,9 @@ SysError RecoverMove(Target& log, const std::string& spool) {
     }
   } else if (!found.empty() && size == intent.offset + static_cast<std::int64_t>(found.size()) &&
              record.starts_with(found)) {
-    if (!log.CutBack(intent.offset)) {
-      return log.locked() ? SysError{AppendError::Other, 0} : SysError{};
+    // Without the lock nothing is cut: the record is then appended whole after its torn copy.
+    if (!log.CutBack(intent.offset) && log.locked()) {
+      return {AppendError::Other, 0};  // the note stays, so the next writer tries again
     }
   }
   return file::RemoveFile(spool, kIntent);
@@ -293,13 +294,10 @@ Stored Store(const std::string& programDir, const std::string& path, const std::
         log, record, [](std::int64_t) { return SysError{}; }, [](MoveStep) {});
   }
   const bool withoutLock = !log.locked();
-  // Closing releases the lock. Once the record is synced a failed close loses nothing.
-  const SysError closed = log.Close();
-  if (!appended.error) {
-    return {{}, false, 0, withoutLock};
-  }
-  return {appended.error ? appended.error : closed, appended.maybeInFile, appended.offset,
-          withoutLock};
+  // Closing releases the lock. Its outcome changes nothing: once the record is synced a failed
+  // close loses nothing, and a record that failed before is spooled anyway.
+  log.Close();
+  return {appended.error, appended.maybeInFile, appended.offset, withoutLock};
 }
 
 // Keeps a record that could not be appended, after every record already waiting. When its

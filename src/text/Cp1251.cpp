@@ -41,13 +41,11 @@ char EncodeCodePoint(char32_t cp) {
 }  // namespace
 
 std::string EncodeCp1251(std::string_view utf8) {
+  // A malformed byte decodes as U+FFFD, which the code page lacks: '?'.
   std::string out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t cp = 0;
-    const std::size_t length = DecodeOne(utf8, i, cp);
-    out.push_back(length == 0 ? '?' : EncodeCodePoint(cp));
-    i += length == 0 ? 1 : length;
+  for (const char32_t cp : DecodeUtf8(utf8)) {
+    out.push_back(EncodeCodePoint(cp));
   }
   return out;
 }
