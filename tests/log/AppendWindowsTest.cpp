@@ -72,22 +72,21 @@ TEST_F(Append, FileHeldOpenWithoutWriteSharingIsWaitedForLikeALock) {
 
 TEST_F(Append, FileHeldOpenByAnotherProgramIsWaitedForThenAppended) {
   ASSERT_TRUE(AppendExample().Saved());
-  testing::Process holder({HelperPath(), "--hold-open", testing::Utf8Of(dir.file()), "700"});
-  // Waits until the other program holds the file: a writer is then refused for sharing.
-  bool held = false;
-  for (int i = 0; i < 500 && !held; ++i) {
-    HANDLE probe =
-        CreateFileW(dir.file().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
-      held = GetLastError() == ERROR_SHARING_VIOLATION;
-    } else {
-      CloseHandle(probe);
-      Sleep(10);
-    }
+  const fs::path signals = dir.path() / "signals";
+  fs::create_directory(signals);
+  testing::Process holder(
+      {HelperPath(), "--hold-open", testing::Utf8Of(dir.file()), testing::Utf8Of(signals)});
+  for (int i = 0; i < 6000 && !fs::exists(signals / "held"); ++i) {
+    Sleep(10);
   }
-  ASSERT_TRUE(held) << "the other program never held the file";
+  ASSERT_TRUE(fs::exists(signals / "held")) << "the other program never held the file";
+  // It lets go while this writer waits for it.
+  std::thread release([&signals] {
+    Sleep(300);
+    WriteFile(signals / "release", "go");
+  });
   const AppendOutcome outcome = AppendExample();
+  release.join();
   EXPECT_EQ(holder.Wait(), 0);
   ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
   EXPECT_EQ(ReadFile(dir.file()), BuildRecord(kExample) + BuildRecord(kExample));

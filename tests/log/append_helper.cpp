@@ -3,12 +3,15 @@
 //   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--hold MS] [--wait MS] [--die-at STEP]
 // --hold keeps the lock MS milliseconds per record; --die-at kills the process (SIGKILL) right
 // after that step of moving a spooled record (0 to 4, in the order of resultlog::MoveStep).
-//   append_helper --hold-open FILE MS
-// (Windows) holds FILE open without sharing it for writing, as an editor would, for MS ms.
+//   append_helper --hold-open FILE DIR
+// (Windows) holds FILE open without sharing it for writing, as an editor would: writes DIR/held
+// once it holds it, and lets go once DIR/release exists (or after a minute).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -43,7 +46,11 @@ int main(int argc, char** argv) {
     if (held == INVALID_HANDLE_VALUE) {
       return 3;
     }
-    Sleep(static_cast<DWORD>(std::atoi(argv[3])));
+    const std::filesystem::path dir = std::filesystem::u8path(argv[3]);
+    std::ofstream(dir / "held") << "held\n";
+    for (int i = 0; i < 6000 && !std::filesystem::exists(dir / "release"); ++i) {
+      Sleep(10);
+    }
     CloseHandle(held);
     return 0;
   }
