@@ -3,13 +3,31 @@
 #include <QDir>
 
 #include "forms/FormulaFonts.h"
+#include "forms/ProgramStart.h"
 #include "forms/QtWindowHost.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
 
+namespace {
+
+const forms::ProgramInfo kProgram{
+    "mathtest",
+    "Использование: mathtest [--help | --version]\n"
+    "Тест по математике: ученик вводит фамилию, имя, класс и вариант, решает пять заданий и\n"
+    "видит результат; запись дописывается в rezultat/rez.txt рядом с программой.\n"
+    "  -h, --help   эта справка\n"
+    "  --version    версия программы\n"
+    "Программе нужен экран; без него: xvfb-run -a mathtest или QT_QPA_PLATFORM=offscreen.\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
+    return *code;
+  }
   forms::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
+  forms::StartFinished();
   forms::SetUpApplication();
 
   // The folder of the program file itself (on Windows from its UTF-16 module path), written

@@ -10,28 +10,24 @@
 #include <filesystem>
 #include <fstream>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
+#include "forms/ProgramStart.h"
 #include "forms/WindowStyle.h"
 #include "journal/View.h"
 
 namespace {
 
-// A Windows program without a console of its own writes to the console it was started from,
-// unless its standard error is already redirected.
-void UseStartingConsole() {
-#ifdef _WIN32
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if ((error == nullptr || error == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    std::freopen("CONOUT$", "w", stderr);
-    SetConsoleOutputCP(CP_UTF8);
-  }
-#endif
-}
+const forms::ProgramInfo kProgram{
+    "mathtest-journal",
+    "Использование:\n"
+    "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
+    "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
+    "      программой или последний открытый файл\n"
+    "  mathtest-journal --csv ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+    "      все записи файла в CSV, без окна\n"
+    "  -h, --help   эта справка\n"
+    "  --version    версия программы\n"};
 
 void Say(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -70,7 +66,7 @@ int ExportCsv(const QString& out, const QString& in) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--csv") {
-    UseStartingConsole();
+    forms::UseStartingConsole();
     QCoreApplication app(argc, argv);  // for the arguments as the system gives them
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
@@ -79,8 +75,12 @@ int main(int argc, char** argv) {
     }
     return ExportCsv(args[2], args[3]);
   }
+  if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
+    return *code;
+  }
   forms::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
+  forms::StartFinished();
   QApplication::setOrganizationName(QStringLiteral("mathtest"));
   QApplication::setApplicationName(QStringLiteral("Журнал результатов"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -90,6 +90,12 @@ int main(int argc, char** argv) {
   // beside the program, where the test program writes it.
   QString path;
   const QStringList args = QCoreApplication::arguments();
+  if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1Char('-')))) {
+    forms::UseStartingConsole();
+    Say("Непонятные параметры: " + args.mid(1).join(QLatin1Char(' ')).toStdString() +
+        ". Справка: mathtest-journal --help");
+    return 2;
+  }
   if (args.size() > 1) {
     path = args[1];
   } else {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+namespace forms {
+
+// What a program says about itself on the command line.
+struct ProgramInfo {
+  const char* name;   // the command, e.g. "mathtest"
+  const char* usage;  // the Russian help text printed by --help
+};
+
+// The program's version, as in "mathtest 1.0".
+const char* ProgramVersion();
+
+// Everything to do before the QApplication exists: answers --help, -h and --version (then the
+// caller exits with the returned code), refuses to start without a display with one clear line
+// and code 2, keeps Qt from launching a session bus that would outlive the program, and quiets
+// Qt's note about a missing runtime folder.
+std::optional<int> PrepareStart(int argc, char** argv, const ProgramInfo& info);
+
+// Called once the QApplication exists: start-up messages held back while the platform was
+// being connected are let through.
+void StartFinished();
+
+// A Windows program without a console of its own writes to the console it was started from,
+// unless its output is already redirected; the console's code page is put back at exit.
+void UseStartingConsole();
+
+}  // namespace forms

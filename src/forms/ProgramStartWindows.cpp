@@ -1,0 +1,53 @@
+// Start-up on Windows.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ProgramStartPlatform.h"
+
+namespace forms {
+
+namespace {
+
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage() {
+  if (consoleCodePage != 0) {
+    SetConsoleOutputCP(consoleCodePage);
+  }
+}
+
+}  // namespace
+
+std::optional<int> PreparePlatform(int, char**, const ProgramInfo&) {
+  return std::nullopt;
+}
+
+std::string NoDisplayLine(const ProgramInfo& info) {
+  return std::string(info.name) +
+         ": окно не удалось открыть (no Qt platform plugin could be "
+         "initialized)";
+}
+
+void UseStartingConsole() {
+  static bool attached = false;
+  if (attached) {
+    return;
+  }
+  attached = true;
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if ((error == nullptr || error == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    std::freopen("CONOUT$", "w", stderr);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+      std::freopen("CONOUT$", "w", stdout);
+    }
+    consoleCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit(RestoreConsoleCodePage);
+  }
+}
+
+}  // namespace forms
