@@ -30,6 +30,7 @@ TEST(SessionValue, IntegerMinusIntegerIsInteger) {
 }
 
 struct TextCase {
+  const char* name;
   SessionValue value;
   const char* text;
 };
@@ -40,14 +41,16 @@ TEST_P(SessionValueText, PlainDecimalDigits) {
   EXPECT_EQ(GetParam().value.ToText(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SessionValueText,
-                         ::testing::Values(TextCase{SessionValue(), ""},
-                                           TextCase{SessionValue::Integer(0), "0"},
-                                           TextCase{SessionValue::Integer(5), "5"},
-                                           TextCase{SessionValue::Integer(-3), "-3"},
-                                           TextCase{SessionValue::Double(2.0), "2"},
-                                           TextCase{SessionValue::Double(40.0), "40"},
-                                           TextCase{SessionValue::Text("  Аааа "), "  Аааа "}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SessionValueText,
+    ::testing::Values(TextCase{"Empty", SessionValue(), ""},
+                      TextCase{"Zero", SessionValue::Integer(0), "0"},
+                      TextCase{"Integer", SessionValue::Integer(5), "5"},
+                      TextCase{"Negative", SessionValue::Integer(-3), "-3"},
+                      TextCase{"WholeDouble", SessionValue::Double(2.0), "2"},
+                      TextCase{"TensDouble", SessionValue::Double(40.0), "40"},
+                      TextCase{"TextKeepsSpaces", SessionValue::Text("  Аааа "), "  Аааа "}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace session
