@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes one whole test in the real Windows program under Wine and Xvfb, from a folder with a
-# Cyrillic name: types the pupil in Cyrillic, picks variant 2, answers 1, 2, 3, 4, 1 from the
-# keyboard, and checks rezultat\rez.txt byte for byte. Usage: wine_smoke.sh PATH_TO_MATHTEST_EXE
+# Asks the real Windows program its version under Wine, then takes one whole test in it under
+# Xvfb, from a folder with a Cyrillic name: types the pupil in Cyrillic, picks variant 2,
+# answers 1, 2, 3, 4, 1 from the keyboard, and checks rezultat\rez.txt byte for byte.
+# Usage: wine_smoke.sh PATH_TO_MATHTEST_EXE
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -12,7 +13,10 @@ for tool in Xvfb xdotool setxkbmap wine iconv; do
   fi
 done
 
-work=$(mktemp -d)
+root=$(realpath "$(dirname "$0")/../..")
+base=${MATHTEST_WINEPREFIX:-$root/build-windows/wineprefix}
+# Beside the prefix, so that its files can be shared by hard links.
+work=$(mktemp -d -p "$(dirname "$base")" smoke.XXXXXX)
 xvfb_pid=""
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
@@ -21,11 +25,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A Wine prefix of its own, copied from the build's when there is one.
-base=${MATHTEST_WINEPREFIX:-$(dirname "$0")/../../build-windows/wineprefix}
+# A Wine prefix of its own, for a Wine server of its own: the shared server's desktop was
+# started without a display, and every program of a server shows its windows on the desktop's
+# display. Its system files are the build's prefix's, by hard links.
 if [ -f "$base/system.reg" ]; then
-  cp -a "$base" "$work/prefix"
-  rm -f "$work/prefix/.update-timestamp.lock"
+  bash "$root/scripts/wine-prefix-link" "$base" "$work/prefix"
 fi
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -43,6 +47,13 @@ for _ in $(seq 100); do
 done
 export DISPLAY=":$(head -n1 "$work/display")"
 setxkbmap -layout ru
+
+# The version is told on the output it is given, with no window.
+version=$(wine "$folder/mathtest.exe" --version </dev/null 2>&1 | tr -d '\r')
+if ! [[ $version =~ ^mathtest\ [0-9.]+$ ]]; then
+  echo "FAIL: mathtest.exe --version printed: $version"
+  exit 1
+fi
 
 (cd "$folder" && wine mathtest.exe >"$work/app.log" 2>&1) &
 disown
