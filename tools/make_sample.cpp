@@ -1,0 +1,63 @@
+// Writes the sample results file the README's journal command opens: a made-up class of 30
+// pupils, one finished test each, in the program's own record format.
+//   make-sample docs/sample-rez.txt
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "log/ResultRecord.h"
+#include "session/TestSession.h"
+
+namespace {
+
+struct Pupil {
+  const char* surname;
+  const char* firstName;
+  const char* klass;
+  int variant;
+  int right;
+};
+
+// Made-up names; variants and scores spread as in a real lesson.
+constexpr std::array<Pupil, 30> kClass{{
+    {"Алексеева", "Дарья", "7б", 1, 5},  {"Беляев", "Максим", "7б", 2, 3},
+    {"Воронина", "Полина", "7б", 3, 4},  {"Григорьев", "Артём", "7б", 4, 2},
+    {"Дмитриева", "Ксения", "7б", 1, 4}, {"Ёлкин", "Егор", "7б", 2, 5},
+    {"Жукова", "Анна", "7б", 3, 3},      {"Зайцев", "Кирилл", "7б", 4, 4},
+    {"Иванова", "Мария", "7б", 1, 5},    {"Козлов", "Даниил", "7б", 2, 1},
+    {"Лебедева", "София", "7б", 3, 4},   {"Морозов", "Иван", "7б", 4, 3},
+    {"Никитина", "Алиса", "7б", 1, 2},   {"Орлов", "Матвей", "7б", 2, 4},
+    {"Павлова", "Виктория", "7б", 3, 5}, {"Римская-Корсакова", "Ева", "7б", 4, 4},
+    {"Смирнов", "Тимофей", "7б", 1, 3},  {"Тихонова", "Вероника", "7б", 2, 4},
+    {"Уткин", "Лев", "7б", 3, 0},        {"Фёдорова", "Елизавета", "7б", 4, 5},
+    {"Харитонов", "Марк", "7б", 1, 4},   {"Цветкова", "Арина", "7б", 2, 3},
+    {"Чернов", "Роман", "7б", 3, 4},     {"Шевченко", "Ульяна", "7б", 4, 2},
+    {"Щербаков", "Глеб", "7б", 1, 5},    {"Эйдельман", "Злата", "7б", 2, 4},
+    {"Юдин", "Никита", "7б", 3, 3},      {"Яковлева", "Мирослава", "7б", 4, 4},
+    {"Новиков", "Михаил", "7а", 1, 4},   {"Соколова", "Варвара", "7а", 2, 5},
+}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("Использование: make-sample ФАЙЛ\n", stderr);
+    return 2;
+  }
+  std::ofstream out(argv[1], std::ios::binary);
+  for (const Pupil& pupil : kClass) {
+    session::ResultFigures figures;
+    figures.Surname = session::SessionValue::Text(pupil.surname);
+    figures.FirstName = session::SessionValue::Text(pupil.firstName);
+    figures.Klass = session::SessionValue::Text(pupil.klass);
+    figures.VariantNo = session::SessionValue::Double(pupil.variant);
+    figures.CorrectCount = session::SessionValue::Integer(pupil.right);
+    figures.IncorrectCount = session::SessionValue::Integer(5 - pupil.right);
+    figures.AnsweredCount = session::SessionValue::Integer(5);
+    figures.Grade = session::SessionValue::Integer(pupil.right);
+    out << resultlog::BuildRecord(figures);
+  }
+  out.close();
+  return out ? 0 : 1;
+}
