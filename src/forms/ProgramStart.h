@@ -15,8 +15,8 @@ const char* ProgramVersion();
 
 // Everything to do before the QApplication exists: answers --help, -h and --version (then the
 // caller exits with the returned code), refuses to start without a display with one clear line
-// and code 2, keeps Qt from launching a session bus that would outlive the program, and quiets
-// Qt's note about a missing runtime folder.
+// and code 2, keeps Qt from launching a session bus that would outlive the program, has Windows
+// draw text with FreeType as Linux does, and quiets Qt's note about a missing runtime folder.
 std::optional<int> PrepareStart(int argc, char** argv, const ProgramInfo& info);
 
 // Called once the QApplication exists: start-up messages held back while the platform was

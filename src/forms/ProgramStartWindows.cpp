@@ -1,6 +1,8 @@
 // Start-up on Windows.
 #include <windows.h>
 
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +23,12 @@ void RestoreConsoleCodePage() {
 
 }  // namespace
 
-std::optional<int> PreparePlatform(int, char**, const ProgramInfo&) {
+std::optional<int> PreparePlatform(int argc, char** argv, const ProgramInfo&) {
+  // The embedded fonts drawn by FreeType, as on Linux: the platform's own engine draws small
+  // Cyrillic text unsmoothed at 100 %, with strokes lost. A platform the user chose stands.
+  if (!PlatformChosen(argc, argv)) {
+    qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+  }
   return std::nullopt;
 }
 
