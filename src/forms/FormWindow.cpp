@@ -1,12 +1,47 @@
 #include "FormWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
+#include "FormulaView.h"
 #include "WindowStyle.h"
 
 namespace forms {
 
-FormWindow::FormWindow(session::SessionCore& core, const QString& caption) : core_(core) {
+// Watches the keys pressed in the window's controls: moving the focus or pressing a control
+// from the keyboard turns the cues on.
+class FormWindow::KeyWatch : public QObject {
+ public:
+  explicit KeyWatch(FormWindow* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          window_->ShowKeyboardCues(true);
+          break;
+        default:
+          break;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  FormWindow* window_;
+};
+
+FormWindow::FormWindow(session::SessionCore& core, const QString& caption)
+    : core_(core), keyWatch_(new KeyWatch(this)) {
   setWindowTitle(caption);
   setFont(DialogFont());
 }
@@ -14,6 +49,30 @@ FormWindow::FormWindow(session::SessionCore& core, const QString& caption) : cor
 void FormWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   core_.OnWindowUnload();
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+  // Controls are all made by now; installing the watch twice has no further effect.
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (child->focusPolicy() != Qt::NoFocus) {
+      child->installEventFilter(keyWatch_);
+    }
+  }
+  ShowKeyboardCues(false);
+  QWidget::showEvent(event);
+}
+
+void FormWindow::ShowKeyboardCues(bool on) {
+  if (keyboardCues_ == on) {
+    return;
+  }
+  keyboardCues_ = on;
+  for (FormulaView* view : findChildren<FormulaView*>()) {
+    view->setFocusCue(on);
+  }
+  for (PushButton* button : findChildren<PushButton*>()) {
+    button->setFocusCue(on);
+  }
 }
 
 }  // namespace forms

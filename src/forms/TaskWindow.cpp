@@ -1,7 +1,5 @@
 #include "TaskWindow.h"
 
-#include <QKeyEvent>
-
 #include "TaskLayouts.h"
 #include "WindowStyle.h"
 #include "content/QuestionBank.h"
@@ -45,7 +43,6 @@ TaskWindow::TaskWindow(session::SessionCore& core, int task, int variant)
     view->setAccessibleName(QStringLiteral("Ответ %1: ").arg(n) + Qs(content::LinearText(formula)));
     connect(view, &FormulaView::clicked, this,
             [this, n] { core_.OnOptionClick(task_, variant_, n); });
-    view->installEventFilter(this);
     options_[static_cast<std::size_t>(n - 1)] = view;
   }
   if (content.Placeholder && layout.ole5) {
@@ -81,38 +78,6 @@ void TaskWindow::Load() {
          (static_cast<int>(s.TaskHeight.Number()) - kFrameHeight) / kTwipsPerPixel);
   move(Pixels(s.TaskLeft), Pixels(s.TaskTop));
   option(1)->setFocus();
-}
-
-bool TaskWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-      case Qt::Key_Left:
-      case Qt::Key_Right:
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_Space:
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-        ShowKeyboardCues(true);
-        break;
-      default:
-        break;
-    }
-  }
-  return FormWindow::eventFilter(watched, event);
-}
-
-void TaskWindow::showEvent(QShowEvent* event) {
-  ShowKeyboardCues(false);  // each showing starts with the mouse in mind
-  FormWindow::showEvent(event);
-}
-
-void TaskWindow::ShowKeyboardCues(bool on) {
-  for (FormulaView* view : options_) {
-    view->setFocusCue(on);
-  }
 }
 
 void TaskWindow::SetOptionBorder(int option, bool on) {

@@ -34,13 +34,7 @@ class TaskWindow : public FormWindow {
   QLabel* verdict() const { return label2_; }
   QPushButton* next() const { return command1_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void ShowKeyboardCues(bool on);
-
   int task_;
   int variant_;
   QLabel* label1_;

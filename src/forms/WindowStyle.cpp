@@ -4,8 +4,11 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <map>
+#include <vector>
 
 #include "FormulaFonts.h"
 
@@ -56,6 +59,44 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPushButton::keyPressEvent(event);
+}
+
+void PushButton::setFocusCue(bool on) {
+  if (focusCue_ != on) {
+    focusCue_ = on;
+    update();
+  }
+}
+
+namespace {
+
+// One stored palette for each distinct set of colours: styles key their cached pictures by the
+// palette's identity, and every widget's resolved palette is a copy of its own.
+const QPalette& SharedPalette(const QPalette& palette) {
+  static std::vector<QPalette> palettes;
+  for (const QPalette& known : palettes) {
+    if (known == palette) {
+      return known;
+    }
+  }
+  palettes.push_back(palette);
+  return palettes.back();
+}
+
+}  // namespace
+
+void PushButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  // The window's keyboard cues decide, not the style's own rule (some draw focus always).
+  if (!focusCue_) {
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+  } else if (option.state & QStyle::State_HasFocus) {
+    option.state |= QStyle::State_KeyboardFocusChange;
+  }
+  option.palette = SharedPalette(option.palette);
+  painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void SetUpApplication() {

@@ -40,13 +40,22 @@ void SetBackground(QWidget* widget, const QColor& colour);
 // A label on a pale yellow box, text from the top left, taking no focus.
 QLabel* MakeLabel(QWidget* parent, const QString& text, const Twips& box);
 
-// A push button that Enter presses as well as Space.
+// A push button that Enter presses as well as Space. It shows that it has the focus only once
+// its window's keyboard cues are on, whatever the style; buttons drawn alike share one palette,
+// so the style's cached bevels are stored once for all of them.
 class PushButton : public QPushButton {
  public:
   PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
+  void setFocusCue(bool on);
+  bool focusCueShown() const { return focusCue_ && hasFocus(); }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool focusCue_ = false;
 };
 
 // The program's look, the same on every machine: Fusion style, the embedded dialog font, and

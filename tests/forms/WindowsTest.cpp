@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -479,6 +480,57 @@ class WindowsTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), w->option(2));  // the Tab order is as before
     QVERIFY(w->option(2)->focusCueShown());
     QVERIFY(w->option(2)->grab().toImage() != plain);
+  }
+
+  // Every style the program may run with: buttons show the focus only after a key.
+  void buttonsShowNoFocusUntilTheKeyboardIsUsed_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& key : QStyleFactory::keys()) {
+      QTest::newRow(qPrintable(key)) << key;
+    }
+  }
+  void buttonsShowNoFocusUntilTheKeyboardIsUsed() {
+    QFETCH(QString, style);
+    std::unique_ptr<QStyle> look(QStyleFactory::create(style));
+    QVERIFY(look);
+    const auto image = [](QWidget* w) { return w->grab().toImage(); };
+    const auto unfocused = [&image](QWidget* w) {
+      w->clearFocus();
+      const QImage plain = image(w);
+      w->setFocus();
+      return plain;
+    };
+
+    Register("Аааа", "", "");
+    PickWithMouse(1);
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    forms::TaskWindow* w = P().host->Task(1, 1);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->next()->setStyle(look.get());
+    QTest::mouseClick(w->option(1), Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), w->next());
+    const QImage afterMouse = image(w->next());
+    QCOMPARE(afterMouse, unfocused(w->next()));
+    QTest::keyClick(w->next(), Qt::Key_Tab);
+    w->next()->setFocus();
+    QVERIFY(static_cast<forms::PushButton*>(w->next())->focusCueShown());
+    if (style.compare("Fusion", Qt::CaseInsensitive) == 0) {
+      QVERIFY(image(w->next()) != afterMouse);  // Fusion's cue is its highlighted frame
+    }
+    w->next()->setStyle(nullptr);
+
+    // "заново" has the focus on arrival and does not show it.
+    QTest::mouseClick(w->next(), Qt::LeftButton);
+    for (int task = 2; task <= 5; ++task) {
+      Answer(task, 1, 1);
+    }
+    forms::ResultsWindow* rez = P().host->Results();
+    ExpectOnly(rez);
+    rez->restart()->setStyle(look.get());
+    QTRY_COMPARE(QApplication::focusWidget(), rez->restart());
+    QCOMPARE(image(rez->restart()), unfocused(rez->restart()));
+    rez->restart()->setStyle(nullptr);
+    P().host->FinishSaving();
   }
 
   void resultsAreLoggedOncePerShow() {
