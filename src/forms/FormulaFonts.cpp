@@ -111,9 +111,10 @@ void RegisterWindowFont(bool bold, bool italic) {
     return;
   }
   registered[bold][italic] = true;
+  // Only "Далее" is bold (and italic); other bold text is drawn emboldened from the regular face.
   static const char* const kPaths[2][2] = {
       {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Regular.ttf"},
-      {":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-BoldItalic.ttf"}};
+      {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-BoldItalic.ttf"}};
   QFontDatabase::addApplicationFontFromData(ReadResource(kPaths[bold][italic]));
 }
 
