@@ -1,14 +1,18 @@
 // Lays out, scales and paints all 104 formulas into images of their container sizes, against a
-// floor of one plain drawText of the same characters per formula, alternating in rounds.
+// floor of one plain drawText of the same characters per formula, alternating in rounds; and
+// the first paint of all of them in a fresh process (cold: every glyph rasterised), against a
+// warm repaint. Usage: formula_paint_bench [ROUNDS] | cold
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "content/QuestionBank.h"
@@ -47,7 +51,8 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 41;
+  const bool coldOnly = argc > 1 && std::strcmp(argv[1], "cold") == 0;
+  const int rounds = argc > 1 && !coldOnly ? std::atoi(argv[1]) : 41;
 
   std::vector<Job> jobs;
   for (int v = 1; v <= 4; ++v) {
@@ -95,8 +100,23 @@ int main(int argc, char** argv) {
       painter.drawText(QRectF(job.image.rect()), Qt::AlignCenter, job.plain);
     }
   };
-  paintOurs();  // warm the glyph caches of both
+  const auto coldStart = Clock::now();
+  paintOurs();  // warms the glyph caches
+  if (coldOnly) {
+    std::printf("%.3f\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - coldStart).count());
+    return 0;
+  }
   paintFloor();
+
+  // Cold: the median of fresh processes' first paints.
+  std::vector<double> colds;
+  for (int run = 0; run < 7; ++run) {
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("cold")});
+    process.waitForFinished(60000);
+    colds.push_back(QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble());
+  }
 
   std::vector<double> ours;
   std::vector<double> floor;
@@ -114,5 +134,9 @@ int main(int argc, char** argv) {
   const double b = Median(floor);
   std::printf("formulas: %zu, rounds: %d\n", jobs.size(), rounds);
   std::printf("formula paint: %.1f us per formula, floor %.1f us, ratio %.2f\n", a, b, a / b);
+  const double cold = Median(colds);
+  const double warm = a * count / 1000;
+  std::printf("formula paint (cold): %.1f ms for %zu formulas, warm %.2f ms, ratio %.1f\n", cold,
+              jobs.size(), warm, cold / warm);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The fonts live in a static library's resources, which must be registered by name.
 static void InitFontResources() {
@@ -19,6 +20,148 @@ static void InitFontResources() {
 namespace forms {
 
 namespace {
+
+// Coverage of an outline filled by the nonzero rule, the exact area of each pixel inside it,
+// as Qt's raster engine computes it, but on the calling thread: Qt's engine hands the spans of
+// a large fill to its thread pool, which costs more than it saves for one glyph. Each edge adds
+// its signed area to the cells it crosses; a running sum along each row gives the coverage.
+class CoverageRaster {
+ public:
+  CoverageRaster(int width, int height)
+      : width_(width),
+        height_(height),
+        stride_(width + 2),
+        cells_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0.0f) {}
+
+  void Line(QPointF p0, QPointF p1) {
+    if (std::abs(p0.y() - p1.y()) < 1e-9) {
+      return;
+    }
+    float dir = 1;
+    if (p0.y() > p1.y()) {
+      std::swap(p0, p1);
+      dir = -1;
+    }
+    const double dxdy = (p1.x() - p0.x()) / (p1.y() - p0.y());
+    double x = p0.x();
+    int y = static_cast<int>(std::floor(p0.y()));
+    if (y < 0) {
+      x -= p0.y() * dxdy;
+      y = 0;
+    }
+    const int last = std::min(height_, static_cast<int>(std::ceil(p1.y())));
+    for (; y < last; ++y) {
+      float* row = &cells_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+      const double dy = std::min(y + 1.0, p1.y()) - std::max(static_cast<double>(y), p0.y());
+      const double xnext = x + dxdy * dy;
+      const auto d = static_cast<float>(dy * dir);
+      const double x0 = std::clamp(std::min(x, xnext), 0.0, static_cast<double>(width_));
+      const double x1 = std::clamp(std::max(x, xnext), 0.0, static_cast<double>(width_));
+      const double x0floor = std::floor(x0);
+      const int x0i = static_cast<int>(x0floor);
+      const double x1ceil = std::ceil(x1);
+      const int x1i = static_cast<int>(x1ceil);
+      if (x1i <= x0i + 1) {
+        // Within one pixel: split by where the edge crosses it on average.
+        const auto mid = static_cast<float>(0.5 * (x0 + x1) - x0floor);
+        row[x0i] += d - d * mid;
+        row[x0i + 1] += d * mid;
+      } else {
+        const double s = 1.0 / (x1 - x0);
+        const double x0f = x0 - x0floor;
+        const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+        const double x1f = x1 - x1ceil + 1;
+        const double am = 0.5 * s * x1f * x1f;
+        row[x0i] += static_cast<float>(d * a0);
+        if (x1i == x0i + 2) {
+          row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+        } else {
+          const double a1 = s * (1.5 - x0f);
+          row[x0i + 1] += static_cast<float>(d * (a1 - a0));
+          for (int xi = x0i + 2; xi < x1i - 1; ++xi) {
+            row[xi] += static_cast<float>(d * s);
+          }
+          const double a2 = a1 + (x1i - x0i - 3) * s;
+          row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+        }
+        row[x1i] += static_cast<float>(d * am);
+      }
+      x = xnext;
+    }
+  }
+
+  // One byte of coverage a pixel.
+  QImage Image() const {
+    QImage image(std::max(width_, 1), std::max(height_, 1), QImage::Format_Alpha8);
+    image.fill(0);
+    for (int y = 0; y < height_; ++y) {
+      const float* row = &cells_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+      uchar* out = image.scanLine(y);
+      float sum = 0;
+      for (int x = 0; x < width_; ++x) {
+        sum += row[x];
+        out[x] = static_cast<uchar>(std::min(1.0f, std::abs(sum)) * 255.0f + 0.5f);
+      }
+    }
+    return image;
+  }
+
+ private:
+  int width_;
+  int height_;
+  int stride_;
+  std::vector<float> cells_;
+};
+
+// The path flattened into straight edges much finer than a pixel, and those rasterised.
+QImage Rasterise(const QPainterPath& path, const QTransform& scale, const QRect& bounds) {
+  CoverageRaster raster(bounds.width(), bounds.height());
+  const QTransform toBitmap = scale * QTransform::fromTranslate(-bounds.left(), -bounds.top());
+  QPointF start;
+  QPointF at;
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    const QPointF p = toBitmap.map(QPointF(e.x, e.y));
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        raster.Line(at, start);
+        start = at = p;
+        break;
+      case QPainterPath::LineToElement:
+        raster.Line(at, p);
+        at = p;
+        break;
+      case QPainterPath::CurveToElement: {
+        const QPointF c1 = p;
+        const QPointF c2 = toBitmap.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
+        const QPointF end = toBitmap.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
+        i += 2;
+        // Uniform steps whose chords stay within 1/20 pixel of the curve.
+        const QPointF dd1 = at - 2 * c1 + c2;
+        const QPointF dd2 = c1 - 2 * c2 + end;
+        const double bend =
+            6 * std::max(std::hypot(dd1.x(), dd1.y()), std::hypot(dd2.x(), dd2.y()));
+        const int steps =
+            std::clamp(static_cast<int>(std::ceil(std::sqrt(bend / (8 * 0.05)))), 1, 256);
+        QPointF from = at;
+        for (int k = 1; k <= steps; ++k) {
+          const double t = static_cast<double>(k) / steps;
+          const double u = 1 - t;
+          const QPointF to =
+              u * u * u * at + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * end;
+          raster.Line(from, to);
+          from = to;
+        }
+        at = end;
+        break;
+      }
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+  raster.Line(at, start);
+  return raster.Image();
+}
 
 void EnsureResources() {
   static const bool done = (InitFontResources(), true);
@@ -73,6 +216,17 @@ const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
   return cache.emplace(character, metrics).first->second;
 }
 
+const FormulaFonts::Shape& FormulaFonts::Outline(Face face, quint32 glyph) {
+  const quint64 key = (static_cast<quint64>(glyph) << 2) | static_cast<quint64>(face);
+  auto found = outlines_.find(key);
+  if (found == outlines_.end()) {
+    QPainterPath path = fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph);
+    const QRectF bounds = path.boundingRect();
+    found = outlines_.emplace(key, Shape{std::move(path), bounds}).first;
+  }
+  return found->second;
+}
+
 const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, double width,
                                                       double height, int phase) {
   // Sizes in 1/64 pixel: 20 bits each, then the phase, the glyph and the face.
@@ -86,22 +240,10 @@ const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, 
   }
   const double scaleX = static_cast<double>(w64) / 64 / kReferencePixels;
   const double scaleY = static_cast<double>(h64) / 64 / kReferencePixels;
-  const QPainterPath path =
-      QTransform(scaleX, 0, 0, scaleY, static_cast<double>(phase) / kPhases, 0)
-          .map(fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph));
-  const QRect bounds = path.boundingRect().toAlignedRect();  // antialiasing stays inside
-  // Coverage only: a byte a pixel, painted in the pen's colour.
-  Bitmap bitmap{QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_Alpha8),
-                bounds.topLeft()};
-  bitmap.image.fill(0);
-  {
-    QPainter painter(&bitmap.image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(-bounds.topLeft());
-    painter.fillPath(path, Qt::black);
-  }
-  // An image keeps the paint engine it was painted with; a copy holds only the pixels.
-  bitmap.image = bitmap.image.copy();
+  const Shape& shape = Outline(face, glyph);
+  const QTransform scale(scaleX, 0, 0, scaleY, static_cast<double>(phase) / kPhases, 0);
+  const QRect bounds = scale.mapRect(shape.bounds).toAlignedRect();  // antialiasing stays inside
+  Bitmap bitmap{Rasterise(shape.path, scale, bounds), bounds.topLeft()};
   return bitmaps_.emplace(key, std::move(bitmap)).first->second;
 }
 

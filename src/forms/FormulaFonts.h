@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
 
@@ -39,12 +40,19 @@ class FormulaFonts {
   };
   static constexpr int kPhases = 4;
   const Bitmap& GlyphBitmap(Face face, quint32 glyph, double width, double height, int phase);
+  // A glyph's outline at the reference size and its bounds, made once.
+  struct Shape {
+    QPainterPath path;
+    QRectF bounds;
+  };
+  const Shape& Outline(Face face, quint32 glyph);
 
  private:
   FormulaFonts();
   std::array<QRawFont, kFaceCount> fonts_;
   std::array<std::unordered_map<char32_t, GlyphMetrics>, kFaceCount> cache_;
   std::unordered_map<quint64, Bitmap> bitmaps_;
+  std::unordered_map<quint64, Shape> outlines_;
 };
 
 // Makes an embedded window face (Liberation Sans) known to Qt, once, when first needed.
