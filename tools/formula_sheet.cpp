@@ -3,8 +3,9 @@
 // With --measure it prints, instead, how each formula is stretched into its container (pixels
 // per em across and down), then the worst ratio of the two axes' scales over all formulas and
 // the largest spread in painted digit height between one-line formulas in containers of the
-// same height within one window.
-#include <QGuiApplication>
+// same height within one window, and the least space between each option's ink and its frame
+// when chosen, from the pixels it paints at scale 1 and 2.
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -17,6 +18,7 @@
 #include "content/QuestionBank.h"
 #include "forms/FormulaLayout.h"
 #include "forms/FormulaPainter.h"
+#include "forms/FormulaView.h"
 #include "forms/TaskLayouts.h"
 
 namespace {
@@ -96,6 +98,33 @@ int Measure() {
               qPrintable(spreadName.isEmpty() ? QString("none") : spreadName));
   std::printf("formula fit: worst axis ratio %.2f, digit spread %.1f %%\n", worstRatio,
               worstSpread);
+
+  // Clearance wanted: one pixel at scale 1, two at scale 2.
+  int least[2] = {1 << 20, 1 << 20};
+  int touching = 0;
+  for (int v = 1; v <= 4; ++v) {
+    for (int k = 1; k <= 5; ++k) {
+      for (const Container& c : ContainersOf(k, v)) {
+        if (c.name == "OLE" || c.name == "OLE5") {
+          continue;
+        }
+        bool touches = false;
+        for (const int scale : {1, 2}) {
+          const int clearance =
+              forms::FormulaView::FrameClearance(*c.formula, c.box.ToPixels().size(), scale);
+          least[scale - 1] = std::min(least[scale - 1], clearance);
+          if (clearance < scale) {
+            touches = true;
+            std::printf("Formz%dv%d %s: %d px clear of its frame at scale %d\n", k, v,
+                        qPrintable(c.name), clearance, scale);
+          }
+        }
+        touching += touches ? 1 : 0;
+      }
+    }
+  }
+  std::printf("frame clearance: min %d px at scale 1, %d px at scale 2, %d options touching\n",
+              least[0], least[1], touching);
   return 0;
 }
 
@@ -104,7 +133,7 @@ int Measure() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
     return Measure();
   }
@@ -149,7 +178,10 @@ int main(int argc, char** argv) {
         painter.drawText(QPointF(x, top + 12), name);
         painter.fillRect(target, QColor(255, 224, 192));
         painter.setPen(Qt::black);
-        forms::PaintFormula(painter, forms::PictureOf(*item.first), target);
+        forms::PaintFormula(painter, forms::PictureOf(*item.first), target,
+                            name.startsWith("OLE") && name != "OLE" && name != "OLE5"
+                                ? forms::FormulaView::kOptionMargin
+                                : 0);
         x += box.width() + 14;
       }
     }

@@ -2,24 +2,47 @@
 
 #include <QPaintDevice>
 
+#include <algorithm>
 #include <cmath>
 
 namespace forms {
 
-QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target) {
-  const QRectF& frame = picture.frame;
+namespace {
+
+// How much one axis of the frame, [start, start + size] in ems, grows on each side so that the
+// ink [inkStart, inkEnd] maps at least `margin` pixels inside a container `pixels` long.
+double Growth(double start, double size, double inkStart, double inkEnd, double pixels,
+              double margin) {
+  if (margin <= 0 || pixels <= 2 * margin) {
+    return 0;
+  }
+  // With growth e the scale is pixels / (size + 2e) and a gap g of ink to frame maps to
+  // (g + e) * scale: at least the margin when e >= (margin * size - g * pixels) / (pixels - 2m).
+  const double gap = std::min(inkStart - start, start + size - inkEnd);
+  return std::max(0.0, (margin * size - gap * pixels) / (pixels - 2 * margin));
+}
+
+}  // namespace
+
+QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target, double margin) {
+  const QRectF& f = picture.frame;
+  const QRectF& ink = picture.ink;
+  const double ex = Growth(f.left(), f.width(), ink.left(), ink.right(), target.width(), margin);
+  const double ey = Growth(f.top(), f.height(), ink.top(), ink.bottom(), target.height(), margin);
+  const QRectF frame = f.adjusted(-ex, -ey, ex, ey);
   const double sx = target.width() / frame.width();
   const double sy = target.height() / frame.height();
   return QTransform(sx, 0, 0, sy, target.left() - frame.left() * sx,
                     target.top() - frame.top() * sy);
 }
 
-void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF& target) {
+void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF& target,
+                  double margin) {
   if (picture.frame.isEmpty() || target.isEmpty()) {
     return;
   }
   const QTransform base = painter.transform();
-  const QTransform ems = FormulaTransform(picture, target) * base;
+  const QTransform ems = FormulaTransform(picture, target, margin) * base;
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QColor ink = painter.pen().color();
 

@@ -1,10 +1,12 @@
 #include "FormulaView.h"
 
 #include <QAccessibleWidget>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FormulaLayout.h"
@@ -50,7 +52,7 @@ QAccessibleInterface* FormulaAccessibleFactory(const QString& className, QObject
 }  // namespace
 
 FormulaView::FormulaView(const content::Formula& formula, bool option, QWidget* parent)
-    : QWidget(parent), picture_(&PictureOf(formula)) {
+    : QWidget(parent), picture_(&PictureOf(formula)), margin_(option ? kOptionMargin : 0) {
   static const bool factoryInstalled =
       (QAccessible::installFactory(&FormulaAccessibleFactory), true);
   (void)factoryInstalled;
@@ -76,7 +78,7 @@ void FormulaView::setFocusCue(bool on) {
 void FormulaView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(Qt::black);
-  PaintFormula(painter, *picture_, QRectF(rect()));
+  PaintFormula(painter, *picture_, QRectF(rect()), margin_);
   if (border_) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1));
@@ -85,7 +87,7 @@ void FormulaView::paintEvent(QPaintEvent*) {
   }
   if (focusCueShown()) {
     // Round the ink, not through it, and inside the option's frame.
-    const QRectF ink = FormulaTransform(*picture_, QRectF(rect())).mapRect(picture_->ink);
+    const QRectF ink = FormulaTransform(*picture_, QRectF(rect()), margin_).mapRect(picture_->ink);
     const QRectF inside = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     const QRectF cue = ink.adjusted(-3, -3, 3, 3).intersected(inside);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -138,6 +140,37 @@ void FormulaView::changeEvent(QEvent* event) {
     update();
   }
   QWidget::changeEvent(event);
+}
+
+int FormulaView::FrameClearance(const content::Formula& formula, const QSize& size, int scale) {
+  FormulaView view(formula, true, nullptr);
+  view.resize(size);
+  view.setBorder(true);
+  QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int w = scale;
+  int left = image.width();
+  int top = image.height();
+  int right = -1;
+  int bottom = -1;
+  for (int y = w; y < image.height() - w; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = w; x < image.width() - w; ++x) {
+      if (qAlpha(line[x]) > 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (right < 0) {
+    return image.width();
+  }
+  return std::min(
+      {left - w, top - w, image.width() - w - 1 - right, image.height() - w - 1 - bottom});
 }
 
 }  // namespace forms

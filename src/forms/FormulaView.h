@@ -17,6 +17,13 @@ class FormulaView : public QWidget {
  public:
   FormulaView(const content::Formula& formula, bool option, QWidget* parent);
 
+  // Pixels an option keeps clear between its ink and its edges: room for the chosen frame's
+  // line and at least one more pixel (two at twice the scale), wherever glyphs snap to the grid.
+  static constexpr double kOptionMargin = 2.5;
+  // Device pixels between the chosen frame's line and the nearest ink of the option painted
+  // at `scale`, read from the pixels it paints (the frame is its outermost `scale` pixels).
+  static int FrameClearance(const content::Formula& formula, const QSize& size, int scale);
+
   void setBorder(bool on);
   bool border() const { return border_; }
   // Whether focus is shown: only once the keyboard has been used in the window, as desktops
@@ -40,6 +47,7 @@ class FormulaView : public QWidget {
   bool border_ = false;
   bool focusCue_ = false;
   bool pressed_ = false;
+  double margin_;
 };
 
 }  // namespace forms

@@ -184,6 +184,29 @@ class FormulaTest : public QObject {
     QVERIFY2(ink.width() >= 0.4 * container.width(), "ink lost in its container");
   }
 
+  // Chosen, every option keeps a pixel of space between its frame and its ink (two at twice
+  // the scale), counting every painted pixel, however faint.
+  void chosenOptionsKeepTheirInkClearOfTheFrame_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("scale");
+    const auto items = AllItems();
+    for (int scale : {1, 2}) {
+      for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const QString& name = items[static_cast<std::size_t>(i)].name;
+        if (name.endsWith(QLatin1String(" OLE")) || name.endsWith(QLatin1String(" OLE5"))) {
+          continue;
+        }
+        QTest::newRow(qPrintable(QString("%1 @%2").arg(name).arg(scale))) << i << scale;
+      }
+    }
+  }
+  void chosenOptionsKeepTheirInkClearOfTheFrame() {
+    QFETCH(int, index);
+    QFETCH(int, scale);
+    const Item& item = ItemAt(index);
+    QVERIFY(forms::FormulaView::FrameClearance(*item.formula, item.box.size(), scale) >= scale);
+  }
+
   // One-line formulas in containers of one height within a window sit on one baseline with
   // digits of one height, whatever else they hold (a comma's tail, an exponent, a bracket).
   void oneLineFormulasShareBaselineAndDigitHeight() {
