@@ -96,7 +96,7 @@ void ResultsWindow::Activate() {
 
 void ResultsWindow::ShowValue(QLabel* label, const QString& text) {
   // A long text is shown whole: smaller, down to a legible size, then over several lines,
-  // broken anywhere when it has no spaces. A screen reader reads the text itself.
+  // broken where a person would. A screen reader reads the text itself.
   constexpr int kSmallestPixels = 9;
   QFont font = DialogFont();
   const int room = label->contentsRect().width() - 2;
@@ -104,15 +104,8 @@ void ResultsWindow::ShowValue(QLabel* label, const QString& text) {
     font.setPixelSize(font.pixelSize() - 1);
   }
   label->setFont(font);
-  QString shown = text;
-  if (QFontMetrics(font).horizontalAdvance(text) > room) {
-    shown.clear();
-    for (const QChar c : text) {
-      shown += c;
-      shown += QChar(0x200B);  // a break may fall after any character
-    }
-  }
-  label->setText(shown);
+  label->setWordWrap(false);  // the lines are broken here, not by the label
+  label->setText(BreakIntoLines(text, QFontMetrics(font), room).join(QLatin1Char('\n')));
   label->setAccessibleName(text);
 }
 
@@ -178,6 +171,63 @@ SavingNotice::SavingNotice() {
 
 void SavingNotice::closeEvent(QCloseEvent* event) {
   event->ignore();
+}
+
+QStringList BreakIntoLines(const QString& text, const QFontMetrics& metrics, int room) {
+  const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= room; };
+  if (fits(text)) {
+    return {text};
+  }
+  // Words end after a hyphen (which stays on its line) or before spaces (which a break drops).
+  struct Word {
+    QString text;
+    QString gap;  // the spaces after it
+  };
+  qsizetype lead = 0;
+  while (lead < text.size() && text[lead] == QLatin1Char(' ')) {
+    ++lead;
+  }
+  std::vector<Word> words(1);
+  for (const QChar c : text.mid(lead)) {
+    if (c == QLatin1Char(' ')) {
+      words.back().gap += c;
+      continue;
+    }
+    if (!words.back().gap.isEmpty()) {
+      words.push_back({});
+    }
+    words.back().text += c;
+    if (c == QLatin1Char('-')) {
+      words.push_back({});
+    }
+  }
+  QStringList lines;
+  QString line;
+  QString gap;  // between the line so far and the next word
+  for (Word& word : words) {
+    if (!line.isEmpty() && fits(line + gap + word.text)) {
+      line += gap + word.text;
+      gap = word.gap;
+      continue;
+    }
+    if (!line.isEmpty()) {
+      lines << line;
+    }
+    // A word longer than a line is cut where the line is full.
+    while (word.text.size() > 1 && !fits(word.text)) {
+      qsizetype n = 1;
+      while (n + 1 < word.text.size() && fits(word.text.left(n + 1))) {
+        ++n;
+      }
+      lines << word.text.left(n);
+      word.text.remove(0, n);
+    }
+    line = word.text;
+    gap = word.gap;
+  }
+  lines << line + gap;
+  lines.front().prepend(text.left(lead));  // spaces typed before the name stay
+  return lines;
 }
 
 QString FailedSaveMessage(const resultlog::AppendOutcome& outcome,

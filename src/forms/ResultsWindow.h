@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -63,6 +64,11 @@ class SavingNotice : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;  // it goes by itself once the save ends
 };
+
+// The text broken into lines no wider than `room`: at spaces and after hyphens first, within a
+// word only where a part is still too long; nothing is added to the text or dropped from it but
+// the spaces at a break.
+QStringList BreakIntoLines(const QString& text, const QFontMetrics& metrics, int room);
 
 // The text of the box that tells a failed save: why, where the record went, and the figures
 // themselves, so that the teacher can copy them from the box.

@@ -569,7 +569,60 @@ class WindowsTest : public QObject {
             .boundingRect(surname->contentsRect(), Qt::TextWordWrap, surname->text());
     QVERIFY(surname->contentsRect().contains(need));
     QVERIFY(surname->font().pixelSize() >= 9);
-    QCOMPARE(surname->text().remove(QChar(0x200B)), values[0]);
+    QCOMPARE(surname->text().split(QLatin1Char('\n')),
+             QStringList({"Константинопольская-", "Преображенская"}));
+  }
+
+  // Long texts break at spaces and after hyphens; inside a word only where a part alone is
+  // longer than a line, and there as late as the line allows.
+  void longTextsBreakWhereAPersonWould_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");  // empty: only the rules are checked
+    QTest::newRow("double surname") << "Константинопольская-Преображенская"
+                                    << QStringList{"Константинопольская-", "Преображенская"};
+    QTest::newRow("many hyphens") << "Салтыкова-Щедрина-Оболенская-Трубецкая-Долгорукая"
+                                  << QStringList{};
+    QTest::newRow("spaces") << "Ли Мин Хо Ким Пак Чон Сон Юн Ю Ан Бэ Чха Ын" << QStringList{};
+    QTest::newRow("one long word") << QString(60, QChar(0x0416)) << QStringList{};
+    QTest::newRow("long part after a hyphen")
+        << "Ли-" + QString(40, QChar(0x0416)) + " Ан" << QStringList{};
+    QTest::newRow("spaces typed around")
+        << "  Ким Пак Чон Сон Юн Ю Ан Бэ Чха Ын Ли Мин Хо  " << QStringList{};
+  }
+  void longTextsBreakWhereAPersonWould() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QFont font = forms::DialogFont();
+    font.setPixelSize(9);
+    const QFontMetrics metrics(font);
+    constexpr int kRoom = 119;  // the surname's box on the results window
+    const QStringList lines = forms::BreakIntoLines(text, metrics, kRoom);
+    if (!expected.isEmpty()) {
+      QCOMPARE(lines, expected);
+    }
+    QVERIFY(lines.size() > 1);
+    qsizetype at = 0;  // where each line stands in the text
+    for (int i = 0; i < lines.size(); ++i) {
+      const QString& line = lines[i];
+      QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= kRoom, qPrintable(line));
+      QVERIFY(!line.contains(QChar(0x200B)));
+      QCOMPARE(text.mid(at, line.size()), line);
+      at += line.size();
+      if (i + 1 == lines.size()) {
+        break;
+      }
+      const bool atSpace = text[at] == QLatin1Char(' ');
+      while (at < text.size() && text[at] == QLatin1Char(' ')) {
+        ++at;  // the spaces at a break go
+      }
+      if (!atSpace && !line.endsWith(QLatin1Char('-'))) {
+        // A cut inside a word: the part was longer than a line, and the line is full.
+        QVERIFY2(metrics.horizontalAdvance(line + text[at]) > kRoom, qPrintable(line));
+        const qsizetype wordStart = line.lastIndexOf(QRegularExpression("[ -]")) + 1;
+        QVERIFY2(wordStart == 0, qPrintable(line));
+      }
+    }
+    QCOMPARE(at + 0, text.size());
   }
 
   void failedLogKeepsTheFiguresAndSaysWhy() {
