@@ -138,7 +138,10 @@ int Response() {
     QTest::mouseClick(leave, Qt::LeftButton);
     QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
   }
-  std::printf("response: verdict %.2f ms, next window %.2f ms\n", Median(verdicts), Median(nexts));
+  // The first pupil meets every window for the first time: each task window's first paint.
+  const std::vector<double> first(nexts.begin(), nexts.begin() + 5);
+  std::printf("response: verdict %.2f ms, next window %.2f ms, first pupil's next window %.2f ms\n",
+              Median(verdicts), Median(nexts), Median(first));
   return 0;
 }
 
