@@ -23,6 +23,7 @@ class JournalModel : public QAbstractTableModel {
 
   const journal::Document& document() const { return document_; }
   const std::vector<std::size_t>& rows() const { return rows_; }
+  const journal::Filter& filter() const { return filter_; }
   const journal::Entry& EntryAt(int row) const;
   journal::Summary Summary() const { return journal::Summarize(document_, rows_); }
   std::string Csv() const { return journal::ToCsv(document_, rows_); }

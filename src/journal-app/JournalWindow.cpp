@@ -1,23 +1,26 @@
 #include "JournalWindow.h"
 
+#include "ClassSheet.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <QSplitter>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <filesystem>
-#include <fstream>
+#include "journal/Export.h"
 
 namespace journalapp {
 
@@ -25,20 +28,6 @@ namespace {
 
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
-}
-
-QString Mean(double value) {
-  return QString::number(value, 'f', 2).replace('.', ',');
-}
-
-QString Pupils(int n) {
-  const int tens = n % 100;
-  const int ones = n % 10;
-  const char* word = (tens >= 11 && tens <= 14) ? "учеников"
-                     : ones == 1                ? "ученик"
-                     : (ones >= 2 && ones <= 4) ? "ученика"
-                                                : "учеников";
-  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
 }
 
 }  // namespace
@@ -149,30 +138,28 @@ JournalWindow::JournalWindow(QWidget* parent)
         this, QStringLiteral("Сохранить для электронной таблицы"),
         QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.csv"),
         QStringLiteral("CSV (*.csv)"));
-    if (!chosen.isEmpty() && !ExportCsv(chosen)) {
-      ShowMessage(QStringLiteral("Не удалось записать файл %1.").arg(chosen));
+    if (!chosen.isEmpty()) {
+      ExportCsv(chosen);
     }
   });
   csv->setShortcut(QKeySequence::Save);
   QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this] {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+      if (QMessageBox::question(this, windowTitle(),
+                                QStringLiteral("Принтер не установлен. Сохранить лист в PDF?")) ==
+          QMessageBox::Yes) {
+        SavePdfAs();
+      }
+      return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted) {
-      QTextDocument report;
-      report.setHtml(ReportHtml());
-      report.print(&printer);
+      PrintClassSheet(Sheet(), printer);
     }
   });
   print->setShortcut(QKeySequence::Print);
-  tools->addAction(QStringLiteral("Сохранить PDF…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить в PDF"),
-        QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.pdf"),
-        QStringLiteral("PDF (*.pdf)"));
-    if (!chosen.isEmpty()) {
-      SavePdf(chosen);
-    }
-  });
+  tools->addAction(QStringLiteral("Сохранить PDF…"), this, [this] { SavePdfAs(); });
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -356,46 +343,41 @@ void JournalWindow::RefreshSummary() {
 }
 
 bool JournalWindow::ExportCsv(const QString& path) {
-  std::ofstream out(std::filesystem::path(path.toStdU16String()), std::ios::binary);
-  out << model_->Csv();
-  out.close();
-  return static_cast<bool>(out);
+  return WriteExport(path, model_->Csv());
 }
 
-QString JournalWindow::ReportHtml() const {
-  QString html =
-      QStringLiteral("<h3>Результаты: %1</h3><table border=1 cellspacing=0 cellpadding=3><tr>")
-          .arg(QDir::toNativeSeparators(path_).toHtmlEscaped());
-  for (int c = 0; c < journal::kColumnCount; ++c) {
-    html += "<th>" + model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() + "</th>";
+bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {
+  const journal::ExportOutcome written =
+      journal::WriteExport(QDir::toNativeSeparators(path).toStdString(), bytes,
+                           QDir::toNativeSeparators(path_).toStdString());
+  if (!written.ok) {
+    ShowMessage(Qs(written.message));
   }
-  html += "</tr>";
-  for (int r = 0; r < model_->rowCount(); ++r) {
-    if (!model_->EntryAt(r).isRecord) {
-      continue;
-    }
-    html += "<tr>";
-    for (int c = 0; c < journal::kColumnCount; ++c) {
-      html += "<td>" +
-              model_->data(model_->index(r, c), Qt::DisplayRole).toString().toHtmlEscaped() +
-              "</td>";
-    }
-    html += "</tr>";
+  return written.ok;
+}
+
+void JournalWindow::SavePdfAs() {
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Сохранить в PDF"),
+      QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.pdf"),
+      QStringLiteral("PDF (*.pdf)"));
+  if (!chosen.isEmpty()) {
+    SavePdf(chosen);
   }
-  const journal::Summary s = model_->Summary();
-  html += QStringLiteral("</table><p>%1, средняя оценка %2.</p>")
-              .arg(Pupils(s.all.pupils), Mean(s.all.meanGrade));
-  return html;
+}
+
+SheetContent JournalWindow::Sheet() const {
+  SheetContent content;
+  content.document = &model_->document();
+  content.rows = model_->rows();
+  content.filter = model_->filter();
+  content.fileName = QFileInfo(path_).fileName();
+  return content;
 }
 
 bool JournalWindow::SavePdf(const QString& path) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(path);
-  QTextDocument report;
-  report.setHtml(ReportHtml());
-  report.print(&printer);
-  return QFileInfo::exists(path);
+  const QByteArray pdf = ClassSheetPdf(Sheet());
+  return WriteExport(path, pdf.toStdString());
 }
 
 void JournalWindow::dragEnterEvent(QDragEnterEvent* event) {

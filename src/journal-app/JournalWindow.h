@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "ClassSheet.h"
 #include "JournalModel.h"
 
 namespace journalapp {
@@ -61,7 +62,11 @@ class JournalWindow : public QMainWindow {
   void RefreshClasses();
   void RefreshSummary();
   void ShowMessage(const QString& text);
-  QString ReportHtml() const;
+  // Writes an export of the open file, never over a results file; false when refused or failed,
+  // after telling why.
+  bool WriteExport(const QString& path, const std::string& bytes);
+  void SavePdfAs();
+  SheetContent Sheet() const;
 
   JournalModel* model_;
   QStackedWidget* pages_;

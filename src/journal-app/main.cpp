@@ -3,17 +3,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QStyleFactory>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 
+#include "ClassSheet.h"
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
 #include "forms/WindowStyle.h"
+#include "journal/Export.h"
 #include "journal/View.h"
 
 namespace {
@@ -25,7 +27,10 @@ const forms::ProgramInfo kProgram{
     "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
     "      программой или последний открытый файл\n"
     "  mathtest-journal --csv ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-    "      все записи файла в CSV, без окна\n"
+    "      все записи файла в CSV для электронной таблицы, без окна\n"
+    "  mathtest-journal --pdf ВЫХОД.pdf ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+    "      лист класса со всеми записями в PDF, без окна\n"
+    "  Выгрузка никогда не записывается поверх файла результатов.\n"
     "  -h, --help   эта справка\n"
     "  --version    версия программы\n"};
 
@@ -33,13 +38,18 @@ void Say(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// Every record of the file as CSV; each line that is no record is told on standard error.
-int ExportCsv(const QString& out, const QString& in) {
-  const journal::ReadOutcome read =
-      journal::ReadResultsFile(QDir::toNativeSeparators(in).toStdString());
+// The input of an export: a results file with at least one record; each line that is no
+// record is told on standard error.
+bool ReadInput(const QString& in, journal::ReadOutcome& read) {
+  const std::string path = QDir::toNativeSeparators(in).toStdString();
+  read = journal::ReadResultsFile(path);
   if (!read.ok) {
     Say(read.message);
-    return 1;
+    return false;
+  }
+  if (read.document.recordCount() == 0) {
+    Say(journal::NoRecordsMessage(path) + " Выгрузка не создана.");
+    return false;
   }
   const journal::Document& document = read.document;
   for (const journal::Entry& e : document.entries()) {
@@ -48,32 +58,69 @@ int ExportCsv(const QString& out, const QString& in) {
           " не является записью результата: " + document.Text(e.text));
     }
   }
+  return true;
+}
+
+std::vector<std::size_t> AllRows(const journal::Document& document) {
   std::vector<std::size_t> rows(document.entries().size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i] = i;
   }
-  std::ofstream file(std::filesystem::path(out.toStdU16String()), std::ios::binary);
-  file << journal::ToCsv(document, rows);
-  file.close();
-  if (!file) {
-    Say("Не удалось записать файл " + QDir::toNativeSeparators(out).toStdString() + ".");
+  return rows;
+}
+
+// mathtest-journal --csv OUT IN: every record as CSV, written only where it can cost no result.
+int Export(const QString& option, const QString& out, const QString& in) {
+  journal::ReadOutcome read;
+  if (!ReadInput(in, read)) {
+    return 1;
+  }
+  std::string bytes;
+  if (option == QLatin1String("--csv")) {
+    bytes = journal::ToCsv(read.document, AllRows(read.document));
+  } else {
+    journalapp::SheetContent sheet;
+    sheet.document = &read.document;
+    sheet.rows = AllRows(read.document);
+    sheet.fileName = QFileInfo(in).fileName();
+    bytes = journalapp::ClassSheetPdf(sheet).toStdString();
+  }
+  const journal::ExportOutcome written =
+      journal::WriteExport(QDir::toNativeSeparators(out).toStdString(), bytes,
+                           QDir::toNativeSeparators(in).toStdString());
+  if (!written.ok) {
+    Say(written.message);
     return 1;
   }
   return 0;
 }
 
+bool IsExportOption(const char* arg) {
+  return std::strcmp(arg, "--csv") == 0 || std::strcmp(arg, "--pdf") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--csv") {
+  if (argc >= 2 && IsExportOption(argv[1])) {
     forms::UseStartingConsole();
-    QCoreApplication app(argc, argv);  // for the arguments as the system gives them
+    // The sheet is laid out with the embedded fonts, on no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
+      return *code;
+    }
+    forms::UseEmbeddedFontsOnly();
+    QGuiApplication app(argc, argv);
+    forms::StartFinished();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
-      Say("Использование: mathtest-journal --csv ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ");
+      Say("Использование: mathtest-journal " + args[1].toStdString() +
+          " ВЫХОД ФАЙЛ_РЕЗУЛЬТАТОВ. Справка: mathtest-journal --help");
       return 2;
     }
-    return ExportCsv(args[2], args[3]);
+    return Export(args[1], args[2], args[3]);
   }
   if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
     return *code;

@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "JournalFile.h"
+#include "log/LogFile.h"
 #include "log/ResultLog.h"
 #include "text/Cp1251.h"
 #include "text/Utf8.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace journal {
 
@@ -282,95 +274,59 @@ std::string TooLarge(const std::string& path, std::uint64_t bytes) {
          " МБ).";
 }
 
-std::string Unreadable(const std::string& path, bool missing, long code) {
-  return (missing ? "Файл результатов не найден: "
-                  : "Файл результатов нельзя прочитать (код " + std::to_string(code) + "): ") +
-         path;
-}
-
 }  // namespace
 
-#ifdef _WIN32
-
-ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
-  ReadOutcome outcome;
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    outcome.message = Unreadable(path, code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND,
-                                 static_cast<long>(code));
-    return outcome;
-  }
-  LARGE_INTEGER size{};
-  GetFileSizeEx(file, &size);
-  if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
-    CloseHandle(file);
-    outcome.message = TooLarge(path, static_cast<std::uint64_t>(size.QuadPart));
-    return outcome;
-  }
-  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    DWORD n2 = 0;
-    if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n2, nullptr) ||
-        n2 == 0) {
+std::string ReasonInWords(int code) {
+  std::string reason;
+  switch (resultlog::file::FromSystem(code).kind) {
+    case resultlog::AppendError::NoPermission:
+      reason = "нет доступа";
       break;
-    }
-    got += n2;
+    case resultlog::AppendError::ReadOnly:
+      reason = "диск или папка только для чтения";
+      break;
+    case resultlog::AppendError::DiskFull:
+      reason = "на диске нет места";
+      break;
+    case resultlog::AppendError::Busy:
+      reason = "файл занят другой программой";
+      break;
+    case resultlog::AppendError::NotAFile:
+      reason = "это папка, а не файл";
+      break;
+    case resultlog::AppendError::ShareUnreachable:
+      reason = "сетевая папка или диск не отвечает";
+      break;
+    case resultlog::AppendError::FolderMissing:
+      reason = "нет такого файла или папки";
+      break;
+    case resultlog::AppendError::FileInPlaceOfFolder:
+      reason = "в пути вместо папки стоит файл";
+      break;
+    default:
+      reason = "ошибка системы";
+      break;
   }
-  CloseHandle(file);
-  bytes.resize(got);
-  outcome.ok = true;
-  outcome.document = Document::Parse(std::move(bytes));
-  return outcome;
+  return reason + " (код " + std::to_string(code) + ")";
 }
-
-#else
 
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
   ReadOutcome outcome;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int code = errno;
-    outcome.message = Unreadable(path, code == ENOENT, code);
-    return outcome;
+  file::ReadResult read = file::ReadWhole(path, limit);
+  if (read.notAFile) {
+    outcome.message = "Это не файл результатов, а папка или устройство: " + path;
+  } else if (read.tooLarge) {
+    outcome.message = TooLarge(path, read.size);
+  } else if (read.code != 0) {
+    outcome.message =
+        file::IsMissing(read.code)
+            ? "Файл результатов не найден: " + path
+            : "Файл результатов нельзя прочитать: " + ReasonInWords(read.code) + ". Файл: " + path;
+  } else {
+    outcome.ok = true;
+    outcome.document = Document::Parse(std::move(read.bytes));
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    outcome.message = "Это не файл результатов: " + path;
-    return outcome;
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > limit) {
-    ::close(fd);
-    outcome.message = TooLarge(path, static_cast<std::uint64_t>(info.st_size));
-    return outcome;
-  }
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;  // the file was cut while being read: what was read is kept
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  outcome.ok = true;
-  outcome.document = Document::Parse(std::move(bytes));
   return outcome;
 }
-
-#endif
 
 }  // namespace journal

@@ -74,6 +74,10 @@ struct ReadOutcome {
 inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit = kMaxFileBytes);
 
+// A system error code in words a teacher understands, the code after them for an
+// administrator: "нет доступа (код 5)".
+std::string ReasonInWords(int code);
+
 // The results file beside a program in `programDir`.
 std::string DefaultResultsPath(const std::string& programDir);
 

@@ -1,5 +1,7 @@
 #include <QComboBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,10 +11,10 @@
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
 #include "forms/WindowStyle.h"
-#include "text/Cp1251.h"
-#include "text/Utf8.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
+#include "text/Cp1251.h"
+#include "text/Utf8.h"
 
 using resultlog::BuildRecord;
 using resultlog::testing::Figures;
@@ -119,6 +121,92 @@ class JournalWindowTest : public QObject {
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 1);
     QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("не найден"));
+  }
+
+  // Exports never cost a result: each refused case exits 1 with its reason, writes nothing,
+  // and leaves the results file as it was.
+  void exportsRefuseWhatCouldHurtTheResults_data() {
+    QTest::addColumn<QStringList>("args");  // {r} stands for the results file, {d} for the folder
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("code");
+    QTest::newRow("csv over the results file")
+        << QStringList{"--csv", "{r}", "{r}"} << "сам файл результатов" << 1;
+    QTest::newRow("csv over the results file by another name")
+        << QStringList{"--csv", "{d}/rezultat/../rezultat/./rez.txt", "{r}"}
+        << "сам файл результатов" << 1;
+    QTest::newRow("arguments swapped, over a copy of the results")
+        << QStringList{"--csv", "{d}/copy.txt", "{d}/old.csv"} << "нет ни одной записи" << 1;
+    QTest::newRow("pdf over another results file")
+        << QStringList{"--pdf", "{d}/copy.txt", "{r}"} << "записаны результаты тестов" << 1;
+    QTest::newRow("empty input") << QStringList{"--csv", "{d}/out.csv", "{d}/empty.txt"}
+                                 << "нет ни одной записи" << 1;
+    QTest::newRow("binary input") << QStringList{"--pdf", "{d}/out.pdf", "{d}/binary.bin"}
+                                  << "нет ни одной записи" << 1;
+    QTest::newRow("missing input")
+        << QStringList{"--csv", "{d}/out.csv", "{d}/нет.txt"} << "не найден" << 1;
+    QTest::newRow("unknown option")
+        << QStringList{"--xls", "{d}/out.csv", "{r}"} << "Непонятные параметры" << 2;
+    QTest::newRow("too few arguments") << QStringList{"--csv", "{r}"} << "Использование" << 2;
+  }
+  void exportsRefuseWhatCouldHurtTheResults() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QFETCH(int, code);
+    Write(dir_.filePath("copy.txt"), Bytes(Results()));
+    Write(dir_.filePath("old.csv"), "Фамилия;Имя\r\n");
+    Write(dir_.filePath("empty.txt"), "");
+    Write(dir_.filePath("binary.bin"), std::string("\x7f"
+                                                   "ELF\x02\x01\x01\0\0\xff\xfe",
+                                                   13));
+    const std::string results = Bytes(Results());
+    const std::string copy = Bytes(dir_.filePath("copy.txt"));
+    for (QString& a : args) {
+      a.replace("{r}", Results()).replace("{d}", dir_.path());
+    }
+    QProcess run;
+    run.start(JOURNAL_EXE, args);
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), code);
+    const QString error = QString::fromUtf8(run.readAllStandardError());
+    QVERIFY2(error.contains(said), qPrintable(error));
+    QCOMPARE(Bytes(Results()), results);
+    QCOMPARE(Bytes(dir_.filePath("copy.txt")), copy);
+    QVERIFY(!QFileInfo::exists(dir_.filePath("out.csv")));
+    QVERIFY(!QFileInfo::exists(dir_.filePath("out.pdf")));
+    const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.filter(".tmp").isEmpty() && left.filter("XXXXXX").isEmpty(),
+             qPrintable(left.join(' ')));
+  }
+
+  // The printed sheet: A4 pages whose text is of a readable size, with the heading, every
+  // record numbered from 1 and the summary; checked with the PDF tools where they exist.
+  void pdfSheetIsReadableOnPaper() {
+    const QString pdf = dir_.filePath("лист.pdf");
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--pdf", pdf, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(Bytes(pdf).starts_with("%PDF-"));
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      QSKIP("pdftotext is not installed");
+    }
+    QProcess text;
+    text.start("pdftotext", {"-bbox", pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString xhtml = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* word : {"Результаты", "все", "классы", "rez.txt", "Яковлев", "Белова",
+                             "Ёжиков", "Итого:", "3", "ученика,", "Подпись"}) {
+      QVERIFY2(xhtml.contains(QString(">%1<").arg(QString::fromUtf8(word))), word);
+    }
+    QVERIFY(!xhtml.contains(">проверено<"));  // a line that is no record is not on the sheet
+    const QRegularExpression box(
+        "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">"
+        "Белова<");
+    const QRegularExpressionMatch found = box.match(xhtml);
+    QVERIFY(found.hasMatch());
+    const double height = found.captured(2).toDouble() - found.captured(1).toDouble();
+    QVERIFY2(height > 9 && height < 16, qPrintable(QString::number(height)));    // 10.5 pt text
+    QVERIFY(xhtml.contains("width=\"595.") && xhtml.contains("height=\"842."));  // A4
   }
 };
 

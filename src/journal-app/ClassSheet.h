@@ -1,0 +1,46 @@
+#pragma once
+
+// The class sheet: what the journal prints and saves as PDF, laid out in points for paper.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QTextDocument>
+
+#include <memory>
+#include <vector>
+
+#include "journal/View.h"
+
+class QPagedPaintDevice;
+
+namespace journalapp {
+
+// "1 ученик", "3 ученика", "5 учеников".
+QString Pupils(int n);
+// A mean grade with a decimal comma: "3,60".
+QString Mean(double value);
+
+// What the sheet shows and of which file: the rows (indices into the document's entries, as
+// the table shows them), the filter that chose them, the file's name, the day it is printed.
+struct SheetContent {
+  const journal::Document* document = nullptr;
+  std::vector<std::size_t> rows;
+  journal::Filter filter;
+  QString fileName;
+  QDate printed = QDate::currentDate();
+};
+
+// The sheet: a heading naming the class and variant filters, the search, the day and the
+// file; the records numbered 1..N under a header row repeated on every page; the summary
+// (pupils, mean grade, pupils per grade, per class); a line for the teacher's signature. Text
+// is 10.5 pt whatever the device.
+std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content);
+
+// Prints the sheet on A4 portrait pages, numbered.
+void PrintClassSheet(const SheetContent& content, QPagedPaintDevice& device);
+
+// The sheet as a PDF file's bytes.
+QByteArray ClassSheetPdf(const SheetContent& content);
+
+}  // namespace journalapp

@@ -1,0 +1,38 @@
+#include "Export.h"
+
+#include "Journal.h"
+#include "JournalFile.h"
+
+namespace journal {
+
+ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
+                          const std::string& inputPath) {
+  ExportOutcome outcome;
+  if (file::SameFile(outPath, inputPath)) {
+    outcome.message = "Выгрузку нельзя записать в сам файл результатов " + outPath +
+                      ": результаты были бы потеряны. Выберите другое имя файла.";
+    return outcome;
+  }
+  if (file::Exists(outPath)) {
+    const ReadOutcome existing = ReadResultsFile(outPath);
+    if (existing.ok && existing.document.recordCount() > 0) {
+      outcome.message = "В файле " + outPath +
+                        " записаны результаты тестов, выгрузка не будет записана поверх них. "
+                        "Выберите другое имя файла.";
+      return outcome;
+    }
+  }
+  const int code = file::WriteReplacing(outPath, bytes);
+  if (code != 0) {
+    outcome.message = "Не удалось записать файл " + outPath + ": " + ReasonInWords(code) + ".";
+    return outcome;
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
+std::string NoRecordsMessage(const std::string& path) {
+  return "В файле " + path + " нет ни одной записи результата.";
+}
+
+}  // namespace journal

@@ -1,0 +1,37 @@
+#pragma once
+
+// The file operations of the journal, one interface: JournalFilePosix.cpp and
+// JournalFileWindows.cpp implement it. Paths are UTF-8; nothing here throws.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace journal::file {
+
+// Reads a whole file, opened for reading only and shared, so the test program can go on
+// appending to it. Returns 0, or the system's error code; `notAFile` when it is a folder or
+// another thing than a plain file, `tooLarge` when it holds more than `limit` bytes.
+struct ReadResult {
+  int code = 0;
+  bool notAFile = false;
+  bool tooLarge = false;
+  std::uint64_t size = 0;
+  std::string bytes;
+};
+ReadResult ReadWhole(const std::string& path, std::uint64_t limit);
+
+// Whether both paths name one existing file, however each is written.
+bool SameFile(const std::string& a, const std::string& b);
+
+bool Exists(const std::string& path);
+
+// Writes `bytes` to a new file beside `path`, flushes it to disk and then renames it over
+// `path`, so that `path` holds either what it held or all of `bytes`. Returns 0 or the
+// system's error code.
+int WriteReplacing(const std::string& path, std::string_view bytes);
+
+// Whether the system's error code means that the file or a folder on its path does not exist.
+bool IsMissing(int code);
+
+}  // namespace journal::file
