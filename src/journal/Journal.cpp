@@ -69,11 +69,11 @@ bool OnlySpaces(std::string_view text) {
 
 class Parser {
  public:
-  Parser(std::string_view bytes, std::size_t start, bool utf8, std::vector<Entry>& entries)
-      : bytes_(bytes), start_(start), markers_(utf8), entries_(entries) {}
+  Parser(std::string_view bytes, std::vector<Entry>& entries)
+      : bytes_(bytes), cp1251_(false), utf8_(true), entries_(entries) {}
 
   std::size_t Run() {
-    std::size_t at = start_;
+    std::size_t at = 0;
     std::size_t line = 1;
     std::size_t nextCr = Find('\r', at);
     std::size_t nextLf = Find('\n', at);
@@ -117,11 +117,16 @@ class Parser {
   }
 
   void Line(std::size_t from, std::size_t to, std::size_t line) {
+    while (View(from, to).starts_with("\xEF\xBB\xBF")) {
+      from += 3;  // a byte order mark, where an editor's file begins
+    }
     if (from == to) {
       return;  // a blank line belongs to nothing
     }
     const std::string_view text = View(from, to);
-    if (StartsWith(text, markers_.surname)) {
+    lineUtf8_ = HasHighBytes(text) && text::IsValidUtf8(text);
+    const Markers& markers = LineMarkers();
+    if (StartsWith(text, markers.surname)) {
       Abandon();
       if (FirstLine(from, to)) {
         pendingLine_ = line;
@@ -132,8 +137,8 @@ class Parser {
       }
       return;
     }
-    if (pendingLine_ != 0 && StartsWith(text, markers_.lines[expected_])) {
-      const std::size_t head = markers_.lines[expected_].size();
+    if (pendingLine_ != 0 && StartsWith(text, markers.lines[expected_])) {
+      const std::size_t head = markers.lines[expected_].size();
       std::size_t end = 0;
       const int value = NumberIn(text.substr(head), &end);
       if (value >= 0) {
@@ -165,7 +170,7 @@ class Parser {
 
   // A record glued to the end of a line: the rest is a line of its own.
   bool Glued(std::size_t from, std::size_t to, std::size_t line) {
-    const std::size_t glued = View(from, to).find(markers_.surname);
+    const std::size_t glued = View(from, to).find(LineMarkers().surname);
     if (glued == std::string_view::npos || glued == 0) {
       return false;
     }
@@ -174,34 +179,38 @@ class Parser {
     return true;
   }
 
+  const Markers& LineMarkers() const { return lineUtf8_ ? utf8_ : cp1251_; }
+
   // "фамилия  S   Имя F  klass=Kвариант=  N "
   bool FirstLine(std::size_t from, std::size_t to) {
+    const Markers& markers = LineMarkers();
     const std::string_view text = View(from, to);
-    const std::size_t surname = markers_.surname.size();
-    const std::size_t name = text.find(markers_.firstName, surname);
+    const std::size_t surname = markers.surname.size();
+    const std::size_t name = text.find(markers.firstName, surname);
     if (name == std::string_view::npos) {
       return false;
     }
-    const std::size_t variant = text.rfind(markers_.variant);
-    if (variant == std::string_view::npos || variant < name + markers_.firstName.size()) {
+    const std::size_t variant = text.rfind(markers.variant);
+    if (variant == std::string_view::npos || variant < name + markers.firstName.size()) {
       return false;
     }
-    const std::size_t klass = text.substr(0, variant).rfind(markers_.klass);
-    if (klass == std::string_view::npos || klass < name + markers_.firstName.size()) {
+    const std::size_t klass = text.substr(0, variant).rfind(markers.klass);
+    if (klass == std::string_view::npos || klass < name + markers.firstName.size()) {
       return false;
     }
-    const int number = NumberIn(text.substr(variant + markers_.variant.size()));
+    const int number = NumberIn(text.substr(variant + markers.variant.size()));
     if (number < 0) {
       return false;
     }
-    const auto span = [from](std::size_t a, std::size_t b) {
-      return Span{static_cast<std::uint32_t>(from + a), static_cast<std::uint32_t>(b - a)};
+    const auto span = [this, from](std::size_t a, std::size_t b) {
+      return Span{static_cast<std::uint32_t>(from + a), static_cast<std::uint32_t>(b - a),
+                  lineUtf8_};
     };
     record_ = Record{};
     record_.surname = span(surname, name);
-    const std::size_t nameStart = name + markers_.firstName.size();
+    const std::size_t nameStart = name + markers.firstName.size();
     record_.firstName = span(nameStart, klass);
-    record_.klass = span(klass + markers_.klass.size(), variant);
+    record_.klass = span(klass + markers.klass.size(), variant);
     record_.variant = number;
     return true;
   }
@@ -210,7 +219,8 @@ class Parser {
     Entry entry;
     entry.line = line;
     entry.text = Span{static_cast<std::uint32_t>(from),
-                      static_cast<std::uint32_t>(std::min<std::size_t>(to - from, 300))};
+                      static_cast<std::uint32_t>(std::min<std::size_t>(to - from, 300)),
+                      HasHighBytes(View(from, to)) && text::IsValidUtf8(View(from, to))};
     entries_.push_back(entry);
   }
 
@@ -231,8 +241,9 @@ class Parser {
   };
   Pending pending_[5];
   std::string_view bytes_;
-  std::size_t start_;
-  Markers markers_;
+  const Markers cp1251_;
+  const Markers utf8_;
+  bool lineUtf8_ = false;  // the encoding of the line being read
   std::vector<Entry>& entries_;
   Record record_;
   std::size_t pendingLine_ = 0;  // where the record being read started; 0 when none
@@ -245,22 +256,14 @@ class Parser {
 Document Document::Parse(std::string bytes) {
   Document document;
   document.bytes_ = std::move(bytes);
-  const std::string_view all = document.bytes_;
-  std::size_t start = 0;
-  if (all.starts_with("\xEF\xBB\xBF")) {
-    document.utf8_ = true;
-    start = 3;
-  } else {
-    document.utf8_ = HasHighBytes(all) && text::IsValidUtf8(all);
-  }
-  document.entries_.reserve(all.size() / 100);
-  document.records_ = Parser(all, start, document.utf8_, document.entries_).Run();
+  document.entries_.reserve(document.bytes_.size() / 100);
+  document.records_ = Parser(document.bytes_, document.entries_).Run();
   return document;
 }
 
 std::string Document::Text(Span span) const {
   const std::string_view raw = Raw(span);
-  return utf8_ ? std::string(raw) : text::DecodeCp1251(raw);
+  return span.utf8 ? std::string(raw) : text::DecodeCp1251(raw);
 }
 
 std::string DefaultResultsPath(const std::string& programDir) {

@@ -9,10 +9,11 @@
 
 namespace journal {
 
-// A piece of the document's bytes.
+// A piece of the document's bytes, and the encoding of the line it is on.
 struct Span {
   std::uint32_t at = 0;
   std::uint32_t size = 0;
+  bool utf8 = false;
 };
 
 struct Record {
@@ -35,16 +36,18 @@ struct Entry {
 
 // A results file, parsed: the test program's records in Windows-1251 with CR LF, and what older
 // copies and editors left (bare LF or lone CR line ends, a last line without its end, a torn
-// last record, text glued to a line, blank lines, a UTF-8 file with or without a byte order
-// mark). A line it cannot place is kept as "not a record"; it reads on from the next
-// "фамилия" line.
+// last record, text glued to a line, blank lines, UTF-8 with or without a byte order mark).
+// Each line has its own encoding, so a file an editor saved in UTF-8 and the program then
+// appended to reads right throughout: UTF-8 when the line is valid UTF-8 and holds a character
+// past ASCII, else Windows-1251 (whose Cyrillic is practically never valid UTF-8); a byte
+// order mark at the start of a line is skipped. A line it cannot place is kept as "not a
+// record"; it reads on from the next "фамилия" line.
 class Document {
  public:
   static Document Parse(std::string bytes);
 
   const std::vector<Entry>& entries() const { return entries_; }
   std::size_t recordCount() const { return records_; }
-  bool utf8() const { return utf8_; }
   // A piece of the file as UTF-8 text.
   std::string Text(Span span) const;
   std::string_view Raw(Span span) const {
@@ -61,7 +64,6 @@ class Document {
   std::string bytes_;
   std::vector<Entry> entries_;
   std::size_t records_ = 0;
-  bool utf8_ = false;
 };
 
 // Reads a results file, opened for reading only and shared, so the test program can go on

@@ -4,9 +4,9 @@
 
 #include "../log/LogTestSupport.h"
 #include "journal/Journal.h"
+#include "log/ResultRecord.h"
 #include "text/Cp1251.h"
 #include "text/Utf8.h"
-#include "log/ResultRecord.h"
 
 namespace journal {
 namespace {
@@ -87,6 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
               "X1:проверено 12.05 R2:Аааа/Бббб/7б/2/4/1/5/4 "},
         Shape{"Utf8FromAnEditor", text::DecodeCp1251(kA), kReadA},
         Shape{"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + text::DecodeCp1251(kA), kReadA},
+        // An editor saved the file in UTF-8, then pupils appended to it in Windows-1251.
+        Shape{"Utf8FromAnEditorThenAppended", text::DecodeCp1251(kA) + kB,
+              kReadA + "R6: Вв в //10а/3/0/5/5/0 "},
+        Shape{"AppendedThenUtf8", kB + text::DecodeCp1251(kA),
+              "R1: Вв в //10а/3/0/5/5/0 R6:Аааа/Бббб/7б/2/4/1/5/4 "},
+        // Two files joined: the second one's byte order mark starts a line in the middle.
+        Shape{"ByteOrderMarkInTheMiddle", kB + "\xEF\xBB\xBF" + text::DecodeCp1251(kA),
+              "R1: Вв в //10а/3/0/5/5/0 R6:Аааа/Бббб/7б/2/4/1/5/4 "},
+        Shape{"NotesInBothEncodings", Cp("проверено") + "\r\nпроверено\r\n" + kA,
+              "X1:проверено X2:проверено R3:Аааа/Бббб/7б/2/4/1/5/4 "},
         Shape{"SpacesAndSignsInNames", BuildRecord(Figures("  Имя  Ли  ", "klass=", "5", 1, 5)),
               "R1:  Имя  Ли  /klass=/5/1/5/0/5/5 "}),
     [](const auto& info) { return std::string(info.param.name); });
