@@ -43,11 +43,11 @@ std::uint32_t Weight(char32_t c) {
   if (c >= U'a' && c <= U'z') {
     return 0x2000 + (c - U'a');
   }
-  if (c == 0x0451) {  // ё
-    return 0x3000 + 2 * 5 + 1;
+  if (c == 0x0451) {  // ё is е at the first level
+    c = 0x0435;
   }
   if (c >= 0x0430 && c <= 0x044F) {
-    return 0x3000 + 2 * (c - 0x0430);
+    return 0x3000 + (c - 0x0430);
   }
   if (c < 0x80) {
     return c;  // spaces and signs first
@@ -103,19 +103,39 @@ std::string CsvField(const std::string& text) {
 }  // namespace
 
 int CompareNames(std::string_view a, std::string_view b) {
+  // Dictionary order, by levels: the letters (case aside, ё as е), then case (small letters
+  // first), then ё after е.
   std::size_t i = 0;
   std::size_t j = 0;
+  int byCase = 0;
+  int byYo = 0;
   while (i < a.size() && j < b.size()) {
-    const std::uint32_t wa = Weight(Next(a, i));
-    const std::uint32_t wb = Weight(Next(b, j));
+    const char32_t ca = Next(a, i);
+    const char32_t cb = Next(b, j);
+    const std::uint32_t wa = Weight(ca);
+    const std::uint32_t wb = Weight(cb);
     if (wa != wb) {
       return wa < wb ? -1 : 1;
+    }
+    if (byCase == 0 && (Lower(ca) == ca) != (Lower(cb) == cb)) {
+      byCase = Lower(ca) == ca ? -1 : 1;
+    }
+    const bool yoA = Lower(ca) == 0x0451;
+    const bool yoB = Lower(cb) == 0x0451;
+    if (byYo == 0 && yoA != yoB) {
+      byYo = yoA ? 1 : -1;
     }
   }
   if (i < a.size() || j < b.size()) {
     return i < a.size() ? 1 : -1;
   }
-  return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;  // case decides last
+  if (byCase != 0) {
+    return byCase;
+  }
+  if (byYo != 0) {
+    return byYo;
+  }
+  return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
 }
 
 int CompareClasses(std::string_view a, std::string_view b) {

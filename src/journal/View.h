@@ -31,8 +31,9 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter);
 // order, classes in school order ("7б" before "10а"), numbers by value.
 void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending);
 
-// Russian alphabetical order of two UTF-8 texts (case aside, ё with е, digits and Latin
-// before Cyrillic): negative, zero or positive.
+// Russian dictionary order of two UTF-8 texts: letters first (case aside, ё as е; digits and
+// Latin before Cyrillic), then case (small letters first), then ё after е: negative, zero or
+// positive.
 int CompareNames(std::string_view a, std::string_view b);
 // School order of two classes: by the number, then the letter.
 int CompareClasses(std::string_view a, std::string_view b);

@@ -77,6 +77,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {"5", "5", "3", "2", "0", "—"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct OrderCase {
+  const char* first;
+  const char* second;
+};
+
+class DictionaryOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(DictionaryOrder, PutsTheFirstBeforeTheSecond) {
+  EXPECT_LT(CompareNames(GetParam().first, GetParam().second), 0);
+  EXPECT_GT(CompareNames(GetParam().second, GetParam().first), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Russian, DictionaryOrder,
+    ::testing::Values(OrderCase{"Ёжиков", "Ежов"},        // ё is е while letters differ
+                      OrderCase{"Фёдоров", "Федорова"},   // a shorter name first
+                      OrderCase{"Федорова", "Фёдорова"},  // ё after е when all else is equal
+                      OrderCase{"ежов", "Ежов"},          // case before ё, small letters first
+                      OrderCase{"ёжов", "Ежов"},          // case outranks ё
+                      OrderCase{"Ёлкин", "Жуков"}, OrderCase{"Zimin", "Аня"},
+                      OrderCase{"Анна", "Яна"}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+TEST(DictionaryOrder, SameNameIsEqual) {
+  EXPECT_EQ(CompareNames("Фёдорова", "Фёдорова"), 0);
+}
+
 TEST_F(View, FiltersByClassVariantAndNameAndHidesNotes) {
   Filter filter;
   filter.klass = "7б";
