@@ -23,6 +23,10 @@ std::optional<int> PrepareStart(int argc, char** argv, const ProgramInfo& info);
 // being connected are let through.
 void StartFinished();
 
+// For work that shows no window (an export from the command line): a platform that needs no
+// display, whatever the user chose, since nothing will be shown.
+void UseWindowlessPlatform();
+
 // A Windows program without a console of its own writes to the console it was started from,
 // unless its output is already redirected; the console's code page is put back at exit.
 void UseStartingConsole();

@@ -53,6 +53,10 @@ std::string NoDisplayLine(const ProgramInfo& info) {
          name + " или QT_QPA_PLATFORM=offscreen " + name;
 }
 
+void UseWindowlessPlatform() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 void UseStartingConsole() {}
 
 }  // namespace forms

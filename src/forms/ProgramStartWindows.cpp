@@ -1,6 +1,7 @@
 // Start-up on Windows.
 #include <windows.h>
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -36,6 +37,11 @@ std::string NoDisplayLine(const ProgramInfo& info) {
   return std::string(info.name) +
          ": окно не удалось открыть (no Qt platform plugin could be "
          "initialized)";
+}
+
+void UseWindowlessPlatform() {
+  // The Windows platform needs no visible desktop; it is the only one built into the program.
+  qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
 }
 
 void UseStartingConsole() {

@@ -102,12 +102,19 @@ bool IsExportOption(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A long option the journal does not know is a mistake, never a file name; said before any
+  // window system is asked for.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) == 0 && !IsExportOption(argv[i]) &&
+        std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+      forms::UseStartingConsole();
+      Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
+      return 2;
+    }
+  }
   if (argc >= 2 && IsExportOption(argv[1])) {
     forms::UseStartingConsole();
-    // The sheet is laid out with the embedded fonts, on no screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    forms::UseWindowlessPlatform();  // the sheet is laid out with the embedded fonts, unshown
     if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
       return *code;
     }

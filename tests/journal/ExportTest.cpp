@@ -43,8 +43,10 @@ TEST_F(ExportTest, WritesANewFileAndReplacesAnOldExportWhole) {
   fs::permissions(File("out.csv"), fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(WriteExport(Path("out.csv"), "second, longer", Path("rez.txt")).ok);
   EXPECT_EQ(ReadFile(File("out.csv")), "second, longer");
+#ifndef _WIN32
   EXPECT_EQ(fs::status(File("out.csv")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);  // the old file's mode stays
+#endif
   EXPECT_EQ(Names(), (std::vector<std::string>{"out.csv", "rez.txt"}));
 }
 

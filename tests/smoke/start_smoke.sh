@@ -58,8 +58,8 @@ for program in "$1" "$2"; do
     fail "$name --version printed: $(cat "$work/out" "$work/err")"
   fi
 done
-run "journal with an unknown option" 2 QT_QPA_PLATFORM=offscreen -- "$2" --pfd
-if ! grep -q "^Непонятные параметры: --pfd" "$work/err" || [ -e "$work/config" ]; then
+run "journal with an unknown option" 2 -- "$2" --pfd
+if ! grep -q "^Непонятный параметр: --pfd" "$work/err" || [ -e "$work/config" ]; then
   fail "the journal took an unknown option for a file: $(cat "$work/err")"
 fi
 
