@@ -2,7 +2,9 @@
 // ProgramStartWindows.cpp.
 #include "ProgramStart.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTranslator>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -12,6 +14,11 @@
 #include <vector>
 
 #include "ProgramStartPlatform.h"
+
+// The translation lives in a static library's resources, which must be registered by name.
+static void InitTranslationResources() {
+  Q_INIT_RESOURCE(translations);
+}
 
 namespace forms {
 
@@ -55,6 +62,15 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
   previousHandler(type, context, text);
 }
 
+// Qt's own texts (file and print dialogs, standard buttons, a text field's menu) in Russian.
+void InstallRussianTranslation() {
+  InitTranslationResources();
+  static QTranslator translator;
+  if (translator.isEmpty() && translator.load(QStringLiteral(":/translations/qtbase_ru.qm"))) {
+    QCoreApplication::installTranslator(&translator);
+  }
+}
+
 }  // namespace
 
 const char* ProgramVersion() {
@@ -88,6 +104,7 @@ std::optional<int> PrepareStart(int argc, char** argv, const ProgramInfo& info) 
 
 void StartFinished() {
   starting = false;
+  InstallRussianTranslation();
   for (const HeldMessage& message : Held()) {
     const QMessageLogContext context(nullptr, 0, nullptr,
                                      message.category.empty() ? nullptr : message.category.c_str());

@@ -1,5 +1,9 @@
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,6 +14,7 @@
 #include "../log/LogTestSupport.h"
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
+#include "forms/ProgramStart.h"
 #include "forms/WindowStyle.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
@@ -123,6 +128,26 @@ class JournalWindowTest : public QObject {
     QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("не найден"));
   }
 
+  // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
+  // buttons.
+  void qtsOwnTextsAreRussian() {
+    forms::StartFinished();
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+      if (!action->isSeparator()) {
+        texts << action->text().section(QLatin1Char('\t'), 0, 0);  // without the shortcut
+      }
+    }
+    QVERIFY(!texts.isEmpty());
+    for (const QString& text : texts) {
+      QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]{3,}")), qPrintable(text));
+    }
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+             QString("Отмена"));
+  }
+
   // Exports never cost a result: each refused case exits 1 with its reason, writes nothing,
   // and leaves the results file as it was.
   void exportsRefuseWhatCouldHurtTheResults_data() {
@@ -145,7 +170,7 @@ class JournalWindowTest : public QObject {
     QTest::newRow("missing input")
         << QStringList{"--csv", "{d}/out.csv", "{d}/нет.txt"} << "не найден" << 1;
     QTest::newRow("unknown option")
-        << QStringList{"--xls", "{d}/out.csv", "{r}"} << "Непонятные параметры" << 2;
+        << QStringList{"--xls", "{d}/out.csv", "{r}"} << "Непонятный параметр: --xls" << 2;
     QTest::newRow("too few arguments") << QStringList{"--csv", "{r}"} << "Использование" << 2;
   }
   void exportsRefuseWhatCouldHurtTheResults() {
