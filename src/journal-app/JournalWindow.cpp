@@ -14,11 +14,17 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "journal/Export.h"
 
@@ -120,7 +126,9 @@ JournalWindow::JournalWindow(QWidget* parent)
     : QMainWindow(parent), model_(new JournalModel(this)) {
   setWindowTitle(QStringLiteral("Журнал результатов"));
   setAcceptDrops(true);
-  resize(1120, 660);
+  // As large as the table and the summary need, never larger than the screen's free area.
+  const QRect screen = this->screen()->availableGeometry();
+  resize(std::min(1000, screen.width() - 24), std::min(700, screen.height() - 48));
 
   QToolBar* tools = addToolBar(QStringLiteral("Файл"));
   tools->setMovable(false);
@@ -204,13 +212,26 @@ JournalWindow::JournalWindow(QWidget* parent)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setAlternatingRowColors(true);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  // Names get room of their own; a long line that is no record does not widen them.
-  for (const int names : {1, 2}) {
-    table_->horizontalHeader()->setSectionResizeMode(names, QHeaderView::Interactive);
+  // Columns as wide as their headers and figures, names with room of their own, sized once
+  // from the font and not from every row; rows at the font's height. All of it fits a
+  // 1024 x 768 screen beside the summary.
+  QHeaderView* header = table_->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setStretchLastSection(false);
+  const QFontMetrics metrics(table_->font());
+  const int pad = 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
+  for (int c = 0; c < journal::kColumnCount; ++c) {
+    const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    int width = QFontMetrics(header->font()).horizontalAdvance(title) + pad;
+    if (c == 0) {
+      width = std::max(width, metrics.horizontalAdvance(QStringLiteral("стр. 00000")) + pad);
+    }
+    table_->setColumnWidth(c, width);
   }
-  table_->setColumnWidth(1, 170);
-  table_->setColumnWidth(2, 110);
+  table_->setColumnWidth(1, metrics.horizontalAdvance(QString(14, QChar(0x0436))) + pad);
+  table_->setColumnWidth(2, metrics.horizontalAdvance(QString(9, QChar(0x0436))) + pad);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
   table_->setWordWrap(false);
   table_->setAccessibleName(QStringLiteral("Результаты"));
   auto* side = new QWidget(split);
@@ -224,7 +245,7 @@ JournalWindow::JournalWindow(QWidget* parent)
   split->addWidget(side);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
-  split->setSizes({840, 260});
+  split_ = split;
   pages_->addWidget(split);
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
@@ -378,6 +399,24 @@ SheetContent JournalWindow::Sheet() const {
 bool JournalWindow::SavePdf(const QString& path) {
   const QByteArray pdf = ClassSheetPdf(Sheet());
   return WriteExport(path, pdf.toStdString());
+}
+
+void JournalWindow::resizeEvent(QResizeEvent* event) {
+  // The summary folds under the table where there is no room beside it.
+  const QMargins margins = centralWidget()->layout()->contentsMargins();
+  const int beside = table_->horizontalHeader()->length() + 4 +
+                     table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() +
+                     split_->handleWidth() + summary_->minimumWidth() + margins.left() +
+                     margins.right();
+  const bool fits = event->size().width() >= beside;
+  split_->setOrientation(fits ? Qt::Horizontal : Qt::Vertical);
+  if (fits) {
+    // The table gets what its columns need, the summary the rest.
+    const int table = beside - summary_->minimumWidth() - margins.left() - margins.right() -
+                      split_->handleWidth();
+    split_->setSizes({table, event->size().width() - beside + summary_->minimumWidth()});
+  }
+  QMainWindow::resizeEvent(event);
 }
 
 void JournalWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -13,6 +13,8 @@
 #include "ClassSheet.h"
 #include "JournalModel.h"
 
+class QSplitter;
+
 namespace journalapp {
 
 // The spread of right answers and the sums of the rows shown, painted.
@@ -56,6 +58,7 @@ class JournalWindow : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ApplyFilter();
@@ -70,6 +73,7 @@ class JournalWindow : public QMainWindow {
 
   JournalModel* model_;
   QStackedWidget* pages_;
+  QSplitter* split_;
   QLabel* message_;
   QTableView* table_;
   SummaryView* summary_;

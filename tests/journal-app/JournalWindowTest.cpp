@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,6 +128,38 @@ class JournalWindowTest : public QObject {
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 1);
     QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("не найден"));
+  }
+
+  // Every column shows without scrolling on a school's 1024 x 768 screen, the summary beside
+  // the table, or under it when narrower; the window never opens larger than the screen.
+  void fitsTheSchoolsScreen() {
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.screen()->availableGeometry().contains(w.frameGeometry()));
+    QWidget* summary = nullptr;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+      if (child->accessibleName() == QStringLiteral("Сводка")) {
+        summary = child;
+      }
+    }
+    QVERIFY(summary);
+    for (const QSize size : {QSize(1000, 700), QSize(760, 560)}) {
+      w.resize(size);
+      QTRY_COMPARE(w.size(), size);
+      QApplication::processEvents();
+      QCOMPARE(w.table()->horizontalScrollBar()->maximum(), 0);
+      const QRect table(w.table()->mapTo(&w, QPoint()), w.table()->size());
+      const QRect side(summary->mapTo(&w, QPoint()), summary->size());
+      if (size.width() >= 1000) {
+        QVERIFY(side.left() >= table.right());
+      } else {
+        QVERIFY(side.top() >= table.bottom());
+      }
+    }
+    const int row = w.table()->rowHeight(0);
+    QVERIFY(row <= w.table()->fontMetrics().height() + 8);
   }
 
   // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
