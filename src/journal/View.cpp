@@ -86,7 +86,12 @@ int Number(const Entry& e, Column column) {
   }
 }
 
-std::string CsvField(const std::string& text) {
+std::string CsvField(std::string text) {
+  // A spreadsheet takes a cell that starts with one of these for a formula: the apostrophe
+  // before it keeps it text, as a teacher typed it.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+    text.insert(text.begin(), '\'');
+  }
   if (text.find_first_of(";\"\r\n") == std::string::npos) {
     return text;
   }

@@ -3,6 +3,7 @@
 #include "../log/LogTestSupport.h"
 #include "journal/View.h"
 #include "log/ResultRecord.h"
+#include "text/Cp1251.h"
 
 namespace journal {
 namespace {
@@ -145,6 +146,36 @@ TEST_F(View, CsvForARussianSpreadsheet) {
             "2;ёлкин;Пётр;7б;2;5;0;5;5\r\n"
             "1;Яковлев;Иван;10а;1;3;2;5;3\r\n");
 }
+
+struct CsvCase {
+  const char* name;
+  std::string surname;  // as the file holds it, UTF-8
+  std::string field;    // as the CSV writes it
+};
+
+class CsvCells : public ::testing::TestWithParam<CsvCase> {};
+
+// What a spreadsheet would run as a formula is kept text by a leading apostrophe.
+TEST_P(CsvCells, KeepTextThatASpreadsheetWouldRun) {
+  const Document document = Document::Parse(
+      "\xEF\xBB\xBF" + text::DecodeCp1251(BuildRecord(Figures("X", "Анна", "7б", 1, 4))));
+  std::string bytes(document.bytes());
+  bytes.replace(bytes.find("X"), 1, GetParam().surname);
+  const Document edited = Document::Parse(bytes);
+  const std::string csv = ToCsv(edited, Select(edited, {}));
+  const std::string row = csv.substr(csv.find("\r\n") + 2);
+  EXPECT_EQ(row, "1;" + GetParam().field + ";Анна;7б;1;4;1;5;4\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvCells,
+    ::testing::Values(CsvCase{"Formula", "=1+1", "'=1+1"},
+                      CsvCase{"Plus", "+79001234567", "'+79001234567"},
+                      CsvCase{"Minus", "-Ли", "'-Ли"}, CsvCase{"At", "@SUM(A1)", "'@SUM(A1)"},
+                      CsvCase{"Tab", "\tИванов", "'\tИванов"},
+                      CsvCase{"FormulaWithSemicolon", "=A1;B1", "\"'=A1;B1\""},
+                      CsvCase{"InnerSignsStay", "Римская-Корсакова", "Римская-Корсакова"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace journal
