@@ -88,22 +88,31 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
   const journal::Entry& e = EntryAt(index.row());
   const auto column = static_cast<journal::Column>(index.column());
   if (!e.isRecord) {
-    // A line that is no record: marked, with its line number, its text across the row.
+    // A line that is no record, or a record cut short: marked, with its line number, its text
+    // across the row (the whole of it a hover away).
+    QString text = Qs(document_.Text(e.text));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "))
+        .replace(QLatin1Char('\n'), QStringLiteral(" / "))
+        .replace(QLatin1Char('\r'), QStringLiteral(" / "));
     switch (role) {
       case Qt::DisplayRole:
         if (index.column() == 0) {
           return QStringLiteral("стр. %1").arg(e.line);
         }
         if (index.column() == 1) {
-          return QStringLiteral("не запись: ") + Qs(document_.Text(e.text));
+          constexpr int kShown = 160;
+          return (e.torn ? QStringLiteral("запись не дописана: ") : QStringLiteral("не запись: ")) +
+                 (text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text);
         }
         return {};
       case Qt::ForegroundRole:
         return QColor(150, 0, 0);
       case Qt::ToolTipRole:
       case Qt::AccessibleTextRole:
-        return QStringLiteral("Строка %1 не является записью результата: ").arg(e.line) +
-               Qs(document_.Text(e.text));
+        return (e.torn ? QStringLiteral("Со строки %1 запись не дописана: ")
+                       : QStringLiteral("Строка %1 не является записью результата: "))
+                   .arg(e.line) +
+               text;
       default:
         return {};
     }

@@ -196,6 +196,15 @@ JournalWindow::JournalWindow(QWidget* parent)
   }
   filters->addWidget(search_, 1);
   layout->addLayout(filters);
+  // What happened to the file, or why no row shows: said above the table, never a bare grid.
+  notice_ = new QLabel(central);
+  notice_->setObjectName(QStringLiteral("Notice"));
+  notice_->setWordWrap(true);
+  notice_->setAccessibleName(QStringLiteral("Сообщение о файле"));
+  notice_->setStyleSheet(
+      QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b64a; padding: 4px; }"));
+  notice_->hide();
+  layout->addWidget(notice_);
 
   pages_ = new QStackedWidget(central);
   message_ = new QLabel(pages_);
@@ -274,6 +283,8 @@ void JournalWindow::OpenFile(const QString& path) {
   }
   path_ = QFileInfo(path).absoluteFilePath();
   size_ = -1;
+  fileNotice_.clear();
+  model_->SetDocument(journal::Document::Parse({}), false);
   modified_ = {};
   setWindowTitle(QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_)));
   // The folder is watched too, so a file that appears later is read at once.
@@ -308,10 +319,39 @@ void JournalWindow::Reload() {
   if (!watcher_.files().contains(path_)) {
     watcher_.addPath(path_);
   }
-  const bool grew = read.document.Extends(model_->document());
+  const journal::Document& before = model_->document();
+  const bool grew = read.document.Extends(before);
+  if (!grew && !before.bytes().empty()) {
+    fileNotice_ =
+        read.document.bytes().size() < before.bytes().size()
+            ? QStringLiteral(
+                  "Файл результатов стал короче: было записей %1, стало %2. Показано "
+                  "то, что в нём сейчас.")
+                  .arg(before.recordCount())
+                  .arg(read.document.recordCount())
+            : QStringLiteral("Файл результатов заменён другим: показано его новое содержимое.");
+  } else if (grew && read.document.recordCount() > before.recordCount()) {
+    fileNotice_.clear();
+  }
+  if (read.document.recordCount() == 0) {
+    fileNotice_ = QStringLiteral("В файле нет ни одной записи результата.");
+  }
   model_->SetDocument(read.document, grew);
+  RefreshNotice();
   RefreshClasses();
   pages_->setCurrentIndex(1);
+}
+
+void JournalWindow::RefreshNotice() {
+  QStringList lines;
+  if (!fileNotice_.isEmpty()) {
+    lines << fileNotice_;
+  }
+  if (model_->rowCount() == 0 && model_->filter().Any() && model_->document().recordCount() > 0) {
+    lines << QStringLiteral("Нет записей, подходящих под фильтр.");
+  }
+  notice_->setText(lines.join(QLatin1Char('\n')));
+  notice_->setVisible(!lines.isEmpty());
 }
 
 void JournalWindow::ShowMessage(const QString& text) {
@@ -351,6 +391,7 @@ void JournalWindow::ApplyFilter() {
 }
 
 void JournalWindow::RefreshSummary() {
+  RefreshNotice();
   const journal::Summary summary = model_->Summary();
   summary_->SetSummary(summary);
   std::size_t notes = 0;

@@ -53,6 +53,7 @@ class JournalWindow : public QMainWindow {
   QComboBox* variantFilter() const { return variants_; }
   QLineEdit* search() const { return search_; }
   QLabel* message() const { return message_; }
+  QLabel* notice() const { return notice_; }
   bool showingTable() const { return pages_->currentIndex() == 1; }
 
  protected:
@@ -65,6 +66,7 @@ class JournalWindow : public QMainWindow {
   void RefreshClasses();
   void RefreshSummary();
   void ShowMessage(const QString& text);
+  void RefreshNotice();
   // Writes an export of the open file, never over a results file; false when refused or failed,
   // after telling why.
   bool WriteExport(const QString& path, const std::string& bytes);
@@ -75,6 +77,8 @@ class JournalWindow : public QMainWindow {
   QStackedWidget* pages_;
   QSplitter* split_;
   QLabel* message_;
+  QLabel* notice_;
+  QString fileNotice_;  // what last happened to the file, until more records arrive
   QTableView* table_;
   SummaryView* summary_;
   QLabel* totals_;

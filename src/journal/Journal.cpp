@@ -63,6 +63,8 @@ int NumberIn(std::string_view text, std::size_t* end = nullptr) {
   return value;
 }
 
+constexpr std::size_t kMaxNoteBytes = 4096;
+
 bool OnlySpaces(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -164,6 +166,11 @@ class Parser {
     if (Glued(from, to, line)) {
       return;
     }
+    if (pendingLine_ != 0 && to == bytes_.size()) {
+      pending_[++expected_] = {from, to, line};  // the torn record's last, cut-off line
+      Abandon();
+      return;
+    }
     Abandon();
     NotARecord(from, to, line);
   }
@@ -215,25 +222,25 @@ class Parser {
     return true;
   }
 
-  void NotARecord(std::size_t from, std::size_t to, std::size_t line) {
+  void NotARecord(std::size_t from, std::size_t to, std::size_t line, bool torn = false) {
     Entry entry;
     entry.line = line;
+    entry.torn = torn;
+    // Kept whole up to a length no line of a results file reaches.
+    const std::string_view first = View(from, std::min(to, bytes_.find_first_of("\r\n", from)));
     entry.text = Span{static_cast<std::uint32_t>(from),
-                      static_cast<std::uint32_t>(std::min<std::size_t>(to - from, 300)),
-                      HasHighBytes(View(from, to)) && text::IsValidUtf8(View(from, to))};
+                      static_cast<std::uint32_t>(std::min<std::size_t>(to - from, kMaxNoteBytes)),
+                      HasHighBytes(first) && text::IsValidUtf8(first)};
     entries_.push_back(entry);
   }
 
-  // A record cut short: its lines are kept, each as not a record.
+  // A record cut short: one entry holding the lines it has.
   void Abandon() {
     if (pendingLine_ == 0) {
       return;
     }
     pendingLine_ = 0;
-    for (int k = 0; k <= expected_; ++k) {
-      const Pending& p = pending_[k];
-      NotARecord(p.from, p.to, p.line);
-    }
+    NotARecord(pending_[0].from, pending_[expected_].to, pending_[0].line, true);
   }
 
   struct Pending {

@@ -25,10 +25,11 @@ struct Record {
   int grade = 0;
 };
 
-// One record, or one line that could not be placed in a record.
+// One record, one line that could not be placed in a record, or a record cut short.
 struct Entry {
   std::size_t line = 0;  // where it starts, from 1
   bool isRecord = false;
+  bool torn = false;       // a record whose last lines are missing; `text` holds the lines it has
   Record record;           // when a record
   Span text;               // the line, when not a record
   std::size_t number = 0;  // a record's place in the file, from 1

@@ -130,6 +130,40 @@ class JournalWindowTest : public QObject {
     QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("не найден"));
   }
 
+  // The window says what happened to the file and why no row shows, never a bare grid; a
+  // record cut short is one row that says so.
+  void saysWhatHappened() {
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(w.notice()->isHidden());
+    w.search()->setText("Щщщ");
+    QVERIFY(w.notice()->isVisibleTo(&w));
+    QVERIFY(w.notice()->text().contains("Нет записей, подходящих под фильтр"));
+    w.search()->clear();
+    QVERIFY(w.notice()->isHidden());
+
+    Write(Results(), BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)));
+    w.Reload();
+    QCOMPARE(w.model()->rowCount(), 1);
+    QVERIFY2(w.notice()->text().contains("Файл результатов стал короче: было записей 3, стало 1"),
+             qPrintable(w.notice()->text()));
+
+    const std::string torn = BuildRecord(Figures("Белова", "Анна", "7б", 2, 5));
+    Write(Results(), BuildRecord(Figures("Орлов", "Лев", "7а", 3, 2)) +
+                         BuildRecord(Figures("Ким", "Ли", "7а", 3, 2)) + torn.substr(0, 60));
+    w.Reload();
+    QVERIFY(w.notice()->text().contains("заменён"));
+    QCOMPARE(w.model()->rowCount(), 3);
+    QVERIFY(w.model()->index(2, 1).data().toString().startsWith("запись не дописана: "));
+    QVERIFY(w.model()->index(2, 1).data(Qt::ToolTipRole).toString().contains(" / правильных"));
+
+    Write(Results(), std::string("\x7f"
+                                 "ELF\x02\x01\x01\0\0\xff\xfe\n\x01\x02",
+                                 16));
+    w.Reload();
+    QVERIFY(w.notice()->text().contains("нет ни одной записи результата"));
+  }
+
   // Every column shows without scrolling on a school's 1024 x 768 screen, the summary beside
   // the table, or under it when narrower; the window never opens larger than the screen.
   void fitsTheSchoolsScreen() {

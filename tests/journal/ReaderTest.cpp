@@ -31,7 +31,12 @@ std::string Read(const std::string& bytes) {
              std::to_string(r.right) + "/" + std::to_string(r.wrong) + "/" +
              std::to_string(r.total) + "/" + std::to_string(r.grade) + " ";
     } else {
-      out += "X" + std::to_string(e.line) + ":" + d.Text(e.text) + " ";
+      std::string text = d.Text(e.text);
+      for (std::size_t at = 0; (at = text.find_first_of("\r\n", at)) != std::string::npos;) {
+        text.replace(at, text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1,
+                     "|");
+      }
+      out += (e.torn ? "T" : "X") + std::to_string(e.line) + ":" + text + " ";
     }
   }
   return out;
@@ -80,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
               kReadA},
         Shape{"TornLastRecord", kA + kB.substr(0, 70),
               kReadA +
-                  "X6:фамилия   Вв в    Имя   klass=10авариант=  3  X7:правильных 0  X8:неправил "},
+                  "T6:фамилия   Вв в    Имя   klass=10авариант=  3 |правильных 0 |неправил "},
         Shape{"TornRecordBetweenWholeOnes", kA.substr(0, 40) + "\r\n" + kB,
               "X1:фамилия  Аааа   Имя Бббб  klass=7бвариан R2: Вв в //10а/3/0/5/5/0 "},
         Shape{"TeacherNote", Cp("проверено 12.05") + "\r\n" + kA,
@@ -108,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::string("X1:\0\x01яю ", 10) + "X2:\xD0\x82 "},
                       Shape{"RecordWithoutNumbers",
                             Replace(kA, Cp("правильных 4 "), Cp("правильных")),
-                            "X1:фамилия  Аааа   Имя Бббб  klass=7бвариант=  2  X2:правильных "
+                            "T1:фамилия  Аааа   Имя Бббб  klass=7бвариант=  2  X2:правильных "
                             "X3:неправильных 1  X4:всего вопросов 5  X5:Оценка 4  "}),
     [](const auto& info) { return std::string(info.param.name); });
 
