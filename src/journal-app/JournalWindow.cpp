@@ -2,23 +2,27 @@
 
 #include "ClassSheet.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
@@ -141,11 +145,19 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
   });
   open->setShortcut(QKeySequence::Open);
+  recentMenu_ = new QMenu(this);
+  QAction* recent = tools->addAction(QStringLiteral("Недавние"));
+  recent->setMenu(recentMenu_);
+  connect(recent, &QAction::triggered, this, [this, tools, recent] {
+    if (QWidget* button = tools->widgetForAction(recent)) {
+      recentMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
+    }
+  });
+  RefreshRecentMenu();
   QAction* csv = tools->addAction(QStringLiteral("Сохранить CSV…"), this, [this] {
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить для электронной таблицы"),
-        QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.csv"),
-        QStringLiteral("CSV (*.csv)"));
+        ExportPath(QStringLiteral("csv")), QStringLiteral("CSV (*.csv)"));
     if (!chosen.isEmpty()) {
       ExportCsv(chosen);
     }
@@ -289,7 +301,11 @@ void JournalWindow::OpenFile(const QString& path) {
   setWindowTitle(QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_)));
   // The folder is watched too, so a file that appears later is read at once.
   watcher_.addPath(QFileInfo(path_).absolutePath());
-  QSettings().setValue(QStringLiteral("lastFile"), path_);
+  QStringList recent = RecentFiles();
+  recent.removeAll(path_);
+  recent.prepend(path_);
+  QSettings().setValue(QStringLiteral("recentFiles"), recent.mid(0, 8));
+  RefreshRecentMenu();
   Reload();
 }
 
@@ -418,11 +434,44 @@ bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {
   return written.ok;
 }
 
+QStringList JournalWindow::RecentFiles() {
+  QSettings settings;
+  QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
+  const QString last = settings.value(QStringLiteral("lastFile")).toString();  // older versions
+  if (recent.isEmpty() && !last.isEmpty()) {
+    recent << last;
+  }
+  return recent;
+}
+
+void JournalWindow::RefreshRecentMenu() {
+  recentMenu_->clear();
+  for (const QString& file : RecentFiles()) {
+    QAction* action = recentMenu_->addAction(QDir::toNativeSeparators(file));
+    action->setEnabled(QFileInfo::exists(file));
+    connect(action, &QAction::triggered, this, [this, file] { OpenFile(file); });
+  }
+  recentMenu_->setEnabled(!recentMenu_->isEmpty());
+}
+
+QString JournalWindow::ExportPath(const QString& extension) const {
+  // The teacher's own documents, never the pupils' results folder, with the class and the day.
+  const QString klass = classes_->currentData().toString();
+  QString name = QStringLiteral("Результаты %1 %2.%3")
+                     .arg(klass.isEmpty() ? QStringLiteral("все классы") : klass,
+                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), extension);
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = QDir::homePath();
+  }
+  return QDir(folder).filePath(
+      name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_")));
+}
+
 void JournalWindow::SavePdfAs() {
-  const QString chosen = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Сохранить в PDF"),
-      QFileInfo(path_).absolutePath() + QStringLiteral("/результаты.pdf"),
-      QStringLiteral("PDF (*.pdf)"));
+  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в PDF"),
+                                                      ExportPath(QStringLiteral("pdf")),
+                                                      QStringLiteral("PDF (*.pdf)"));
   if (!chosen.isEmpty()) {
     SavePdf(chosen);
   }

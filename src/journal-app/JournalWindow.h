@@ -13,6 +13,7 @@
 #include "ClassSheet.h"
 #include "JournalModel.h"
 
+class QMenu;
 class QSplitter;
 
 namespace journalapp {
@@ -47,6 +48,10 @@ class JournalWindow : public QMainWindow {
   bool SavePdf(const QString& path);
 
   QString path() const { return path_; }
+  // The files opened before, the latest first.
+  static QStringList RecentFiles();
+  // Where an export is offered: the teacher's documents, named by the class and the day.
+  QString ExportPath(const QString& extension) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
   QComboBox* classFilter() const { return classes_; }
@@ -67,6 +72,7 @@ class JournalWindow : public QMainWindow {
   void RefreshSummary();
   void ShowMessage(const QString& text);
   void RefreshNotice();
+  void RefreshRecentMenu();
   // Writes an export of the open file, never over a results file; false when refused or failed,
   // after telling why.
   bool WriteExport(const QString& path, const std::string& bytes);
@@ -78,6 +84,7 @@ class JournalWindow : public QMainWindow {
   QSplitter* split_;
   QLabel* message_;
   QLabel* notice_;
+  QMenu* recentMenu_;
   QString fileNotice_;  // what last happened to the file, until more records arrive
   QTableView* table_;
   SummaryView* summary_;

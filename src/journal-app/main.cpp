@@ -153,12 +153,12 @@ int main(int argc, char** argv) {
   if (args.size() > 1) {
     path = args[1];
   } else {
-    const QString last = QSettings().value(QStringLiteral("lastFile")).toString();
-    path =
-        !last.isEmpty() && QFileInfo::exists(last)
-            ? last
-            : QString::fromStdString(journal::DefaultResultsPath(
-                  QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+    // The results file beside the program, where the class's computers write it, when there is
+    // one; else the last file opened (the others are under "Недавние").
+    const QString beside = QString::fromStdString(journal::DefaultResultsPath(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+    const QStringList recent = journalapp::JournalWindow::RecentFiles();
+    path = QFileInfo::exists(beside) || recent.isEmpty() ? beside : recent.front();
   }
   journalapp::JournalWindow window;
   window.OpenFile(path);

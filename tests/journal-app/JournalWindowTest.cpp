@@ -164,6 +164,22 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.notice()->text().contains("нет ни одной записи результата"));
   }
 
+  // Exports are offered among the teacher's documents, never in the pupils' results folder,
+  // named by the class shown and the day.
+  void exportsAreOfferedInTheTeachersDocuments() {
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+    QString offered = w.ExportPath("csv");
+    QVERIFY2(!offered.startsWith(QFileInfo(Results()).absolutePath()), qPrintable(offered));
+    QCOMPARE(QFileInfo(offered).fileName(), "Результаты все классы " + day + ".csv");
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData("7б"));
+    offered = w.ExportPath("pdf");
+    QCOMPARE(QFileInfo(offered).fileName(), "Результаты 7б " + day + ".pdf");
+    QCOMPARE(journalapp::JournalWindow::RecentFiles().value(0),
+             QFileInfo(Results()).absoluteFilePath());
+  }
+
   // Every column shows without scrolling on a school's 1024 x 768 screen, the summary beside
   // the table, or under it when narrower; the window never opens larger than the screen.
   void fitsTheSchoolsScreen() {
