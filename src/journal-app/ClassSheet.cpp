@@ -52,6 +52,12 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
                                         : Qs(filter.klass).toHtmlEscaped(),
                    filter.variant == 0 ? QStringLiteral("все варианты")
                                        : QString::number(filter.variant));
+  if (filter.attempts != journal::Attempts::All) {
+    html += QStringLiteral("; попытка каждого ученика: %1")
+                .arg(filter.attempts == journal::Attempts::First ? QStringLiteral("первая")
+                     : filter.attempts == journal::Attempts::Last ? QStringLiteral("последняя")
+                                                                  : QStringLiteral("лучшая"));
+  }
   if (!filter.search.empty()) {
     html += QStringLiteral("; поиск: «%1»").arg(Qs(filter.search).toHtmlEscaped());
   }

@@ -24,8 +24,11 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {}
 void JournalModel::SetDocument(journal::Document document, bool grew) {
   const std::size_t before = document_.entries().size();
   // A last line that was torn may have become a whole record: then the rows start afresh.
+  attempts_ = journal::AttemptNumbers(document);
+  // With one attempt a pupil, a new record may stand in for a row shown: the rows start afresh.
   const bool keep =
-      grew && before > 0 && document.entries().size() >= before &&
+      grew && before > 0 && filter_.attempts == journal::Attempts::All &&
+      document.entries().size() >= before &&
       document.entries()[before - 1].isRecord == document_.entries()[before - 1].isRecord &&
       document.entries()[before - 1].line == document_.entries()[before - 1].line;
   if (!keep) {
@@ -117,10 +120,19 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
+  const int attempt = attempts_[rows_[static_cast<std::size_t>(index.row())]];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+      // A pupil's later attempts are marked beside the name.
+      if (column == journal::Column::Surname && attempt > 1) {
+        return Qs(journal::CellText(document_, e, column)) +
+               QStringLiteral(" · %1-я попытка").arg(attempt);
+      }
       return Qs(journal::CellText(document_, e, column));
+    case Qt::ForegroundRole:
+      return attempt > 1 && column == journal::Column::Surname ? QVariant(QColor(90, 90, 90))
+                                                               : QVariant();
     case Qt::TextAlignmentRole:
       return column == journal::Column::Surname || column == journal::Column::FirstName
                  ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)

@@ -44,7 +44,8 @@ class JournalModel : public QAbstractTableModel {
   journal::Document document_;
   journal::Filter filter_;
   std::vector<std::size_t> rows_;
-  int sortColumn_ = -1;  // file order
+  std::vector<int> attempts_;  // each entry's attempt of its pupil, from 1
+  int sortColumn_ = -1;        // file order
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 

@@ -196,6 +196,14 @@ JournalWindow::JournalWindow(QWidget* parent)
     variants_->addItem(QString::number(v), v);
   }
   variantLabel->setBuddy(variants_);
+  auto* attemptsLabel = new QLabel(QStringLiteral("П&опытки:"), central);
+  attempts_ = new QComboBox(central);
+  attempts_->setAccessibleName(QStringLiteral("Попытки"));
+  attempts_->addItem(QStringLiteral("все"), static_cast<int>(journal::Attempts::All));
+  attempts_->addItem(QStringLiteral("первая"), static_cast<int>(journal::Attempts::First));
+  attempts_->addItem(QStringLiteral("последняя"), static_cast<int>(journal::Attempts::Last));
+  attempts_->addItem(QStringLiteral("лучшая"), static_cast<int>(journal::Attempts::Best));
+  attemptsLabel->setBuddy(attempts_);
   auto* searchLabel = new QLabel(QStringLiteral("&Поиск:"), central);
   search_ = new QLineEdit(central);
   search_->setPlaceholderText(QStringLiteral("фамилия или имя"));
@@ -203,7 +211,7 @@ JournalWindow::JournalWindow(QWidget* parent)
   search_->setClearButtonEnabled(true);
   searchLabel->setBuddy(search_);
   for (QWidget* w : std::initializer_list<QWidget*>{classLabel, classes_, variantLabel, variants_,
-                                                    searchLabel}) {
+                                                    attemptsLabel, attempts_, searchLabel}) {
     filters->addWidget(w);
   }
   filters->addWidget(search_, 1);
@@ -271,11 +279,13 @@ JournalWindow::JournalWindow(QWidget* parent)
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   setTabOrder(classes_, variants_);
-  setTabOrder(variants_, search_);
+  setTabOrder(variants_, attempts_);
+  setTabOrder(attempts_, search_);
   setTabOrder(search_, table_);
 
   connect(classes_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(variants_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+  connect(attempts_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(search_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Reload(); });
@@ -403,6 +413,7 @@ void JournalWindow::ApplyFilter() {
   filter.klass = classes_->currentData().toString().toStdString();
   filter.variant = variants_->currentData().toInt();
   filter.search = search_->text().trimmed().toStdString();
+  filter.attempts = static_cast<journal::Attempts>(attempts_->currentData().toInt());
   model_->SetFilter(filter);
 }
 

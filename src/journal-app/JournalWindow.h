@@ -56,6 +56,7 @@ class JournalWindow : public QMainWindow {
   QTableView* table() const { return table_; }
   QComboBox* classFilter() const { return classes_; }
   QComboBox* variantFilter() const { return variants_; }
+  QComboBox* attemptsFilter() const { return attempts_; }
   QLineEdit* search() const { return search_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
@@ -91,6 +92,7 @@ class JournalWindow : public QMainWindow {
   QLabel* totals_;
   QComboBox* classes_;
   QComboBox* variants_;
+  QComboBox* attempts_;
   QLineEdit* search_;
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes

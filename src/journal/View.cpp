@@ -1,7 +1,7 @@
 #include "View.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
 
 #include "text/Utf8.h"
 
@@ -178,11 +178,93 @@ std::string CellText(const Document& document, const Entry& e, Column column) {
   }
 }
 
+std::string ClassKey(std::string_view klass) {
+  std::string key;
+  for (std::size_t i = 0; i < klass.size();) {
+    char32_t c = Lower(Next(klass, i));
+    if (c == U' ' || c == 0x00A0) {
+      continue;
+    }
+    // Latin letters a class letter may be typed with instead of the Cyrillic one.
+    static constexpr std::pair<char32_t, char32_t> kLookAlikes[] = {
+        {U'a', 0x0430}, {U'b', 0x0432}, {U'c', 0x0441}, {U'e', 0x0435},
+        {U'h', 0x043D}, {U'k', 0x043A}, {U'm', 0x043C}, {U'o', 0x043E},
+        {U'p', 0x0440}, {U't', 0x0442}, {U'x', 0x0445}, {U'y', 0x0443}};
+    for (const auto& [latin, cyrillic] : kLookAlikes) {
+      if (c == latin) {
+        c = cyrillic;
+      }
+    }
+    if (c == 0x0451) {
+      c = 0x0435;
+    }
+    text::AppendUtf8(key, c);
+  }
+  return key;
+}
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The spelling of each class key seen most often (the first seen among equals).
+std::map<std::string, std::string> ClassNames(const Document& document) {
+  std::map<std::string, std::map<std::string, int>> counts;
+  std::map<std::string, std::vector<std::string>> order;
+  for (const Entry& e : document.entries()) {
+    if (e.isRecord) {
+      const std::string spelling = document.Text(e.record.klass);
+      const std::string key = ClassKey(spelling);
+      if (counts[key][spelling]++ == 0) {
+        order[key].push_back(spelling);
+      }
+    }
+  }
+  std::map<std::string, std::string> names;
+  for (const auto& [key, spellings] : order) {
+    std::string best = spellings.front();
+    for (const std::string& spelling : spellings) {
+      if (counts[key][spelling] > counts[key][best]) {
+        best = spelling;
+      }
+    }
+    names[key] = best;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string PupilKey(const Document& document, const Record& record) {
+  return LowerText(Trimmed(document.Text(record.surname))) + '\n' +
+         LowerText(Trimmed(document.Text(record.firstName))) + '\n' +
+         ClassKey(document.Text(record.klass));
+}
+
+std::vector<int> AttemptNumbers(const Document& document) {
+  std::vector<int> numbers(document.entries().size(), 0);
+  std::unordered_map<std::string, int> seen;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const Entry& e = document.entries()[i];
+    if (e.isRecord) {
+      numbers[i] = ++seen[PupilKey(document, e.record)];
+    }
+  }
+  return numbers;
+}
+
 std::vector<std::size_t> Select(const Document& document, const Filter& filter) {
   std::vector<std::size_t> rows;
   const auto& entries = document.entries();
   rows.reserve(entries.size());
   const std::string search = LowerText(filter.search);
+  const std::string klass = ClassKey(filter.klass);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!e.isRecord) {
@@ -194,7 +276,7 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
     if (filter.variant != 0 && e.record.variant != filter.variant) {
       continue;
     }
-    if (!filter.klass.empty() && document.Text(e.record.klass) != filter.klass) {
+    if (!klass.empty() && ClassKey(document.Text(e.record.klass)) != klass) {
       continue;
     }
     if (!search.empty() &&
@@ -204,7 +286,35 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
     }
     rows.push_back(i);
   }
-  return rows;
+  if (filter.attempts == Attempts::All) {
+    return rows;
+  }
+  // One attempt of each pupil among the rows: the first, the last, or the one with the most
+  // right answers (the earlier among equals).
+  std::unordered_map<std::string, std::size_t> chosen;  // pupil: place in rows
+  std::vector<bool> keep(rows.size(), false);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Entry& e = entries[rows[k]];
+    const auto [at, fresh] = chosen.try_emplace(PupilKey(document, e.record), k);
+    if (fresh) {
+      continue;
+    }
+    const Record& held = entries[rows[at->second]].record;
+    if (filter.attempts == Attempts::Last ||
+        (filter.attempts == Attempts::Best && e.record.right > held.right)) {
+      at->second = k;
+    }
+  }
+  for (const auto& [pupil, k] : chosen) {
+    keep[k] = true;
+  }
+  std::vector<std::size_t> one;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (keep[k]) {
+      one.push_back(rows[k]);
+    }
+  }
+  return one;
 }
 
 void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending) {
@@ -243,26 +353,24 @@ Summary Summarize(const Document& document, const std::vector<std::size_t>& rows
     ++sums.pupils;
     ++sums.rightAnswers[static_cast<std::size_t>(std::clamp(r.right, 0, 5))];
   };
+  const std::map<std::string, std::string> names = ClassNames(document);
   for (const std::size_t i : rows) {
     const Entry& e = document.entries()[i];
     if (!e.isRecord) {
       continue;
     }
     add(summary.all, e.record);
-    add(summary.byClass[document.Text(e.record.klass)], e.record);
+    add(summary.byClass[names.at(ClassKey(document.Text(e.record.klass)))], e.record);
     add(summary.byVariant[e.record.variant], e.record);
   }
   return summary;
 }
 
 std::vector<std::string> Classes(const Document& document) {
-  std::set<std::string> seen;
-  for (const Entry& e : document.entries()) {
-    if (e.isRecord) {
-      seen.insert(document.Text(e.record.klass));
-    }
+  std::vector<std::string> classes;
+  for (const auto& [key, name] : ClassNames(document)) {
+    classes.push_back(name);
   }
-  std::vector<std::string> classes(seen.begin(), seen.end());
   std::stable_sort(classes.begin(), classes.end(), [](const std::string& a, const std::string& b) {
     return CompareClasses(a, b) < 0;
   });

@@ -16,12 +16,30 @@ namespace journal {
 enum class Column { Number, Surname, FirstName, Klass, Variant, Right, Wrong, Total, Grade };
 inline constexpr int kColumnCount = 9;
 
+// Which of a pupil's attempts are shown: all, or one per pupil.
+enum class Attempts { All, First, Last, Best };
+
 struct Filter {
-  std::string klass;   // UTF-8, as written; empty for every class
+  std::string klass;   // UTF-8, any spelling of the class; empty for every class
   int variant = 0;     // 0 for every variant
   std::string search;  // part of a surname or first name, any case; empty for all
-  bool Any() const { return !klass.empty() || variant != 0 || !search.empty(); }
+  Attempts attempts = Attempts::All;
+  bool Any() const {
+    return !klass.empty() || variant != 0 || !search.empty() || attempts != Attempts::All;
+  }
 };
+
+// What makes spellings of one class one class: case, spaces and Latin letters that look like
+// Cyrillic ones do not count ("7а", "7 А", "7А" and "7a" are one class).
+std::string ClassKey(std::string_view klass);
+
+// What makes records one pupil's: the surname, the first name (case, ё or е and outer spaces
+// aside) and the class's key.
+std::string PupilKey(const Document& document, const Record& record);
+
+// For each entry, which attempt of its pupil it is, counting in file order from 1; 0 for lines
+// that are no record.
+std::vector<int> AttemptNumbers(const Document& document);
 
 // Indices into the document's entries that the filter lets through, in file order. Lines
 // that are not a record are shown only when nothing is filtered.
@@ -45,12 +63,14 @@ struct Sums {
 };
 struct Summary {
   Sums all;
-  std::map<std::string, Sums> byClass;  // in school order when walked with CompareClasses
+  // By class, named by the spelling seen most often; in school order when walked with
+  // CompareClasses.
+  std::map<std::string, Sums> byClass;
   std::map<int, Sums> byVariant;
 };
 Summary Summarize(const Document& document, const std::vector<std::size_t>& rows);
 
-// The classes written in the document, in school order.
+// The classes written in the document, each by the spelling seen most often, in school order.
 std::vector<std::string> Classes(const Document& document);
 
 // The records among rows as CSV for a Russian spreadsheet: UTF-8 with a byte order mark,

@@ -147,6 +147,56 @@ TEST_F(View, CsvForARussianSpreadsheet) {
             "1;Яковлев;Иван;10а;1;3;2;5;3\r\n");
 }
 
+TEST(Grouping, SpellingsOfOneClassAreOneClass) {
+  for (const char* same : {"7а", "7 А", "7А", "7a", " 7A "}) {
+    EXPECT_EQ(ClassKey(same), ClassKey("7а")) << same;
+  }
+  EXPECT_NE(ClassKey("7б"), ClassKey("7а"));
+  EXPECT_EQ(ClassKey("10 в"), ClassKey("10B"));
+}
+
+// One pupil's three attempts, spelt a little differently each time, and another pupil.
+class Repeats : public ::testing::Test {
+ protected:
+  const Document document = Document::Parse(BuildRecord(Figures("Иванов", "Иван", "7а", 1, 2)) +
+                                            BuildRecord(Figures(" иванов ", "Иван", "7 А", 2, 5)) +
+                                            BuildRecord(Figures("Петров", "Пётр", "7а", 1, 4)) +
+                                            BuildRecord(Figures("Иванов", "иван", "7a", 3, 3)));
+  std::vector<int> Variants(Attempts attempts) const {
+    Filter filter;
+    filter.attempts = attempts;
+    std::vector<int> variants;
+    for (const std::size_t i : Select(document, filter)) {
+      variants.push_back(document.entries()[i].record.variant);
+    }
+    return variants;
+  }
+};
+
+TEST_F(Repeats, AreNumberedPerPupilInFileOrder) {
+  EXPECT_EQ(AttemptNumbers(document), (std::vector<int>{1, 2, 1, 3}));
+}
+
+TEST_F(Repeats, OneAttemptPerPupilWhenAsked) {
+  EXPECT_EQ(Variants(Attempts::All), (std::vector<int>{1, 2, 1, 3}));
+  EXPECT_EQ(Variants(Attempts::First), (std::vector<int>{1, 1}));
+  EXPECT_EQ(Variants(Attempts::Last), (std::vector<int>{1, 3}));
+  EXPECT_EQ(Variants(Attempts::Best), (std::vector<int>{2, 1}));
+  Filter last;
+  last.attempts = Attempts::Last;
+  const Summary summary = Summarize(document, Select(document, last));
+  EXPECT_EQ(summary.all.pupils, 2);
+  EXPECT_DOUBLE_EQ(summary.all.meanGrade, 3.5);
+}
+
+TEST_F(Repeats, AClassIsShownAsItIsMostOftenSpelt) {
+  EXPECT_EQ(Classes(document), (std::vector<std::string>{"7а"}));
+  EXPECT_EQ(Summarize(document, Select(document, {})).byClass.begin()->first, "7а");
+  Filter byKey;
+  byKey.klass = "7A";
+  EXPECT_EQ(Select(document, byKey).size(), 4u);
+}
+
 struct CsvCase {
   const char* name;
   std::string surname;  // as the file holds it, UTF-8
