@@ -322,6 +322,8 @@ class JournalWindowTest : public QObject {
 int main(int argc, char** argv) {
   forms::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("mathtest-tests"));  // settings of its own
+  QApplication::setApplicationName(QStringLiteral("journal_window_tests"));
   QApplication::setFont(forms::WindowFont(9.75));
   JournalWindowTest test;
   return QTest::qExec(&test, argc, argv);
