@@ -32,6 +32,14 @@ std::string Bytes(const QString& path) {
   return resultlog::testing::ReadFile(std::filesystem::path(path.toStdU16String()));
 }
 
+// The start of a program file: no text, with zero bytes and a line break in it.
+std::string Binary() {
+  static const char kBytes[] =
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\xff\xfe\n\x01\x02";
+  return std::string(kBytes, sizeof kBytes - 1);
+}
+
 void Write(const QString& path, const std::string& bytes) {
   resultlog::testing::WriteFile(std::filesystem::path(path.toStdU16String()), bytes);
 }
@@ -157,9 +165,7 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.model()->index(2, 1).data().toString().startsWith("запись не дописана: "));
     QVERIFY(w.model()->index(2, 1).data(Qt::ToolTipRole).toString().contains(" / правильных"));
 
-    Write(Results(), std::string("\x7f"
-                                 "ELF\x02\x01\x01\0\0\xff\xfe\n\x01\x02",
-                                 16));
+    Write(Results(), Binary());
     w.Reload();
     QVERIFY(w.notice()->text().contains("нет ни одной записи результата"));
   }
@@ -264,9 +270,7 @@ class JournalWindowTest : public QObject {
     Write(dir_.filePath("copy.txt"), Bytes(Results()));
     Write(dir_.filePath("old.csv"), "Фамилия;Имя\r\n");
     Write(dir_.filePath("empty.txt"), "");
-    Write(dir_.filePath("binary.bin"), std::string("\x7f"
-                                                   "ELF\x02\x01\x01\0\0\xff\xfe",
-                                                   13));
+    Write(dir_.filePath("binary.bin"), Binary());
     const std::string results = Bytes(Results());
     const std::string copy = Bytes(dir_.filePath("copy.txt"));
     for (QString& a : args) {
