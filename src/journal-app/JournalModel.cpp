@@ -19,7 +19,16 @@ QString Qs(const std::string& utf8) {
 
 }  // namespace
 
-JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {}
+JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
+  highlight_.setSingleShot(true);
+  highlight_.setInterval(kHighlightMs);
+  connect(&highlight_, &QTimer::timeout, this, [this] {
+    if (!rows_.empty()) {
+      emit dataChanged(index(0, 0), index(rowCount() - 1, journal::kColumnCount - 1),
+                       {Qt::BackgroundRole});
+    }
+  });
+}
 
 void JournalModel::SetDocument(journal::Document document, bool grew) {
   const std::size_t before = document_.entries().size();
@@ -33,6 +42,7 @@ void JournalModel::SetDocument(journal::Document document, bool grew) {
       document.entries()[before - 1].line == document_.entries()[before - 1].line;
   if (!keep) {
     beginResetModel();
+    highlight_.stop();
     document_ = std::move(document);
     SelectRows();
     endResetModel();
@@ -47,11 +57,18 @@ void JournalModel::SetDocument(journal::Document document, bool grew) {
     }
   }
   if (!added.empty()) {
+    // Rows that just arrived stand out for a while; more arriving meanwhile join them.
+    if (!highlight_.isActive()) {
+      newFrom_ = before;
+    }
+    highlight_.start();
+    emit rowsArriving();
     const int first = static_cast<int>(rows_.size());
     beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
     rows_.insert(rows_.end(), added.begin(), added.end());
     endInsertRows();
     Resort();
+    emit rowsArrived();
   }
   emit rowsShownChanged();
 }
@@ -133,6 +150,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return attempt > 1 && column == journal::Column::Surname ? QVariant(QColor(90, 90, 90))
                                                                : QVariant();
+    case Qt::BackgroundRole:
+      return highlighted(index.row()) ? QVariant(QColor(214, 245, 214)) : QVariant();
     case Qt::TextAlignmentRole:
       return column == journal::Column::Surname || column == journal::Column::FirstName
                  ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTimer>
 
 #include <vector>
 
@@ -34,8 +35,16 @@ class JournalModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
 
+  static constexpr int kHighlightMs = 30000;  // how long rows that arrived stand out
+  bool highlighted(int row) const {
+    return highlight_.isActive() && rows_[static_cast<std::size_t>(row)] >= newFrom_;
+  }
+
  signals:
   void rowsShownChanged();
+  // Around the rows that records appended to the file add, each at its sorted place.
+  void rowsArriving();
+  void rowsArrived();
 
  private:
   void SelectRows();
@@ -45,6 +54,8 @@ class JournalModel : public QAbstractTableModel {
   journal::Filter filter_;
   std::vector<std::size_t> rows_;
   std::vector<int> attempts_;  // each entry's attempt of its pupil, from 1
+  QTimer highlight_;           // runs while the rows that arrived last stand out
+  std::size_t newFrom_ = 0;    // the first entry of those rows
   int sortColumn_ = -1;        // file order
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

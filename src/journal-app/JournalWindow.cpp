@@ -288,6 +288,27 @@ JournalWindow::JournalWindow(QWidget* parent)
   connect(attempts_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(search_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
+  // A record that sorts in above the rows being read does not move them: the row at the top
+  // stays at the top.
+  connect(model_, &JournalModel::rowsArriving, this, [this] {
+    const QModelIndex top = table_->indexAt(QPoint(0, 0));
+    topEntry_ =
+        top.isValid() && table_->verticalScrollBar()->value() > 0
+            ? static_cast<std::ptrdiff_t>(model_->rows()[static_cast<std::size_t>(top.row())])
+            : -1;
+  });
+  connect(model_, &JournalModel::rowsArrived, this, [this] {
+    if (topEntry_ < 0) {
+      return;
+    }
+    const auto& rows = model_->rows();
+    const auto at = std::find(rows.begin(), rows.end(), static_cast<std::size_t>(topEntry_));
+    if (at != rows.end()) {
+      table_->scrollTo(model_->index(static_cast<int>(at - rows.begin()), 0),
+                       QAbstractItemView::PositionAtTop);
+    }
+    topEntry_ = -1;
+  });
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Reload(); });
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Reload(); });
   poll_.setInterval(2000);

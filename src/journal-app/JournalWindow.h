@@ -86,7 +86,9 @@ class JournalWindow : public QMainWindow {
   QLabel* message_;
   QLabel* notice_;
   QMenu* recentMenu_;
-  QString fileNotice_;  // what last happened to the file, until more records arrive
+  QString fileNotice_;
+  std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move  // what last
+                                  // happened to the file, until more records arrive
   QTableView* table_;
   SummaryView* summary_;
   QLabel* totals_;

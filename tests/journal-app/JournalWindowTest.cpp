@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,6 +112,42 @@ class JournalWindowTest : public QObject {
     const QModelIndexList selected = w.table()->selectionModel()->selectedRows(1);
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected[0].data().toString(), QString("Яковлев"));
+  }
+
+  // A record that arrives while the table is sorted is inserted at its place, not rebuilt,
+  // stands out for a while, and does not move the rows being read.
+  void arrivingRecordsAreInsertedAndTheReadRowsStay() {
+    std::string many;
+    for (int i = 0; i < 60; ++i) {
+      many += BuildRecord(Figures("Петров" + std::to_string(100 + i), "Иван", "7б", 1, 3));
+    }
+    Write(Results(), many);
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.resize(1000, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.table()->sortByColumn(1, Qt::AscendingOrder);
+    w.table()->scrollTo(w.model()->index(30, 1), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const QString reading = w.table()
+                                ->indexAt(QPoint(0, 0))
+                                .sibling(w.table()->indexAt(QPoint(0, 0)).row(), 1)
+                                .data()
+                                .toString();
+    QVERIFY(reading.startsWith("Петров"));
+    QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(w.model(), &QAbstractItemModel::rowsInserted);
+    Write(Results(), many + BuildRecord(Figures("Аксенов", "Лев", "7б", 2, 5)));
+    w.Reload();
+    QCOMPARE(w.model()->rowCount(), 61);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(w.model()->index(0, 1).data().toString(), QString("Аксенов"));
+    const QModelIndex top = w.table()->indexAt(QPoint(0, 0));
+    QCOMPARE(top.sibling(top.row(), 1).data().toString(), reading);
+    QVERIFY(w.model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!w.model()->index(1, 1).data(Qt::BackgroundRole).isValid());
   }
 
   void missingFileSaysWhereItLooked() {
