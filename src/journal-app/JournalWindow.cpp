@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -154,6 +155,7 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
   });
   RefreshRecentMenu();
+  tools->addAction(QStringLiteral("Кто не прошёл…"), this, [this] { ShowNotYetTaken(); });
   QAction* csv = tools->addAction(QStringLiteral("Сохранить CSV…"), this, [this] {
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить для электронной таблицы"),
@@ -498,6 +500,38 @@ QString JournalWindow::ExportPath(const QString& extension) const {
   }
   return QDir(folder).filePath(
       name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_")));
+}
+
+void JournalWindow::ShowNotYetTaken() {
+  const QString list = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Список класса: «Фамилия Имя» в каждой строке"),
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+      QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+  if (list.isEmpty()) {
+    return;
+  }
+  QFile file(list);
+  if (!file.open(QIODevice::ReadOnly)) {
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("Список класса нельзя прочитать: %1").arg(list));
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  const QString klass = classes_->currentData().toString();
+  const std::vector<std::string> missing = journal::NotYetTaken(
+      model_->document(), std::string_view(bytes.constData(), bytes.size()), klass.toStdString());
+  const QString which = klass.isEmpty() ? QStringLiteral("во всех классах")
+                                        : QStringLiteral("в классе %1").arg(klass);
+  QString text;
+  if (missing.empty()) {
+    text = QStringLiteral("Все ученики из списка прошли тест (%1).").arg(which);
+  } else {
+    text = QStringLiteral("Ещё не прошли тест (%1): %2.\n\n").arg(which).arg(missing.size());
+    for (const std::string& name : missing) {
+      text += Qs(name) + QLatin1Char('\n');
+    }
+  }
+  QMessageBox::information(this, windowTitle(), text);
 }
 
 void JournalWindow::SavePdfAs() {

@@ -78,6 +78,8 @@ class JournalWindow : public QMainWindow {
   // after telling why.
   bool WriteExport(const QString& path, const std::string& bytes);
   void SavePdfAs();
+  // Who of a class list has no record yet, for the class chosen in the filter.
+  void ShowNotYetTaken();
   SheetContent Sheet() const;
 
   JournalModel* model_;

@@ -73,6 +73,13 @@ Summary Summarize(const Document& document, const std::vector<std::size_t>& rows
 // The classes written in the document, each by the spelling seen most often, in school order.
 std::vector<std::string> Classes(const Document& document);
 
+// The pupils of a class list who have no record yet, in the list's order. The list is a text
+// file, UTF-8 or Windows-1251, one pupil a line: surname, then first name ("Иванова Мария");
+// blank lines are skipped. A pupil has taken the test when a record has that surname and first
+// name (case, ё or е and outer spaces aside) and, unless `klass` is empty, that class.
+std::vector<std::string> NotYetTaken(const Document& document, std::string_view classList,
+                                     const std::string& klass);
+
 // The records among rows as CSV for a Russian spreadsheet: UTF-8 with a byte order mark,
 // semicolons, CR LF, quotes only where needed. Lines that are not a record are left out.
 std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows);

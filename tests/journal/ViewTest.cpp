@@ -197,6 +197,19 @@ TEST_F(Repeats, AClassIsShownAsItIsMostOftenSpelt) {
   EXPECT_EQ(Select(document, byKey).size(), 4u);
 }
 
+TEST(ClassList, NamesThoseWithoutARecordInTheClass) {
+  const Document document = Document::Parse(BuildRecord(Figures(" Иванова", "Мария ", "7а", 1, 4)) +
+                                            BuildRecord(Figures("Петров", "Пётр", "7 А", 2, 3)) +
+                                            BuildRecord(Figures("Сидоров", "Иван", "7б", 3, 5)));
+  // UTF-8 and Windows-1251 lines, other case, ё as е, spaces, a blank line.
+  const std::string list =
+      "иванова  мария\r\n" + text::EncodeCp1251("Петров Петр") + "\r\n\r\nСидоров Иван\nКим Ли\n";
+  EXPECT_EQ(NotYetTaken(document, list, "7a"),
+            (std::vector<std::string>{"Сидоров Иван", "Ким Ли"}));
+  EXPECT_EQ(NotYetTaken(document, list, ""), (std::vector<std::string>{"Ким Ли"}));
+  EXPECT_TRUE(NotYetTaken(document, "", "7а").empty());
+}
+
 struct CsvCase {
   const char* name;
   std::string surname;  // as the file holds it, UTF-8
