@@ -5,18 +5,13 @@
 #include <string>
 
 #include "JournalFile.h"
+#include "log/LogFile.h"
 
 namespace journal::file {
 
-namespace {
+using resultlog::file::Wide;
 
-std::wstring Wide(const std::string& utf8) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
+namespace {
 
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   HANDLE file =

@@ -30,6 +30,10 @@ bool LockUnsupported(int code);
 using Deadline = std::chrono::steady_clock::time_point;
 
 char Separator();
+#ifdef _WIN32
+// A UTF-8 path as the wide-character Windows calls take it.
+std::wstring Wide(const std::string& utf8);
+#endif
 std::string Join(const std::string& dir, const std::string& name);
 
 // Pauses between tries of something that cannot be waited on: small at first, growing, and

@@ -69,18 +69,18 @@ SysError FromSystem(int code) {
   return {kind, code};
 }
 
-namespace {
-
-SysError LastError() {
-  return FromSystem(static_cast<int>(GetLastError()));
-}
-
 std::wstring Wide(const std::string& utf8) {
   const int length =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
   return wide;
+}
+
+namespace {
+
+SysError LastError() {
+  return FromSystem(static_cast<int>(GetLastError()));
 }
 
 std::string Utf8(const std::wstring& wide) {
