@@ -33,7 +33,6 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
 void JournalModel::SetDocument(journal::Document document, bool grew) {
   const std::size_t before = document_.entries().size();
   // A last line that was torn may have become a whole record: then the rows start afresh.
-  attempts_ = journal::AttemptNumbers(document);
   // With one attempt a pupil, a new record may stand in for a row shown: the rows start afresh.
   const bool keep =
       grew && before > 0 && filter_.attempts == journal::Attempts::All &&
@@ -44,12 +43,15 @@ void JournalModel::SetDocument(journal::Document document, bool grew) {
     beginResetModel();
     highlight_.stop();
     document_ = std::move(document);
+    attempts_ = {};
+    attempts_.Extend(document_);
     SelectRows();
     endResetModel();
     emit rowsShownChanged();
     return;
   }
   document_ = std::move(document);
+  attempts_.Extend(document_);  // the entries there were keep their places and numbers
   std::vector<std::size_t> added;
   for (const std::size_t i : journal::Select(document_, filter_)) {
     if (i >= before) {
@@ -137,7 +139,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
-  const int attempt = attempts_[rows_[static_cast<std::size_t>(index.row())]];
+  const int attempt = attempts_.numbers()[rows_[static_cast<std::size_t>(index.row())]];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

@@ -53,10 +53,10 @@ class JournalModel : public QAbstractTableModel {
   journal::Document document_;
   journal::Filter filter_;
   std::vector<std::size_t> rows_;
-  std::vector<int> attempts_;  // each entry's attempt of its pupil, from 1
-  QTimer highlight_;           // runs while the rows that arrived last stand out
-  std::size_t newFrom_ = 0;    // the first entry of those rows
-  int sortColumn_ = -1;        // file order
+  journal::AttemptCounter attempts_;  // each entry's attempt of its pupil, from 1
+  QTimer highlight_;                  // runs while the rows that arrived last stand out
+  std::size_t newFrom_ = 0;           // the first entry of those rows
+  int sortColumn_ = -1;               // file order
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 

@@ -249,16 +249,17 @@ std::string PupilKey(const Document& document, const Record& record) {
          ClassKey(document.Text(record.klass));
 }
 
-std::vector<int> AttemptNumbers(const Document& document) {
-  std::vector<int> numbers(document.entries().size(), 0);
-  std::unordered_map<std::string, int> seen;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
+void AttemptCounter::Extend(const Document& document) {
+  for (std::size_t i = numbers_.size(); i < document.entries().size(); ++i) {
     const Entry& e = document.entries()[i];
-    if (e.isRecord) {
-      numbers[i] = ++seen[PupilKey(document, e.record)];
-    }
+    numbers_.push_back(e.isRecord ? ++seen_[PupilKey(document, e.record)] : 0);
   }
-  return numbers;
+}
+
+std::vector<int> AttemptNumbers(const Document& document) {
+  AttemptCounter counter;
+  counter.Extend(document);
+  return counter.numbers();
 }
 
 std::vector<std::size_t> Select(const Document& document, const Filter& filter) {

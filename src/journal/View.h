@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Journal.h"
@@ -40,6 +41,18 @@ std::string PupilKey(const Document& document, const Record& record);
 // For each entry, which attempt of its pupil it is, counting in file order from 1; 0 for lines
 // that are no record.
 std::vector<int> AttemptNumbers(const Document& document);
+
+// The same numbers kept up while a document grows: only the entries added are counted.
+class AttemptCounter {
+ public:
+  // Numbers the document's entries past those numbered so far.
+  void Extend(const Document& document);
+  const std::vector<int>& numbers() const { return numbers_; }
+
+ private:
+  std::vector<int> numbers_;
+  std::unordered_map<std::string, int> seen_;  // pupil: attempts so far
+};
 
 // Indices into the document's entries that the filter lets through, in file order. Lines
 // that are not a record are shown only when nothing is filtered.
