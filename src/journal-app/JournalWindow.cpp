@@ -32,6 +32,7 @@
 #include <algorithm>
 
 #include "journal/Export.h"
+#include "journal/Xlsx.h"
 
 namespace journalapp {
 
@@ -165,6 +166,14 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
   });
   csv->setShortcut(QKeySequence::Save);
+  tools->addAction(QStringLiteral("Сохранить Excel…"), this, [this] {
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить как электронную таблицу"),
+        ExportPath(QStringLiteral("xlsx")), QStringLiteral("Книга Excel (*.xlsx)"));
+    if (!chosen.isEmpty()) {
+      ExportXlsx(chosen);
+    }
+  });
   QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this] {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
       if (QMessageBox::question(this, windowTitle(),
@@ -456,6 +465,16 @@ void JournalWindow::RefreshSummary() {
 
 bool JournalWindow::ExportCsv(const QString& path) {
   return WriteExport(path, model_->Csv());
+}
+
+bool JournalWindow::ExportXlsx(const QString& path) {
+  std::string error;
+  const std::string bytes = journal::ToXlsx(model_->document(), model_->rows(), error);
+  if (bytes.empty()) {
+    ShowMessage(Qs(error));
+    return false;
+  }
+  return WriteExport(path, bytes);
 }
 
 bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {

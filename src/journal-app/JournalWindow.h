@@ -45,6 +45,7 @@ class JournalWindow : public QMainWindow {
   // Reads the open file again when it changed on disk.
   void Reload();
   bool ExportCsv(const QString& path);
+  bool ExportXlsx(const QString& path);
   bool SavePdf(const QString& path);
 
   QString path() const { return path_; }

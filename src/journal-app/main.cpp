@@ -1,5 +1,5 @@
 // The teacher's journal: mathtest-journal [RESULTS_FILE], or with no window
-// mathtest-journal --csv OUT.csv RESULTS_FILE.
+// mathtest-journal --csv|--pdf|--xlsx OUT RESULTS_FILE.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +17,7 @@
 #include "forms/WindowStyle.h"
 #include "journal/Export.h"
 #include "journal/View.h"
+#include "journal/Xlsx.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ const forms::ProgramInfo kProgram{
     "      программой или последний открытый файл\n"
     "  mathtest-journal --csv ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ\n"
     "      все записи файла в CSV для электронной таблицы, без окна\n"
+    "  mathtest-journal --xlsx ВЫХОД.xlsx ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+    "      все записи и итоги в книгу Excel, без окна\n"
     "  mathtest-journal --pdf ВЫХОД.pdf ФАЙЛ_РЕЗУЛЬТАТОВ\n"
     "      лист класса со всеми записями в PDF, без окна\n"
     "  Выгрузка никогда не записывается поверх файла результатов.\n"
@@ -78,6 +81,13 @@ int Export(const QString& option, const QString& out, const QString& in) {
   std::string bytes;
   if (option == QLatin1String("--csv")) {
     bytes = journal::ToCsv(read.document, AllRows(read.document));
+  } else if (option == QLatin1String("--xlsx")) {
+    std::string error;
+    bytes = journal::ToXlsx(read.document, AllRows(read.document), error);
+    if (bytes.empty()) {
+      Say(error);
+      return 1;
+    }
   } else {
     journalapp::SheetContent sheet;
     sheet.document = &read.document;
@@ -96,7 +106,8 @@ int Export(const QString& option, const QString& out, const QString& in) {
 }
 
 bool IsExportOption(const char* arg) {
-  return std::strcmp(arg, "--csv") == 0 || std::strcmp(arg, "--pdf") == 0;
+  return std::strcmp(arg, "--csv") == 0 || std::strcmp(arg, "--pdf") == 0 ||
+         std::strcmp(arg, "--xlsx") == 0;
 }
 
 }  // namespace

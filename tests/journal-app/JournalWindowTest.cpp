@@ -169,6 +169,15 @@ class JournalWindowTest : public QObject {
              QString("Строка 11 не является записью результата: проверено"));
     const std::string csv = Bytes(out);
     QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 4l);  // the header and three records
+    // A spreadsheet into a folder whose name has Cyrillic letters, as a teacher's Documents do.
+    QVERIFY(QDir(dir_.path()).mkpath("Выгрузки"));
+    const QString book = dir_.filePath("Выгрузки/класс 7б.xlsx");
+    run.start(JOURNAL_EXE, {"--xlsx", book, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(Bytes(book).starts_with("PK\x03\x04"));
+    QCOMPARE(QDir(dir_.filePath("Выгрузки")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"класс 7б.xlsx"});
     run.start(JOURNAL_EXE, {"--csv", out, dir_.filePath("нет.txt")});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 1);
@@ -290,6 +299,10 @@ class JournalWindowTest : public QObject {
         << QStringList{"--csv", "{d}/copy.txt", "{d}/old.csv"} << "нет ни одной записи" << 1;
     QTest::newRow("pdf over another results file")
         << QStringList{"--pdf", "{d}/copy.txt", "{r}"} << "записаны результаты тестов" << 1;
+    QTest::newRow("xlsx over the results file")
+        << QStringList{"--xlsx", "{r}", "{r}"} << "сам файл результатов" << 1;
+    QTest::newRow("xlsx from a binary input")
+        << QStringList{"--xlsx", "{d}/out.xlsx", "{d}/binary.bin"} << "нет ни одной записи" << 1;
     QTest::newRow("empty input") << QStringList{"--csv", "{d}/out.csv", "{d}/empty.txt"}
                                  << "нет ни одной записи" << 1;
     QTest::newRow("binary input") << QStringList{"--pdf", "{d}/out.pdf", "{d}/binary.bin"}
@@ -323,6 +336,7 @@ class JournalWindowTest : public QObject {
     QCOMPARE(Bytes(dir_.filePath("copy.txt")), copy);
     QVERIFY(!QFileInfo::exists(dir_.filePath("out.csv")));
     QVERIFY(!QFileInfo::exists(dir_.filePath("out.pdf")));
+    QVERIFY(!QFileInfo::exists(dir_.filePath("out.xlsx")));
     const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(left.filter(".tmp").isEmpty() && left.filter("XXXXXX").isEmpty(),
              qPrintable(left.join(' ')));

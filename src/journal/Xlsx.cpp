@@ -1,0 +1,161 @@
+#include "Xlsx.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "JournalFile.h"
+#include "View.h"
+
+namespace journal {
+
+namespace {
+
+// libxlsxwriter writes a workbook to a path only: it is made in the temporary folder and read
+// back, so that the export reaches its place through the same guarded write as the others.
+std::string TemporaryPath() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  std::random_device random;
+  const auto salt =
+      static_cast<unsigned long long>(random()) ^
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::filesystem::path path = (error ? std::filesystem::path(".") : folder) /
+                                     ("mathtest-journal-" + std::to_string(salt) + ".xlsx");
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+void RemoveFile(const std::string& utf8) {
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), ignored);
+}
+
+const char* const kRecordHeaders[kColumnCount] = {
+    "№", "Фамилия", "Имя", "Класс", "Вариант", "Правильных", "Неправильных", "Всего", "Оценка"};
+constexpr double kRecordWidths[kColumnCount] = {7, 22, 16, 8, 9, 12, 14, 8, 8};
+
+bool IsTextColumn(Column column) {
+  return column == Column::Surname || column == Column::FirstName || column == Column::Klass;
+}
+
+void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document,
+                  const std::vector<std::size_t>& rows) {
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Записи");
+  lxw_format* text = workbook_add_format(book);
+  format_set_num_format(text, "@");  // what a teacher types in later stays text too
+  for (int c = 0; c < kColumnCount; ++c) {
+    const auto column = static_cast<Column>(c);
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                         kRecordWidths[c], IsTextColumn(column) ? text : nullptr);
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kRecordHeaders[c], bold);
+  }
+  worksheet_freeze_panes(sheet, 1, 0);
+  lxw_row_t row = 1;
+  for (const std::size_t i : rows) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      continue;
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+      const auto column = static_cast<Column>(c);
+      const std::string cell = CellText(document, e, column);
+      if (IsTextColumn(column)) {
+        // A text cell is never read as a formula or a number, so "=1+1" and "01" stay as typed.
+        worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), cell.c_str(), text);
+      } else {
+        worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), std::stod(cell), nullptr);
+      }
+    }
+    ++row;
+  }
+}
+
+void WriteSums(lxw_worksheet* sheet, lxw_row_t row, const std::string& name, const Sums& sums,
+               lxw_format* label, lxw_format* mean) {
+  worksheet_write_string(sheet, row, 0, name.c_str(), label);
+  worksheet_write_number(sheet, row, 1, sums.pupils, nullptr);
+  if (sums.pupils > 0) {
+    worksheet_write_number(sheet, row, 2, sums.meanGrade, mean);
+  }
+  for (std::size_t k = 0; k < sums.rightAnswers.size(); ++k) {
+    worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + k), sums.rightAnswers[k],
+                           nullptr);
+  }
+}
+
+void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary) {
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Итоги");
+  lxw_format* text = workbook_add_format(book);
+  format_set_num_format(text, "@");
+  lxw_format* mean = workbook_add_format(book);
+  format_set_num_format(mean, "0.00");
+  const char* const headers[] = {"",
+                                 "Учеников",
+                                 "Средняя оценка",
+                                 "0 правильных",
+                                 "1 правильный",
+                                 "2 правильных",
+                                 "3 правильных",
+                                 "4 правильных",
+                                 "5 правильных"};
+  worksheet_set_column(sheet, 0, 0, 16, text);
+  worksheet_set_column(sheet, 1, 1, 10, nullptr);
+  worksheet_set_column(sheet, 2, 2, 15, nullptr);
+  worksheet_set_column(sheet, 3, 8, 13, nullptr);
+  for (std::size_t c = 0; c < std::size(headers); ++c) {
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), headers[c], bold);
+  }
+  worksheet_freeze_panes(sheet, 1, 1);
+  lxw_row_t row = 1;
+  WriteSums(sheet, row++, "Все ученики", summary.all, bold, mean);
+  std::vector<std::pair<std::string, Sums>> classes(summary.byClass.begin(), summary.byClass.end());
+  std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
+    return CompareClasses(a.first, b.first) < 0;
+  });
+  ++row;
+  for (const auto& [klass, sums] : classes) {
+    WriteSums(sheet, row++, "Класс " + (klass.empty() ? std::string("(без класса)") : klass), sums,
+              text, mean);
+  }
+  ++row;
+  for (const auto& [variant, sums] : summary.byVariant) {
+    WriteSums(sheet, row++, "Вариант " + std::to_string(variant), sums, text, mean);
+  }
+}
+
+}  // namespace
+
+std::string ToXlsx(const Document& document, const std::vector<std::size_t>& rows,
+                   std::string& error) {
+  const std::string path = TemporaryPath();
+  lxw_workbook* book = workbook_new(path.c_str());
+  if (book == nullptr) {
+    error = "Не удалось создать временный файл для выгрузки: " + path;
+    return {};
+  }
+  lxw_format* bold = workbook_add_format(book);
+  format_set_bold(bold);
+  WriteRecords(book, bold, document, rows);
+  WriteSummary(book, bold, Summarize(document, rows));
+  const lxw_error closed = workbook_close(book);
+  if (closed != LXW_NO_ERROR) {
+    RemoveFile(path);
+    error =
+        std::string("Не удалось составить файл электронной таблицы: ") + lxw_strerror(closed) + ".";
+    return {};
+  }
+  file::ReadResult read = file::ReadWhole(path, kMaxFileBytes);
+  RemoveFile(path);
+  if (read.code != 0 || read.bytes.empty()) {
+    error = "Не удалось прочитать составленную выгрузку: " + ReasonInWords(read.code) + ".";
+    return {};
+  }
+  return std::move(read.bytes);
+}
+
+}  // namespace journal

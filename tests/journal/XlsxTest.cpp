@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "../log/LogTestSupport.h"
+#include "ZipRead.h"
+#include "journal/View.h"
+#include "journal/Xlsx.h"
+#include "log/ResultRecord.h"
+
+namespace journal {
+namespace {
+
+using resultlog::BuildRecord;
+using resultlog::testing::Figures;
+
+// The cells of a sheet as "A1=s:text" for text and "B2=n:4" for numbers, text resolved
+// through the shared strings.
+std::map<std::string, std::string> Cells(const std::map<std::string, std::string>& book,
+                                         const std::string& sheet) {
+  std::vector<std::string> strings;
+  const std::string& sst = book.at("xl/sharedStrings.xml");
+  const std::regex si("<si><t(?: xml:space=\"preserve\")?>([^<]*)</t></si>");
+  for (auto it = std::sregex_iterator(sst.begin(), sst.end(), si); it != std::sregex_iterator();
+       ++it) {
+    strings.push_back((*it)[1]);
+  }
+  std::map<std::string, std::string> cells;
+  const std::string& xml = book.at(sheet);
+  const std::regex c("<c r=\"([A-Z]+[0-9]+)\"([^>]*)><v>([^<]*)</v></c>");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), c); it != std::sregex_iterator();
+       ++it) {
+    const std::string value = (*it)[3];
+    cells[(*it)[1]] = (*it)[2].str().find(" t=\"s\"") != std::string::npos
+                          ? "s:" + strings.at(std::stoul(value))
+                          : "n:" + value;
+  }
+  return cells;
+}
+
+TEST(Xlsx, KeepsNamesAsTextAndFiguresAsNumbersInTwoSheets) {
+  const Document document =
+      Document::Parse(BuildRecord(Figures("=1+1", "Анна", "01", 2, 4)) + "заметка\r\n" +
+                      BuildRecord(Figures("Ёлкин", "1e5", "7 А", 1, 5)) +
+                      BuildRecord(Figures("Белова", "Мария", "7а", 3, 2)));
+  std::string error;
+  const std::string bytes = ToXlsx(document, Select(document, {}), error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const std::map<std::string, std::string> book = testing::Unzip(bytes);
+  ASSERT_TRUE(book.count("xl/workbook.xml")) << "not a zip of a workbook";
+  EXPECT_NE(book.at("xl/workbook.xml").find("name=\"Записи\""), std::string::npos);
+  EXPECT_NE(book.at("xl/workbook.xml").find("name=\"Итоги\""), std::string::npos);
+
+  const auto records = Cells(book, "xl/worksheets/sheet1.xml");
+  const std::map<std::string, std::string> expected = {
+      {"A1", "s:№"}, {"B1", "s:Фамилия"}, {"I1", "s:Оценка"},  // header
+      {"A2", "n:1"}, {"B2", "s:=1+1"},    {"C2", "s:Анна"},   {"D2", "s:01"},
+      {"E2", "n:2"}, {"F2", "n:4"},       {"G2", "n:1"},      {"H2", "n:5"},
+      {"I2", "n:4"}, {"B3", "s:Ёлкин"},   {"C3", "s:1e5"},    {"D3", "s:7 А"},
+      {"I3", "n:5"}, {"A4", "n:3"},       {"D4", "s:7а"},     {"I4", "n:2"}};
+  for (const auto& [cell, value] : expected) {
+    EXPECT_EQ(records.count(cell) ? records.at(cell) : "(none)", value) << cell;
+  }
+  EXPECT_EQ(records.count("A5"), 0u) << "the note is no row of the sheet";
+  const std::string& sheet = book.at("xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
+  EXPECT_NE(sheet.find("<col min=\"2\" max=\"2\" width=\"22"), std::string::npos);
+  EXPECT_NE(book.at("xl/styles.xml").find("<b/>"), std::string::npos);  // the bold header
+
+  // The sums: three pupils, "7 А" and "7а" one class.
+  const auto sums = Cells(book, "xl/worksheets/sheet2.xml");
+  EXPECT_EQ(sums.at("A2"), "s:Все ученики");
+  EXPECT_EQ(sums.at("B2"), "n:3");
+  EXPECT_EQ(sums.at("C2").substr(0, 6), "n:3.66");
+  EXPECT_EQ(sums.at("A4"), "s:Класс 01");
+  EXPECT_EQ(sums.at("A5"), "s:Класс 7 А");  // as first written, both spellings seen once
+  EXPECT_EQ(sums.at("B5"), "n:2");
+  EXPECT_EQ(sums.count("A6"), 0u);
+  EXPECT_EQ(sums.at("A7"), "s:Вариант 1");
+}
+
+}  // namespace
+}  // namespace journal
