@@ -71,15 +71,22 @@ bool OnlySpaces(std::string_view text) {
 
 class Parser {
  public:
-  Parser(std::string_view bytes, std::vector<Entry>& entries)
-      : bytes_(bytes), cp1251_(false), utf8_(true), entries_(entries) {}
+  using Resume = Document::ReadPoint;
 
-  std::size_t Run() {
-    std::size_t at = 0;
-    std::size_t line = 1;
+  Parser(std::string_view bytes, std::vector<Entry>& entries, std::size_t records)
+      : bytes_(bytes), cp1251_(false), utf8_(true), entries_(entries), records_(records) {}
+
+  // Reads the lines from `from` to the end; returns where to read from when more is written.
+  Resume Run(const Resume& from) {
+    std::size_t at = from.at;
+    std::size_t line = from.line;
+    Resume resume = from;
     std::size_t nextCr = Find('\r', at);
     std::size_t nextLf = Find('\n', at);
     while (at < bytes_.size()) {
+      if (pendingLine_ == 0) {
+        resume = {at, line, entries_.size(), records_};
+      }
       // A line ends at CR LF, at a bare LF, or at a lone CR.
       if (nextCr < at) {
         nextCr = Find('\r', at);
@@ -93,12 +100,19 @@ class Parser {
           bytes_[end + 1] == '\n') {
         ++end;
       }
+      // A line is done once its end is read; a CR last may yet be the start of a CR LF.
+      const bool open = end >= bytes_.size() || (end + 1 == bytes_.size() && bytes_[end] == '\r');
       at = end + 1;
       ++line;
+      if (!open && pendingLine_ == 0) {
+        resume = {std::min(at, bytes_.size()), line, entries_.size(), records_};
+      }
     }
     Abandon();
-    return records_;
+    return resume;
   }
+
+  std::size_t records() const { return records_; }
 
  private:
   // Most lines differ from a marker in their first byte: that is checked before the rest.
@@ -252,20 +266,55 @@ class Parser {
   const Markers utf8_;
   bool lineUtf8_ = false;  // the encoding of the line being read
   std::vector<Entry>& entries_;
+  std::size_t records_ = 0;
   Record record_;
   std::size_t pendingLine_ = 0;  // where the record being read started; 0 when none
   int expected_ = 0;             // lines 2 to 5 read so far
-  std::size_t records_ = 0;
 };
+
+// Room for the entries of `bytes` and more: a record takes five lines.
+std::size_t EntryRoom(std::string_view bytes) {
+  const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  return lines / 5 + lines / 80 + 256;
+}
 
 }  // namespace
 
 Document Document::Parse(std::string bytes) {
   Document document;
   document.bytes_ = std::move(bytes);
-  document.entries_.reserve(document.bytes_.size() / 100);
-  document.records_ = Parser(document.bytes_, document.entries_).Run();
+  document.entries_.reserve(EntryRoom(document.bytes_));
+  Parser parser(document.bytes_, document.entries_, 0);
+  document.resume_ = parser.Run({});
+  document.records_ = parser.records();
   return document;
+}
+
+std::size_t Document::Append(std::string_view more) {
+  if (more.empty()) {
+    return entries_.size();
+  }
+  if (bytes_.capacity() - bytes_.size() < more.size()) {
+    // Grown by a sixteenth at a time rather than doubled: a large file stays near its size.
+    std::string larger;
+    larger.reserve(bytes_.size() + more.size() + bytes_.size() / 16 + (64 << 10));
+    larger.append(bytes_);
+    bytes_.swap(larger);
+  }
+  bytes_.append(more);
+  const std::size_t kept = resume_.entries;
+  entries_.resize(kept);
+  const std::size_t room = kept + EntryRoom(more);
+  if (entries_.capacity() < room) {
+    std::vector<Entry> larger;
+    larger.reserve(room + kept / 16);
+    larger.assign(entries_.begin(), entries_.end());
+    entries_.swap(larger);
+  }
+  Parser parser(bytes_, entries_, resume_.records);
+  resume_ = parser.Run(resume_);
+  records_ = parser.records();
+  return kept;
 }
 
 std::string Document::Text(Span span) const {
@@ -336,6 +385,27 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
     outcome.ok = true;
     outcome.document = Document::Parse(std::move(read.bytes));
   }
+  return outcome;
+}
+
+FollowOutcome ReadFollowing(const std::string& path, const Document& current, std::uint64_t limit) {
+  FollowOutcome outcome;
+  const std::string_view known = current.bytes();
+  if (!known.empty()) {
+    // The last bytes read are read again with the new ones: a file replaced by another one
+    // of at least the same size shows by them.
+    const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
+    file::ReadResult read = file::ReadFrom(path, known.size() - overlap, limit);
+    if (read.code == 0 && !read.notAFile && !read.tooLarge && read.size >= known.size() &&
+        read.bytes.size() >= overlap &&
+        std::string_view(read.bytes).substr(0, overlap) == known.substr(known.size() - overlap)) {
+      outcome.grew = true;
+      outcome.more = std::move(read.bytes);
+      outcome.more.erase(0, overlap);
+      return outcome;
+    }
+  }
+  outcome.whole = ReadResultsFile(path, limit);
   return outcome;
 }
 

@@ -46,6 +46,21 @@ struct Entry {
 class Document {
  public:
   static Document Parse(std::string bytes);
+  // Reads what was written past the end: the bytes are added and parsed from the last line
+  // that was whole with no record open before it. Returns how many entries stayed as they
+  // were; those past them were read again (a record the last read found cut short).
+  std::size_t Append(std::string_view more);
+  // How many entries stay as they are whatever is appended.
+  std::size_t settled() const { return resume_.entries; }
+
+  // Where reading may start again once more is written: a line start with no record open
+  // before it, and what was read up to there.
+  struct ReadPoint {
+    std::size_t at = 0;
+    std::size_t line = 1;
+    std::size_t entries = 0;
+    std::size_t records = 0;
+  };
 
   const std::vector<Entry>& entries() const { return entries_; }
   std::size_t recordCount() const { return records_; }
@@ -65,6 +80,7 @@ class Document {
   std::string bytes_;
   std::vector<Entry> entries_;
   std::size_t records_ = 0;
+  ReadPoint resume_;  // where Append reads on from
 };
 
 // Reads a results file, opened for reading only and shared, so the test program can go on
@@ -76,6 +92,17 @@ struct ReadOutcome {
 };
 inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit = kMaxFileBytes);
+
+// What a results file read before holds now: when it only grew, the bytes written since it
+// was read (from the end of `current`); otherwise, shortened or replaced, the whole file read
+// again.
+struct FollowOutcome {
+  bool grew = false;
+  std::string more;   // when it grew
+  ReadOutcome whole;  // when it did not
+};
+FollowOutcome ReadFollowing(const std::string& path, const Document& current,
+                            std::uint64_t limit = kMaxFileBytes);
 
 // A system error code in words a teacher understands, the code after them for an
 // administrator: "нет доступа (код 5)".

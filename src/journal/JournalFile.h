@@ -20,6 +20,9 @@ struct ReadResult {
   std::string bytes;
 };
 ReadResult ReadWhole(const std::string& path, std::uint64_t limit);
+// The bytes from offset `from` to the end, the same way; `size` is the whole file's. The
+// whole file is read into room for what may be appended to it later.
+ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit);
 
 // Whether both paths name one existing file, however each is written.
 bool SameFile(const std::string& a, const std::string& b);

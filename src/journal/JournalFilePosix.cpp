@@ -11,6 +11,10 @@
 namespace journal::file {
 
 ReadResult ReadWhole(const std::string& path, std::uint64_t limit) {
+  return ReadFrom(path, 0, limit);
+}
+
+ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit) {
   ReadResult result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -29,10 +33,19 @@ ReadResult ReadWhole(const std::string& path, std::uint64_t limit) {
     result.tooLarge = true;
     return result;
   }
-  result.bytes.resize(static_cast<std::size_t>(info.st_size));
+  if (result.size <= from) {
+    ::close(fd);
+    return result;
+  }
+  const auto wanted = static_cast<std::size_t>(result.size - from);
+  if (from == 0) {
+    result.bytes.reserve(wanted + wanted / 16 + (64 << 10));
+  }
+  result.bytes.resize(wanted);
   std::size_t got = 0;
   while (got < result.bytes.size()) {
-    const ssize_t n = ::read(fd, result.bytes.data() + got, result.bytes.size() - got);
+    const ssize_t n = ::pread(fd, result.bytes.data() + got, result.bytes.size() - got,
+                              static_cast<off_t>(from + got));
     if (n < 0 && errno == EINTR) {
       continue;
     }

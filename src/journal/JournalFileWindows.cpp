@@ -28,6 +28,10 @@ bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 ReadResult ReadWhole(const std::string& path, std::uint64_t limit) {
+  return ReadFrom(path, 0, limit);
+}
+
+ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit) {
   ReadResult result;
   HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -53,7 +57,17 @@ ReadResult ReadWhole(const std::string& path, std::uint64_t limit) {
     result.tooLarge = true;
     return result;
   }
-  result.bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  LARGE_INTEGER start{};
+  start.QuadPart = static_cast<LONGLONG>(from);
+  if (result.size <= from || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    CloseHandle(file);
+    return result;
+  }
+  const auto wanted = static_cast<std::size_t>(result.size - from);
+  if (from == 0) {
+    result.bytes.reserve(wanted + wanted / 16 + (64 << 10));
+  }
+  result.bytes.resize(wanted);
   std::size_t got = 0;
   while (got < result.bytes.size()) {
     DWORD n = 0;

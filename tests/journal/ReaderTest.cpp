@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "../log/LogTestSupport.h"
@@ -20,8 +21,7 @@ std::string Cp(std::string_view utf8) {
 
 // What a reader makes of a file: "R<line>:<surname>/<first name>/<class>/<variant>/<right>"
 // for each record, "X<line>:<text>" for each line that is not one.
-std::string Read(const std::string& bytes) {
-  const Document d = Document::Parse(bytes);
+std::string Read(const Document& d) {
   std::string out;
   for (const Entry& e : d.entries()) {
     if (e.isRecord) {
@@ -40,6 +40,10 @@ std::string Read(const std::string& bytes) {
     }
   }
   return out;
+}
+
+std::string Read(const std::string& bytes) {
+  return Read(Document::Parse(bytes));
 }
 
 const std::string kA = BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 4));
@@ -69,6 +73,24 @@ TEST_P(Shapes, AreReadAsTheyStand) {
   EXPECT_EQ(Read(GetParam().bytes), GetParam().read);
 }
 
+// A file followed while it is written, cut anywhere (inside a line, between CR and LF, inside
+// a UTF-8 letter), reads as the whole file read at once.
+TEST_P(Shapes, ReadTheSameWhenWrittenInTwoParts) {
+  const std::string& bytes = GetParam().bytes;
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    Document d = Document::Parse(bytes.substr(0, cut));
+    const std::size_t before = d.entries().size();
+    const std::size_t kept = d.Append(bytes.substr(cut));
+    EXPECT_LE(kept, before);
+    ASSERT_EQ(Read(d), GetParam().read) << "cut at " << cut;
+    std::size_t number = 0;
+    for (const Entry& e : d.entries()) {
+      EXPECT_EQ(e.number, e.isRecord ? ++number : 0) << "cut at " << cut;
+    }
+    EXPECT_EQ(d.recordCount(), number);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tolerated, Shapes,
     ::testing::Values(
@@ -84,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"TextGluedAfterANumber", Replace(kA, Cp("Оценка 4 "), Cp("Оценка 4 проверено")),
               kReadA},
         Shape{"TornLastRecord", kA + kB.substr(0, 70),
-              kReadA +
-                  "T6:фамилия   Вв в    Имя   klass=10авариант=  3 |правильных 0 |неправил "},
+              kReadA + "T6:фамилия   Вв в    Имя   klass=10авариант=  3 |правильных 0 |неправил "},
         Shape{"TornRecordBetweenWholeOnes", kA.substr(0, 40) + "\r\n" + kB,
               "X1:фамилия  Аааа   Имя Бббб  klass=7бвариан R2: Вв в //10а/3/0/5/5/0 "},
         Shape{"TeacherNote", Cp("проверено 12.05") + "\r\n" + kA,
@@ -139,6 +160,38 @@ TEST_F(ReadFile, ReadsAFileWithoutChangingIt) {
   ASSERT_TRUE(outcome.ok) << outcome.message;
   EXPECT_EQ(outcome.document.recordCount(), 2u);
   EXPECT_EQ(resultlog::testing::ReadFile(dir.path() / "rez.txt"), kA + kB);
+}
+
+// Following a file reads only what was appended; a file shortened, or replaced by another as
+// long or longer, is read whole again.
+TEST_F(ReadFile, FollowingReadsOnlyWhatWasAppended) {
+  const auto path = dir.path() / "rez.txt";
+  resultlog::testing::WriteFile(path, kA);
+  ReadOutcome first = ReadResultsFile(Path("rez.txt"));
+  ASSERT_TRUE(first.ok);
+  resultlog::testing::WriteFile(path, kA + kB);
+  FollowOutcome grown = ReadFollowing(Path("rez.txt"), first.document);
+  ASSERT_TRUE(grown.grew);
+  EXPECT_EQ(grown.more, kB);
+
+  const std::string other = Replace(kA, Cp("Аааа"), Cp("Яяяя"));  // as long, another pupil
+  struct Case {
+    const char* name;
+    std::string now;
+  };
+  for (const Case& c : {Case{"shortened", kA.substr(0, 30)}, Case{"replaced", other},
+                        Case{"replaced and longer", other + kB}, Case{"emptied", ""}}) {
+    resultlog::testing::WriteFile(path, c.now);
+    const FollowOutcome read = ReadFollowing(Path("rez.txt"), first.document);
+    EXPECT_FALSE(read.grew) << c.name;
+    ASSERT_TRUE(read.whole.ok) << c.name;
+    EXPECT_EQ(read.whole.document.bytes(), c.now) << c.name;
+  }
+  std::filesystem::remove(path);
+  const FollowOutcome gone = ReadFollowing(Path("rez.txt"), first.document);
+  EXPECT_FALSE(gone.grew);
+  EXPECT_FALSE(gone.whole.ok);
+  EXPECT_NE(gone.whole.message.find("не найден"), std::string::npos);
 }
 
 TEST_F(ReadFile, MissingFileIsToldWhereItWasLookedFor) {
