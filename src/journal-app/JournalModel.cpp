@@ -23,80 +23,78 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
   highlight_.setSingleShot(true);
   highlight_.setInterval(kHighlightMs);
   connect(&highlight_, &QTimer::timeout, this, [this] {
-    if (!rows_.empty()) {
+    if (!rows().empty()) {
       emit dataChanged(index(0, 0), index(rowCount() - 1, journal::kColumnCount - 1),
                        {Qt::BackgroundRole});
     }
   });
 }
 
-void JournalModel::SetDocument(journal::Document document, bool grew) {
-  const std::size_t before = document_.entries().size();
-  // A last line that was torn may have become a whole record: then the rows start afresh.
-  // With one attempt a pupil, a new record may stand in for a row shown: the rows start afresh.
-  const bool keep =
-      grew && before > 0 && filter_.attempts == journal::Attempts::All &&
-      document.entries().size() >= before &&
-      document.entries()[before - 1].isRecord == document_.entries()[before - 1].isRecord &&
-      document.entries()[before - 1].line == document_.entries()[before - 1].line;
-  if (!keep) {
-    beginResetModel();
-    highlight_.stop();
-    document_ = std::move(document);
-    attempts_ = {};
-    attempts_.Extend(document_);
-    SelectRows();
-    endResetModel();
-    emit rowsShownChanged();
-    return;
-  }
-  document_ = std::move(document);
-  attempts_.Extend(document_);  // the entries there were keep their places and numbers
-  std::vector<std::size_t> added;
-  for (const std::size_t i : journal::Select(document_, filter_)) {
-    if (i >= before) {
-      added.push_back(i);
-    }
-  }
-  if (!added.empty()) {
-    // Rows that just arrived stand out for a while; more arriving meanwhile join them.
-    if (!highlight_.isActive()) {
-      newFrom_ = before;
-    }
-    highlight_.start();
-    emit rowsArriving();
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
-    rows_.insert(rows_.end(), added.begin(), added.end());
-    endInsertRows();
-    Resort();
-    emit rowsArrived();
-  }
-  emit rowsShownChanged();
-}
-
-void JournalModel::SetFilter(journal::Filter filter) {
+void JournalModel::SetDocument(journal::Document document) {
   beginResetModel();
-  filter_ = std::move(filter);
-  SelectRows();
+  highlight_.stop();
+  table_.Reset(std::move(document));
   endResetModel();
   emit rowsShownChanged();
 }
 
-void JournalModel::SelectRows() {
-  rows_ = journal::Select(document_, filter_);
-  if (sortColumn_ >= 0) {
-    journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
-                  sortOrder_ == Qt::AscendingOrder);
+void JournalModel::Append(std::string_view more) {
+  const std::size_t before = document().entries().size();
+  firstNew_ = document().settled();
+  arriving_ = false;
+  if (!table_.Append(more, *this)) {
+    // A record cut short at the last read was no record: the rows were counted afresh.
+    beginResetModel();
+    highlight_.stop();
+    endResetModel();
+  }
+  if (arriving_) {
+    arriving_ = false;
+    emit rowsArrived();
+  }
+  if (document().entries().size() != before || highlight_.isActive()) {
+    emit rowsShownChanged();
   }
 }
 
+void JournalModel::Removing(std::size_t row) {
+  beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
+}
+
+void JournalModel::Removed() {
+  endRemoveRows();
+}
+
+void JournalModel::Inserting(std::size_t row) {
+  if (!arriving_) {
+    arriving_ = true;
+    emit rowsArriving();
+    // Rows that just arrived stand out for a while; more arriving meanwhile join them.
+    if (!highlight_.isActive()) {
+      newFrom_ = firstNew_;
+    }
+    highlight_.start();
+  }
+  beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
+}
+
+void JournalModel::Inserted() {
+  endInsertRows();
+}
+
+void JournalModel::SetFilter(journal::Filter filter) {
+  beginResetModel();
+  table_.SetFilter(std::move(filter));
+  endResetModel();
+  emit rowsShownChanged();
+}
+
 const journal::Entry& JournalModel::EntryAt(int row) const {
-  return document_.entries()[rows_[static_cast<std::size_t>(row)]];
+  return document().entries()[rows()[static_cast<std::size_t>(row)]];
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows().size());
 }
 
 int JournalModel::columnCount(const QModelIndex& parent) const {
@@ -112,7 +110,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
   if (!e.isRecord) {
     // A line that is no record, or a record cut short: marked, with its line number, its text
     // across the row (the whole of it a hover away).
-    QString text = Qs(document_.Text(e.text));
+    QString text = Qs(document().Text(e.text));
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "))
         .replace(QLatin1Char('\n'), QStringLiteral(" / "))
         .replace(QLatin1Char('\r'), QStringLiteral(" / "));
@@ -139,16 +137,16 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
-  const int attempt = attempts_.numbers()[rows_[static_cast<std::size_t>(index.row())]];
+  const int attempt = table_.attempt(rows()[static_cast<std::size_t>(index.row())]);
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
       // A pupil's later attempts are marked beside the name.
       if (column == journal::Column::Surname && attempt > 1) {
-        return Qs(journal::CellText(document_, e, column)) +
+        return Qs(journal::CellText(document(), e, column)) +
                QStringLiteral(" · %1-я попытка").arg(attempt);
       }
-      return Qs(journal::CellText(document_, e, column));
+      return Qs(journal::CellText(document(), e, column));
     case Qt::ForegroundRole:
       return attempt > 1 && column == journal::Column::Surname ? QVariant(QColor(90, 90, 90))
                                                                : QVariant();
@@ -172,26 +170,21 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void JournalModel::sort(int column, Qt::SortOrder order) {
-  sortColumn_ = column;
-  sortOrder_ = order;
-  Resort();
-}
-
-void JournalModel::Resort() {
-  if (sortColumn_ < 0) {
-    return;
-  }
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<std::size_t> entries;
+  entries.reserve(static_cast<std::size_t>(before.size()));
   for (const QModelIndex& index : before) {
-    entries.push_back(rows_[static_cast<std::size_t>(index.row())]);
+    entries.push_back(rows()[static_cast<std::size_t>(index.row())]);
   }
-  journal::Sort(document_, rows_, static_cast<journal::Column>(sortColumn_),
-                sortOrder_ == Qt::AscendingOrder);
+  table_.SetOrder(column < 0 ? std::nullopt
+                             : std::optional<journal::Column>(static_cast<journal::Column>(column)),
+                  order == Qt::AscendingOrder);
   std::unordered_map<std::size_t, int> rowOf;
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
-    rowOf[rows_[r]] = static_cast<int>(r);
+  if (!entries.empty()) {
+    for (std::size_t r = 0; r < rows().size(); ++r) {
+      rowOf[rows()[r]] = static_cast<int>(r);
+    }
   }
   QModelIndexList after;
   for (std::size_t k = 0; k < entries.size(); ++k) {

@@ -5,29 +5,35 @@
 
 #include <vector>
 
-#include "journal/View.h"
+#include <string_view>
+
+#include "journal/Table.h"
 
 namespace journalapp {
 
 // The table of the journal: the rows of a document that the filter lets through, sorted as the
 // teacher chose. The rules (filter, order, sums) are the journal library's; this only shows them.
-class JournalModel : public QAbstractTableModel {
+class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   Q_OBJECT
 
  public:
   explicit JournalModel(QObject* parent = nullptr);
 
-  // A newly read document. When it only grew (pupils finished since), new rows are inserted
-  // and the rows there were stay, with the teacher's selection; otherwise the table restarts.
-  void SetDocument(journal::Document document, bool grew);
+  // A document read whole: the table starts afresh.
+  void SetDocument(journal::Document document);
+  // What was appended to the file since: each new row is inserted at its sorted place and
+  // the rows there were stay, with the teacher's selection.
+  void Append(std::string_view more);
   void SetFilter(journal::Filter filter);
 
-  const journal::Document& document() const { return document_; }
-  const std::vector<std::size_t>& rows() const { return rows_; }
-  const journal::Filter& filter() const { return filter_; }
+  const journal::Document& document() const { return table_.document(); }
+  const std::vector<std::size_t>& rows() const { return table_.rows(); }
+  const journal::Filter& filter() const { return table_.filter(); }
   const journal::Entry& EntryAt(int row) const;
-  journal::Summary Summary() const { return journal::Summarize(document_, rows_); }
-  std::string Csv() const { return journal::ToCsv(document_, rows_); }
+  journal::Summary Summary() const { return table_.summary(); }
+  std::vector<std::string> Classes() const { return table_.classes(); }
+  std::size_t NotesShown() const { return table_.notes(); }
+  std::string Csv() const { return journal::ToCsv(document(), rows()); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +43,7 @@ class JournalModel : public QAbstractTableModel {
 
   static constexpr int kHighlightMs = 30000;  // how long rows that arrived stand out
   bool highlighted(int row) const {
-    return highlight_.isActive() && rows_[static_cast<std::size_t>(row)] >= newFrom_;
+    return highlight_.isActive() && rows()[static_cast<std::size_t>(row)] >= newFrom_;
   }
 
  signals:
@@ -47,17 +53,16 @@ class JournalModel : public QAbstractTableModel {
   void rowsArrived();
 
  private:
-  void SelectRows();
-  void Resort();
+  void Removing(std::size_t row) override;
+  void Removed() override;
+  void Inserting(std::size_t row) override;
+  void Inserted() override;
 
-  journal::Document document_;
-  journal::Filter filter_;
-  std::vector<std::size_t> rows_;
-  journal::AttemptCounter attempts_;  // each entry's attempt of its pupil, from 1
-  QTimer highlight_;                  // runs while the rows that arrived last stand out
-  std::size_t newFrom_ = 0;           // the first entry of those rows
-  int sortColumn_ = -1;               // file order
-  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  journal::Table table_;
+  QTimer highlight_;          // runs while the rows that arrived last stand out
+  std::size_t newFrom_ = 0;   // the first entry of those rows
+  bool arriving_ = false;     // rowsArriving was told for this append
+  std::size_t firstNew_ = 0;  // the first entry this append may add
 };
 
 }  // namespace journalapp

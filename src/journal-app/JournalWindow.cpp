@@ -338,7 +338,7 @@ void JournalWindow::OpenFile(const QString& path) {
   path_ = QFileInfo(path).absoluteFilePath();
   size_ = -1;
   fileNotice_.clear();
-  model_->SetDocument(journal::Document::Parse({}), false);
+  model_->SetDocument(journal::Document::Parse({}));
   modified_ = {};
   setWindowTitle(QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_)));
   // The folder is watched too, so a file that appears later is read at once.
@@ -359,42 +359,55 @@ void JournalWindow::Reload() {
   if (info.exists() && info.size() == size_ && info.lastModified() == modified_) {
     return;  // unchanged
   }
-  const journal::ReadOutcome read =
-      journal::ReadResultsFile(QDir::toNativeSeparators(path_).toStdString());
-  if (!read.ok) {
+  // Only what was appended is read, unless the file was shortened or replaced.
+  journal::FollowOutcome read =
+      journal::ReadFollowing(QDir::toNativeSeparators(path_).toStdString(), model_->document());
+  modified_ = info.lastModified();
+  if (read.grew) {
+    const std::size_t records = model_->document().recordCount();
+    model_->Append(read.more);
+    size_ = static_cast<qint64>(model_->document().bytes().size());
+    if (model_->document().recordCount() > records) {
+      fileNotice_.clear();
+    }
+    RefreshNotice();
+    RefreshClasses();
+    pages_->setCurrentIndex(1);
+    return;
+  }
+  if (!read.whole.ok) {
     size_ = -1;
     const bool missing = !info.exists();
-    ShowMessage(Qs(read.message) +
+    ShowMessage(Qs(read.whole.message) +
                 (missing ? QStringLiteral("\n\nФайл появится, когда первый ученик "
                                           "закончит тест. Другой файл можно открыть "
                                           "кнопкой «Открыть…» или перетащить в это окно.")
                          : QString()));
-    model_->SetDocument(journal::Document::Parse({}), false);
+    model_->SetDocument(journal::Document::Parse({}));
     return;
   }
-  size_ = info.size();
-  modified_ = info.lastModified();
+  journal::Document& document = read.whole.document;
+  size_ = static_cast<qint64>(document.bytes().size());
   if (!watcher_.files().contains(path_)) {
     watcher_.addPath(path_);
   }
   const journal::Document& before = model_->document();
-  const bool grew = read.document.Extends(before);
-  if (!grew && !before.bytes().empty()) {
+  if (!before.bytes().empty() && !document.Extends(before)) {
     fileNotice_ =
-        read.document.bytes().size() < before.bytes().size()
+        document.bytes().size() < before.bytes().size()
             ? QStringLiteral(
                   "Файл результатов стал короче: было записей %1, стало %2. Показано "
                   "то, что в нём сейчас.")
                   .arg(before.recordCount())
-                  .arg(read.document.recordCount())
+                  .arg(document.recordCount())
             : QStringLiteral("Файл результатов заменён другим: показано его новое содержимое.");
-  } else if (grew && read.document.recordCount() > before.recordCount()) {
+  } else if (document.recordCount() > before.recordCount()) {
     fileNotice_.clear();
   }
-  if (read.document.recordCount() == 0) {
+  if (document.recordCount() == 0) {
     fileNotice_ = QStringLiteral("В файле нет ни одной записи результата.");
   }
-  model_->SetDocument(read.document, grew);
+  model_->SetDocument(std::move(document));
   RefreshNotice();
   RefreshClasses();
   pages_->setCurrentIndex(1);
@@ -420,7 +433,7 @@ void JournalWindow::ShowMessage(const QString& text) {
 void JournalWindow::RefreshClasses() {
   const QString chosen = classes_->currentData().toString();
   QStringList items;
-  for (const std::string& k : journal::Classes(model_->document())) {
+  for (const std::string& k : model_->Classes()) {
     items << Qs(k);
   }
   QStringList existing;
@@ -453,10 +466,7 @@ void JournalWindow::RefreshSummary() {
   RefreshNotice();
   const journal::Summary summary = model_->Summary();
   summary_->SetSummary(summary);
-  std::size_t notes = 0;
-  for (const std::size_t i : model_->rows()) {
-    notes += model_->document().entries()[i].isRecord ? 0 : 1;
-  }
+  const std::size_t notes = model_->NotesShown();
   totals_->setText(notes == 0 ? QString()
                               : QStringLiteral("Строк, которые не являются записями: %1 "
                                                "(выделены красным).")

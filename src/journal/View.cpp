@@ -249,11 +249,81 @@ std::string PupilKey(const Document& document, const Record& record) {
          ClassKey(document.Text(record.klass));
 }
 
-void AttemptCounter::Extend(const Document& document) {
-  for (std::size_t i = numbers_.size(); i < document.entries().size(); ++i) {
-    const Entry& e = document.entries()[i];
-    numbers_.push_back(e.isRecord ? ++seen_[PupilKey(document, e.record)] : 0);
+namespace {
+
+// A record's names and class as they stand in the file, with their encodings.
+void Spelled(const Document& document, const Record& r, std::string& key) {
+  key.clear();
+  for (const Span& span : {r.surname, r.firstName, r.klass}) {
+    key += document.Raw(span);
+    key += span.utf8 ? '\1' : '\0';
   }
+}
+
+}  // namespace
+
+void AttemptCounter::Extend(const Document& document) {
+  const std::size_t count = document.entries().size();
+  if (numbers_.capacity() < count) {
+    numbers_.reserve(count + count / 16);
+    pupilOf_.reserve(count + count / 16);
+  }
+  for (std::size_t i = numbers_.size(); i < count; ++i) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      numbers_.push_back(0);
+      pupilOf_.push_back(0);
+      continue;
+    }
+    Spelled(document, e.record, scratch_);
+    auto spelled = spelled_.find(scratch_);
+    if (spelled == spelled_.end()) {
+      const auto [pupil, added] = pupils_.try_emplace(PupilKey(document, e.record),
+                                                      static_cast<std::uint32_t>(attempts_.size()));
+      if (added) {
+        attempts_.push_back(0);
+      }
+      spelled = spelled_.emplace(scratch_, pupil->second).first;
+    }
+    pupilOf_.push_back(spelled->second);
+    numbers_.push_back(++attempts_[spelled->second]);
+  }
+}
+
+void AttemptCounter::Truncate(std::size_t entries) {
+  while (numbers_.size() > entries) {
+    if (numbers_.back() > 0) {
+      --attempts_[pupilOf_.back()];
+    }
+    numbers_.pop_back();
+    pupilOf_.pop_back();
+  }
+}
+
+std::string FoldedText(std::string_view text) {
+  return LowerText(text);
+}
+
+Matcher::Matcher(const Filter& filter)
+    : filter_(filter), search_(LowerText(filter.search)), klass_(ClassKey(filter.klass)) {}
+
+bool Matcher::Passes(const Document& document, const Entry& e) const {
+  if (!e.isRecord) {
+    return !filter_.Any();
+  }
+  if (filter_.variant != 0 && e.record.variant != filter_.variant) {
+    return false;
+  }
+  if (!klass_.empty() && ClassKey(document.Text(e.record.klass)) != klass_) {
+    return false;
+  }
+  return search_.empty() ||
+         LowerText(document.Text(e.record.surname)).find(search_) != std::string::npos ||
+         LowerText(document.Text(e.record.firstName)).find(search_) != std::string::npos;
+}
+
+bool Displaces(Attempts attempts, const Record& held, const Record& next) {
+  return attempts == Attempts::Last || (attempts == Attempts::Best && next.right > held.right);
 }
 
 std::vector<int> AttemptNumbers(const Document& document) {
@@ -266,28 +336,11 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
   std::vector<std::size_t> rows;
   const auto& entries = document.entries();
   rows.reserve(entries.size());
-  const std::string search = LowerText(filter.search);
-  const std::string klass = ClassKey(filter.klass);
+  const Matcher matcher(filter);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (!e.isRecord) {
-      if (!filter.Any()) {
-        rows.push_back(i);
-      }
-      continue;
+    if (matcher.Passes(document, entries[i])) {
+      rows.push_back(i);
     }
-    if (filter.variant != 0 && e.record.variant != filter.variant) {
-      continue;
-    }
-    if (!klass.empty() && ClassKey(document.Text(e.record.klass)) != klass) {
-      continue;
-    }
-    if (!search.empty() &&
-        LowerText(document.Text(e.record.surname)).find(search) == std::string::npos &&
-        LowerText(document.Text(e.record.firstName)).find(search) == std::string::npos) {
-      continue;
-    }
-    rows.push_back(i);
   }
   if (filter.attempts == Attempts::All) {
     return rows;
@@ -299,12 +352,7 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const Entry& e = entries[rows[k]];
     const auto [at, fresh] = chosen.try_emplace(PupilKey(document, e.record), k);
-    if (fresh) {
-      continue;
-    }
-    const Record& held = entries[rows[at->second]].record;
-    if (filter.attempts == Attempts::Last ||
-        (filter.attempts == Attempts::Best && e.record.right > held.right)) {
+    if (!fresh && Displaces(filter.attempts, entries[rows[at->second]].record, e.record)) {
       at->second = k;
     }
   }
@@ -320,33 +368,112 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
   return one;
 }
 
-void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending) {
-  const auto& entries = document.entries();
-  const auto compare = [&](std::size_t x, std::size_t y) {
-    const Entry& a = entries[x];
-    const Entry& b = entries[y];
-    if (a.isRecord != b.isRecord) {
-      return a.isRecord;  // lines that are not a record go last, in file order
+namespace {
+
+void AppendBigEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+    out += static_cast<char>((value >> shift) & 0xFF);
+  }
+}
+
+// Bytes that compare as CompareNames compares the texts: the letters' weights, then the
+// case of each letter, then where ё stands, then the text itself.
+void AppendNameKey(std::string& out, std::string_view text) {
+  std::string byCase;
+  std::string byYo;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = Next(text, i);
+    AppendBigEndian(out, Weight(c), 3);
+    byCase += Lower(c) == c ? '\0' : '\1';
+    byYo += Lower(c) == 0x0451 ? '\1' : '\0';
+  }
+  out.append(3, '\0');  // a text before every longer one it begins
+  out += byCase;
+  out += byYo;
+  out += text;
+}
+
+// Bytes that compare as CompareClasses compares the classes: the number, then the letter.
+void AppendClassKey(std::string& out, std::string_view klass) {
+  std::size_t digits = 0;
+  while (digits < klass.size() && klass[digits] == ' ') {
+    ++digits;
+  }
+  long number = -1;
+  std::size_t end = digits;
+  while (end < klass.size() && klass[end] >= '0' && klass[end] <= '9' && end - digits < 9) {
+    number = (number < 0 ? 0 : number * 10) + (klass[end] - '0');
+    ++end;
+  }
+  AppendBigEndian(out, static_cast<std::uint32_t>(number + 1), 4);
+  AppendNameKey(out, klass.substr(end));
+}
+
+}  // namespace
+
+void SortKeys::Extend(const Document& document) {
+  const bool text =
+      column_ == Column::Surname || column_ == Column::FirstName || column_ == Column::Klass;
+  const std::size_t count = document.entries().size();
+  if (keyOf_.capacity() < count) {
+    keyOf_.reserve(count + count / 16);
+  }
+  for (std::size_t i = keyOf_.size(); i < count; ++i) {
+    const Entry& e = document.entries()[i];
+    if (!text || !e.isRecord) {
+      keyOf_.emplace_back(0, 0);
+      continue;
     }
-    if (!a.isRecord) {
-      return false;
+    const Span span = column_ == Column::Surname     ? e.record.surname
+                      : column_ == Column::FirstName ? e.record.firstName
+                                                     : e.record.klass;
+    scratch_.assign(document.Raw(span));
+    scratch_ += span.utf8 ? '\1' : '\0';
+    auto made = made_.find(scratch_);
+    if (made == made_.end()) {
+      made = made_.emplace(scratch_, std::pair<std::uint32_t, std::uint32_t>{}).first;
+      const auto at = static_cast<std::uint32_t>(arena_.size());
+      if (column_ == Column::Klass) {
+        AppendClassKey(arena_, document.Text(span));
+      } else {
+        AppendNameKey(arena_, document.Text(span));
+      }
+      made->second = {at, static_cast<std::uint32_t>(arena_.size() - at)};
     }
-    int order = 0;
-    switch (column) {
+    keyOf_.push_back(made->second);
+  }
+}
+
+bool SortKeys::Less(const Document& document, std::size_t x, std::size_t y) const {
+  const Entry& a = document.entries()[x];
+  const Entry& b = document.entries()[y];
+  if (a.isRecord != b.isRecord) {
+    return a.isRecord;  // lines that are not a record go last, in file order
+  }
+  int order = 0;
+  if (a.isRecord) {
+    switch (column_) {
       case Column::Surname:
       case Column::FirstName:
-        order = CompareNames(CellText(document, a, column), CellText(document, b, column));
-        break;
       case Column::Klass:
-        order = CompareClasses(CellText(document, a, column), CellText(document, b, column));
+        order = Key(x).compare(Key(y));
         break;
       default:
-        order = Number(a, column) - Number(b, column);
+        order = Number(a, column_) - Number(b, column_);
         break;
     }
-    return ascending ? order < 0 : order > 0;
-  };
-  std::stable_sort(rows.begin(), rows.end(), compare);
+  }
+  if (order != 0) {
+    return ascending_ ? order < 0 : order > 0;
+  }
+  return x < y;
+}
+
+void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending) {
+  SortKeys keys(column, ascending);
+  keys.Extend(document);
+  std::sort(rows.begin(), rows.end(),
+            [&](std::size_t x, std::size_t y) { return keys.Less(document, x, y); });
 }
 
 Summary Summarize(const Document& document, const std::vector<std::size_t>& rows) {

@@ -3,7 +3,9 @@
 // What the journal shows of a document: the rows a filter lets through, in the order the
 // teacher chose, their sums, and their export as CSV.
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,16 +44,67 @@ std::string PupilKey(const Document& document, const Record& record);
 // that are no record.
 std::vector<int> AttemptNumbers(const Document& document);
 
-// The same numbers kept up while a document grows: only the entries added are counted.
+// The same numbers kept up while a document grows: only the entries added are counted. Each
+// spelling of a pupil is folded once, however many records it has.
 class AttemptCounter {
  public:
   // Numbers the document's entries past those numbered so far.
   void Extend(const Document& document);
+  // Forgets the entries from `entries` on, which are to be read again.
+  void Truncate(std::size_t entries);
   const std::vector<int>& numbers() const { return numbers_; }
+  // The pupil of each entry, numbered from 0 in order of appearance.
+  std::uint32_t pupil(std::size_t entry) const { return pupilOf_[entry]; }
 
  private:
   std::vector<int> numbers_;
-  std::unordered_map<std::string, int> seen_;  // pupil: attempts so far
+  std::vector<std::uint32_t> pupilOf_;
+  std::vector<int> attempts_;                               // by pupil: attempts so far
+  std::unordered_map<std::string, std::uint32_t> pupils_;   // by PupilKey
+  std::unordered_map<std::string, std::uint32_t> spelled_;  // by the record's bytes
+  std::string scratch_;
+};
+
+// The text as the search finds it: small letters, ё as е.
+std::string FoldedText(std::string_view text);
+
+// Whether a record passes the filter's class, variant and search (its choice of attempts
+// aside).
+class Matcher {
+ public:
+  explicit Matcher(const Filter& filter);
+  bool Passes(const Document& document, const Entry& entry) const;
+
+ private:
+  const Filter& filter_;
+  std::string search_;  // folded
+  std::string klass_;   // the class's key
+};
+
+// Whether a pupil's later attempt `next` is shown instead of `held`, one attempt a pupil.
+bool Displaces(Attempts attempts, const Record& held, const Record& next);
+
+// The order of rows by a column: the names' and classes' keys are made once per record, so
+// that a comparison compares bytes. Among equals, file order; lines that are no record last.
+class SortKeys {
+ public:
+  explicit SortKeys(Column column, bool ascending = true)
+      : column_(column), ascending_(ascending) {}
+  // Keys for the document's entries past those keyed so far.
+  void Extend(const Document& document);
+  void Truncate(std::size_t entries) { keyOf_.resize(std::min(entries, keyOf_.size())); }
+  bool Less(const Document& document, std::size_t x, std::size_t y) const;
+
+ private:
+  std::string_view Key(std::size_t entry) const {
+    return std::string_view(arena_).substr(keyOf_[entry].first, keyOf_[entry].second);
+  }
+  Column column_;
+  bool ascending_;
+  std::string arena_;                                           // every distinct key once
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> keyOf_;  // by entry: where in the arena
+  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> made_;  // by text
+  std::string scratch_;
 };
 
 // Indices into the document's entries that the filter lets through, in file order. Lines

@@ -88,6 +88,17 @@ class DictionaryOrder : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(DictionaryOrder, PutsTheFirstBeforeTheSecond) {
   EXPECT_LT(CompareNames(GetParam().first, GetParam().second), 0);
   EXPECT_GT(CompareNames(GetParam().second, GetParam().first), 0);
+  // The table's sort keys order them the same, written in either encoding.
+  const std::string second = BuildRecord(Figures(GetParam().second, "", "", 1, 1));
+  const std::string first = BuildRecord(Figures(GetParam().first, "", "", 1, 1));
+  for (const std::string& bytes : {second + first, text::DecodeCp1251(second) + first}) {
+    const Document document = Document::Parse(bytes);
+    std::vector<std::size_t> rows = Select(document, {});
+    Sort(document, rows, Column::Surname, true);
+    EXPECT_EQ(rows, (std::vector<std::size_t>{1, 0}));
+    Sort(document, rows, Column::Surname, false);
+    EXPECT_EQ(rows, (std::vector<std::size_t>{0, 1}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,288 @@
+#include "Table.h"
+
+#include <algorithm>
+
+namespace journal {
+
+namespace {
+
+// The filter's search alone: the class and the variant are checked by the table itself.
+Filter SearchOf(const Filter& filter) {
+  Filter search;
+  search.search = filter.search;
+  return search;
+}
+
+}  // namespace
+
+void Table::Reset(Document document) {
+  document_ = std::move(document);
+  attempts_ = {};
+  attempts_.Extend(document_);
+  spellings_.clear();
+  spelling_.clear();
+  rawSpelling_.clear();
+  classKeys_.clear();
+  class_.clear();
+  spellingOf_.clear();
+  if (column_) {
+    keys_ = std::make_unique<SortKeys>(*column_, ascending_);
+  }
+  Index(0);
+  Rebuild();
+}
+
+void Table::Index(std::size_t from) {
+  const auto& entries = document_.entries();
+  if (spellingOf_.capacity() < entries.size()) {
+    spellingOf_.reserve(entries.size() + entries.size() / 16);
+  }
+  for (std::size_t i = from; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!e.isRecord) {
+      spellingOf_.push_back(0);
+      continue;
+    }
+    // Decoded once for each way a class is written in the file.
+    scratch_.assign(document_.Raw(e.record.klass));
+    scratch_ += e.record.klass.utf8 ? '\1' : '\0';
+    auto raw = rawSpelling_.find(scratch_);
+    if (raw != rawSpelling_.end()) {
+      ++spellings_[raw->second].records;
+      spellingOf_.push_back(raw->second);
+      continue;
+    }
+    std::string text = document_.Text(e.record.klass);
+    auto spelling = spelling_.find(text);
+    if (spelling == spelling_.end()) {
+      spelling = spelling_.emplace(text, static_cast<std::uint32_t>(spellings_.size())).first;
+      auto [klass, added] =
+          class_.try_emplace(ClassKey(text), static_cast<std::uint32_t>(classKeys_.size()));
+      if (added) {
+        classKeys_.push_back(klass->first);
+        byClass_.emplace_back();
+      }
+      spellings_.push_back({std::move(text), klass->second, 0});
+    }
+    rawSpelling_.emplace(scratch_, spelling->second);
+    ++spellings_[spelling->second].records;
+    spellingOf_.push_back(spelling->second);
+  }
+  if (keys_) {
+    keys_->Extend(document_);
+  }
+}
+
+void Table::Rebuild() {
+  rows_.clear();
+  chosen_.clear();
+  all_ = {};
+  byClass_.assign(classKeys_.size(), {});
+  byVariant_.clear();
+  notes_ = 0;
+  const Matcher search(searchFilter_ = SearchOf(filter_));
+  wantedClass_ = filter_.klass.empty() ? std::string() : ClassKey(filter_.klass);
+  const auto& entries = document_.entries();
+  rows_.reserve(entries.size() + entries.size() / 16);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!Admits(i, search)) {
+      continue;
+    }
+    if (filter_.attempts != Attempts::All) {
+      const auto [held, fresh] = chosen_.try_emplace(attempts_.pupil(i), i);
+      if (!fresh && Displaces(filter_.attempts, entries[held->second].record, entries[i].record)) {
+        held->second = i;
+      }
+      continue;
+    }
+    rows_.push_back(i);
+  }
+  if (filter_.attempts != Attempts::All) {
+    for (const auto& [pupil, entry] : chosen_) {
+      rows_.push_back(entry);
+    }
+  }
+  if (keys_ || filter_.attempts != Attempts::All) {
+    std::sort(rows_.begin(), rows_.end(),
+              [this](std::size_t x, std::size_t y) { return Before(x, y); });
+  }
+  for (const std::size_t i : rows_) {
+    Count(i, 1);
+  }
+}
+
+bool Table::Admits(std::size_t entry, const Matcher& search) const {
+  const Entry& e = document_.entries()[entry];
+  if (!e.isRecord) {
+    return !filter_.Any();
+  }
+  if (filter_.variant != 0 && e.record.variant != filter_.variant) {
+    return false;
+  }
+  if (!wantedClass_.empty() && classKeys_[spellings_[spellingOf_[entry]].klass] != wantedClass_) {
+    return false;
+  }
+  return search.Passes(document_, e);
+}
+
+bool Table::Append(std::string_view more, RowObserver& observer) {
+  if (more.empty()) {
+    return true;
+  }
+  const std::size_t settled = document_.settled();
+  const auto& entries = document_.entries();
+  for (std::size_t i = settled; i < entries.size(); ++i) {
+    if (entries[i].isRecord) {
+      // A record whose last line end was still to come: everything is counted afresh.
+      document_.Append(more);
+      Reset(std::move(document_));
+      return false;
+    }
+  }
+  // The lines read half-written last time go, to be read again whole.
+  for (std::size_t i = entries.size(); i-- > settled;) {
+    if (!rows_.empty() && std::binary_search(rows_.begin(), rows_.end(), i,
+                                             [this](auto x, auto y) { return Before(x, y); })) {
+      const std::size_t place = PlaceOf(i);
+      observer.Removing(place);
+      rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(place));
+      Count(i, -1);
+      observer.Removed();
+    }
+  }
+  document_.Append(more);
+  attempts_.Truncate(settled);
+  spellingOf_.resize(settled);
+  if (keys_) {
+    keys_->Truncate(settled);
+  }
+  attempts_.Extend(document_);
+  const std::size_t before = settled;
+  Index(before);
+  const Matcher search(searchFilter_);
+  for (std::size_t i = before; i < entries.size(); ++i) {
+    if (!Admits(i, search)) {
+      continue;
+    }
+    if (filter_.attempts != Attempts::All) {
+      const auto [held, fresh] = chosen_.try_emplace(attempts_.pupil(i), i);
+      if (!fresh) {
+        if (!Displaces(filter_.attempts, entries[held->second].record, entries[i].record)) {
+          continue;
+        }
+        // The pupil's row shown so far gives way to this attempt.
+        const std::size_t place = PlaceOf(held->second);
+        observer.Removing(place);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(place));
+        Count(held->second, -1);
+        observer.Removed();
+        held->second = i;
+      }
+    }
+    const auto at = std::upper_bound(rows_.begin(), rows_.end(), i,
+                                     [this](std::size_t x, std::size_t y) { return Before(x, y); });
+    const auto place = static_cast<std::size_t>(at - rows_.begin());
+    observer.Inserting(place);
+    rows_.insert(at, i);
+    Count(i, 1);
+    observer.Inserted();
+  }
+  return true;
+}
+
+void Table::SetFilter(Filter filter) {
+  filter_ = std::move(filter);
+  Rebuild();
+}
+
+void Table::SetOrder(std::optional<Column> column, bool ascending) {
+  column_ = column;
+  ascending_ = ascending;
+  keys_.reset();
+  if (column) {
+    keys_ = std::make_unique<SortKeys>(*column, ascending);
+    keys_->Extend(document_);
+  }
+  std::sort(rows_.begin(), rows_.end(),
+            [this](std::size_t x, std::size_t y) { return Before(x, y); });
+}
+
+std::size_t Table::PlaceOf(std::size_t entry) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(rows_.begin(), rows_.end(), entry,
+                       [this](std::size_t x, std::size_t y) { return Before(x, y); }) -
+      rows_.begin());
+}
+
+void Table::Count(std::size_t entry, int sign) {
+  const Entry& e = document_.entries()[entry];
+  if (!e.isRecord) {
+    notes_ = static_cast<std::size_t>(static_cast<long long>(notes_) + sign);
+    return;
+  }
+  const auto add = [&](Tally& tally) {
+    tally.pupils += sign;
+    tally.grades += sign * e.record.grade;
+    tally.right[static_cast<std::size_t>(std::clamp(e.record.right, 0, 5))] += sign;
+  };
+  add(all_);
+  add(byClass_[spellings_[spellingOf_[entry]].klass]);
+  add(byVariant_[e.record.variant]);
+}
+
+Sums Table::SumsOf(const Tally& tally) const {
+  Sums sums;
+  sums.pupils = tally.pupils;
+  sums.meanGrade = tally.pupils > 0 ? static_cast<double>(tally.grades) / tally.pupils : 0;
+  sums.rightAnswers = tally.right;
+  return sums;
+}
+
+std::vector<std::string> Table::Names() const {
+  // Each class by the spelling with the most records, the first written among equals.
+  std::vector<std::string> names(classKeys_.size());
+  std::vector<int> most(classKeys_.size(), 0);
+  for (const Spelling& s : spellings_) {
+    if (s.records > most[s.klass]) {
+      most[s.klass] = s.records;
+      names[s.klass] = s.text;
+    }
+  }
+  return names;
+}
+
+Summary Table::summary() const {
+  Summary summary;
+  summary.all = SumsOf(all_);
+  const std::vector<std::string> names = Names();
+  for (std::size_t k = 0; k < byClass_.size(); ++k) {
+    if (byClass_[k].pupils > 0) {
+      summary.byClass[names[k]] = SumsOf(byClass_[k]);
+    }
+  }
+  for (const auto& [variant, tally] : byVariant_) {
+    if (tally.pupils > 0) {
+      summary.byVariant[variant] = SumsOf(tally);
+    }
+  }
+  return summary;
+}
+
+std::vector<std::string> Table::classes() const {
+  const std::vector<std::string> names = Names();
+  std::vector<std::size_t> order(classKeys_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::sort(order.begin(), order.end(), [this, &names](std::size_t a, std::size_t b) {
+    const int byClass = CompareClasses(names[a], names[b]);
+    return byClass != 0 ? byClass < 0 : classKeys_[a] < classKeys_[b];
+  });
+  std::vector<std::string> classes;
+  for (const std::size_t k : order) {
+    classes.push_back(names[k]);
+  }
+  return classes;
+}
+
+}  // namespace journal

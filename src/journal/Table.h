@@ -1,0 +1,104 @@
+#pragma once
+
+// The rows the journal shows, kept up while the results file grows: what a pupil's program
+// appends is read, filtered, counted and put in its sorted place without going over the rows
+// there were.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Journal.h"
+#include "View.h"
+
+namespace journal {
+
+// Told of each row as it goes or comes, before and after, so that a table on screen follows.
+class RowObserver {
+ public:
+  virtual ~RowObserver() = default;
+  virtual void Removing(std::size_t row) = 0;
+  virtual void Removed() = 0;
+  virtual void Inserting(std::size_t row) = 0;
+  virtual void Inserted() = 0;
+};
+
+class Table {
+ public:
+  // Starts afresh on a document.
+  void Reset(Document document);
+  // Takes what was written past the document's end. Returns false when rows there were had
+  // to be read again (a record the last read found cut short): the table then starts afresh
+  // without telling `observer`.
+  bool Append(std::string_view more, RowObserver& observer);
+  void SetFilter(Filter filter);
+  // The order of the rows: by a column, or with no column the file's.
+  void SetOrder(std::optional<Column> column, bool ascending);
+
+  const Document& document() const { return document_; }
+  const std::vector<std::size_t>& rows() const { return rows_; }
+  const Filter& filter() const { return filter_; }
+  // Which attempt of its pupil an entry is, from 1; 0 for lines that are no record.
+  int attempt(std::size_t entry) const { return attempts_.numbers()[entry]; }
+  // What Summarize gives for the rows, from sums kept as they change.
+  Summary summary() const;
+  // The classes written in the document, as Classes gives them.
+  std::vector<std::string> classes() const;
+  // How many rows are lines that are no record.
+  std::size_t notes() const { return notes_; }
+
+ private:
+  struct Tally {
+    int pupils = 0;
+    long long grades = 0;
+    std::array<int, 6> right{};
+  };
+  struct Spelling {
+    std::string text;
+    std::uint32_t klass = 0;  // the class it spells
+    int records = 0;
+  };
+
+  void Rebuild();
+  void Index(std::size_t from);  // classes and sort keys of the entries from `from` on
+  bool Admits(std::size_t entry, const Matcher& search) const;  // one attempt a pupil aside
+  std::vector<std::string> Names() const;                       // by class
+  void Count(std::size_t entry, int sign);
+  bool Before(std::size_t x, std::size_t y) const {
+    return keys_ ? keys_->Less(document_, x, y) : x < y;
+  }
+  std::size_t PlaceOf(std::size_t entry) const;
+  Sums SumsOf(const Tally& tally) const;
+
+  Document document_;
+  Filter filter_;
+  Filter searchFilter_;      // the filter's search alone
+  std::string wantedClass_;  // the filter's class key
+  std::vector<std::size_t> rows_;
+  AttemptCounter attempts_;
+  std::optional<Column> column_;
+  bool ascending_ = true;
+  std::unique_ptr<SortKeys> keys_;  // when sorted by a column
+
+  std::vector<Spelling> spellings_;                             // in order of appearance
+  std::unordered_map<std::string, std::uint32_t> spelling_;     // by text
+  std::unordered_map<std::string, std::uint32_t> rawSpelling_;  // by the bytes in the file
+  std::string scratch_;
+  std::vector<std::string> classKeys_;                    // by class
+  std::unordered_map<std::string, std::uint32_t> class_;  // by key
+  std::vector<std::uint32_t> spellingOf_;                 // by entry; records only
+
+  // One attempt a pupil: the entry shown for each pupil.
+  std::unordered_map<std::uint32_t, std::size_t> chosen_;
+  Tally all_;
+  std::vector<Tally> byClass_;
+  std::map<int, Tally> byVariant_;
+  std::size_t notes_ = 0;
+};
+
+}  // namespace journal
