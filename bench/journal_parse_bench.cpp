@@ -8,32 +8,11 @@
 #include <vector>
 
 #include "journal/Journal.h"
-#include "log/ResultRecord.h"
+#include "JournalYear.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Year(int records) {
-  const char* surnames[] = {"Иванова", "Петров", "Сидоренко", "Ким", "Абдуллаев", "Ёлкина"};
-  const char* names[] = {"Анна", "Пётр", "Мария", "", "Тимур"};
-  const char* classes[] = {"5а", "6б", "7в", "10а", "11б"};
-  std::string bytes;
-  for (int i = 0; i < records; ++i) {
-    using session::SessionValue;
-    session::ResultFigures f;
-    f.Surname = SessionValue::Text(surnames[i % 6]);
-    f.FirstName = SessionValue::Text(names[i % 5]);
-    f.Klass = SessionValue::Text(classes[i % 5]);
-    f.VariantNo = SessionValue::Double(i % 4 + 1);
-    f.CorrectCount = SessionValue::Integer(static_cast<std::int16_t>(i % 6));
-    f.IncorrectCount = SessionValue::Integer(static_cast<std::int16_t>(5 - i % 6));
-    f.AnsweredCount = SessionValue::Integer(5);
-    f.Grade = f.CorrectCount;
-    bytes += resultlog::BuildRecord(f);
-  }
-  return bytes;
-}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -44,7 +23,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const std::string bytes = Year(records);
+  const std::string bytes = bench::JournalYear(records);
   std::vector<double> parse;
   std::vector<double> floor;
   std::size_t sink = 0;

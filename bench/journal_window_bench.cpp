@@ -1,0 +1,160 @@
+// The journal window over a large school's year (100,000 records by default): the first frame
+// against that of an empty file, sorting by surname, and following the file as 100 pupils
+// finish, each append against reading the whole file again. Peak memory after opening and
+// after the appends. Usage: journal_window_bench [RECORDS]
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JournalWindow.h"
+#include "JournalYear.h"
+#include "forms/FormulaFonts.h"
+#include "forms/ProgramStart.h"
+#include "forms/WindowStyle.h"
+#include "journal/Journal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// The largest resident set so far, in MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::atof(line.c_str() + 6) / 1024.0;
+    }
+  }
+  return 0;
+}
+
+void Write(const QString& path, const std::string& bytes, bool append = false) {
+  std::ofstream out(path.toStdString(),
+                    std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  out << bytes;
+}
+
+// From nothing to the window showing its first rows.
+double FirstFrame(const QString& path, std::unique_ptr<journalapp::JournalWindow>& window) {
+  const auto start = Clock::now();
+  window = std::make_unique<journalapp::JournalWindow>();
+  window->OpenFile(path);
+  window->resize(1000, 700);
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) {
+    std::fprintf(stderr, "the window was not shown\n");
+    std::exit(1);
+  }
+  QApplication::processEvents();
+  window->table()->viewport()->repaint();
+  return Ms(start);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+  forms::UseEmbeddedFontsOnly();
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setFont(forms::WindowFont(9.75));
+  QTemporaryDir dir;
+  const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+  const QString year = dir.filePath(QStringLiteral("rez.txt"));
+  Write(empty, bench::JournalRecord(0, true));
+  Write(year, bench::JournalYear(records, true));
+
+  // Styles, fonts and the platform are made ready by a first window, so neither figure pays.
+  std::unique_ptr<journalapp::JournalWindow> window;
+  FirstFrame(empty, window);
+  window.reset();
+  std::vector<double> bare;
+  for (int round = 0; round < 5; ++round) {
+    bare.push_back(FirstFrame(empty, window));
+    window.reset();
+  }
+  const double emptyMs = Median(bare);
+  const double openMs = FirstFrame(year, window);
+  if (window->model()->rowCount() != records) {
+    std::fprintf(stderr, "shows %d of %d records\n", window->model()->rowCount(), records);
+    return 1;
+  }
+
+  auto start = Clock::now();
+  window->table()->sortByColumn(1, Qt::AscendingOrder);
+  const double sortMs = Ms(start);
+  window->table()->viewport()->repaint();
+  const double openPeak = PeakMiB();  // opened, sorted and shown
+
+  // Pupils finish one after another: each record appended, then the table brought up to date
+  // (the file read, the row inserted, the sums and the class list told); the frame painted
+  // after it, which costs the same whatever the table holds, is measured on its own.
+  std::vector<double> follow;
+  std::vector<double> frame;
+  for (int k = 0; k < 100; ++k) {
+    Write(year, bench::JournalRecord(records + k * 7919, true), true);
+    start = Clock::now();
+    window->Reload();
+    follow.push_back(Ms(start));
+    start = Clock::now();
+    window->table()->viewport()->repaint();
+    frame.push_back(Ms(start));
+  }
+  const double followPeak = PeakMiB();
+  if (window->model()->rowCount() != records + 100) {
+    std::fprintf(stderr, "followed to %d rows, not %d\n", window->model()->rowCount(),
+                 records + 100);
+    return 1;
+  }
+  double followMs = 0;
+  for (const double ms : follow) {
+    followMs += ms;
+  }
+  followMs /= static_cast<double>(follow.size());
+
+  // The whole file read, parsed, filtered and sorted again, as for a replaced file.
+  std::vector<double> whole;
+  for (int round = 0; round < 5; ++round) {
+    start = Clock::now();
+    journal::ReadOutcome read =
+        journal::ReadResultsFile(QDir::toNativeSeparators(year).toStdString());
+    window->model()->SetDocument(std::move(read.document));
+    whole.push_back(Ms(start));
+    window->table()->viewport()->repaint();
+  }
+  const double wholeMs = Median(whole);
+
+  std::printf(
+      "journal follow: %.2f ms per appended record at %d records (sorted by surname), "
+      "full re-read %.1f ms, ratio %.3f; the frame after either %.1f ms\n",
+      followMs, records, wholeMs, followMs / wholeMs, Median(frame));
+  std::printf(
+      "journal open: first frame %.1f ms for %d records, empty window %.1f ms, ratio %.1f; "
+      "peak memory %.1f MiB before 100 appends, %.1f MiB after\n",
+      openMs, records, emptyMs, openMs / emptyMs, openPeak, followPeak);
+  std::printf("journal sort: %.1f ms to sort %d records by surname\n", sortMs, records);
+  return 0;
+}
