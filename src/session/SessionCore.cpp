@@ -24,7 +24,22 @@ double DecimalValue(const std::string& text) {
   return error == std::errc() ? value : 0.0;
 }
 
+class SystemClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point Now() const override {
+    return std::chrono::system_clock::now();
+  }
+  std::chrono::steady_clock::time_point Steady() const override {
+    return std::chrono::steady_clock::now();
+  }
+};
+
 }  // namespace
+
+const Clock& Clock::System() {
+  static const SystemClock clock;
+  return clock;
+}
 
 void SessionCore::OnRegistrationLoad() {
   session_.TaskWidth = SessionValue::Integer(kTaskWidth);
@@ -54,14 +69,21 @@ void SessionCore::OnStartClick() {
     host_.ShowMessage(std::string(kNoSurnameMessage));
     return;
   }
+  attempt_ = {};
+  attempt_.started = clock_.Now();
+  finished_ = false;
   host_.HideWindow(WindowId::Form1());
   host_.ShowWindow(WindowId::Task(1, Variant()));
+  taskShown_ = clock_.Steady();
 }
 
 void SessionCore::OnOptionClick(int task, int variant, int option) {
   host_.SetOptionBorder(WindowId::Task(task, variant), option, true);
   session_.ChosenOption = SessionValue::Integer(static_cast<std::int16_t>(option));
   CheckAnswer(task, variant);
+  attempt_.answers.push_back({task, option,
+                              session_.ChosenOption.EqualsWhole(AnswerKey(task, variant)),
+                              std::chrono::duration<double>(clock_.Steady() - taskShown_).count()});
 }
 
 void SessionCore::CheckAnswer(int task, int variant) {
@@ -84,7 +106,12 @@ void SessionCore::CheckAnswer(int task, int variant) {
 
 void SessionCore::OnNextClick(int task, int variant) {
   host_.HideWindow(WindowId::Task(task, variant));
+  if (task >= kTaskCount) {
+    attempt_.finished = clock_.Now();
+    finished_ = true;
+  }
   host_.ShowWindow(task < kTaskCount ? WindowId::Task(task + 1, variant) : WindowId::Formrez());
+  taskShown_ = clock_.Steady();
 }
 
 void SessionCore::OnRestartClick() {
@@ -105,6 +132,8 @@ void SessionCore::OnRestartClick() {
   session_.AnsweredCount = SessionValue::Integer(0);
   session_.CorrectCount = SessionValue::Integer(0);
   session_.VariantNo = SessionValue::Integer(0);
+  finished_ = false;
+  attempt_ = {};
   host_.ShowWindow(WindowId::Form1());
   host_.HideWindow(WindowId::Formrez());
   for (Field field : {Field::T1, Field::T2, Field::T3, Field::Combo1}) {
@@ -127,6 +156,13 @@ session::ResultFigures SessionCore::ResultFigures() const {
   figures.AnsweredCount = session_.AnsweredCount;
   figures.Grade = session_.CorrectCount;
   return figures;
+}
+
+std::optional<AttemptDetails> SessionCore::Details() const {
+  if (!finished_) {
+    return std::nullopt;
+  }
+  return attempt_;
 }
 
 }  // namespace session

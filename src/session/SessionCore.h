@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "Attempt.h"
 #include "TestSession.h"
 #include "WindowHost.h"
 
@@ -24,7 +26,8 @@ inline constexpr std::int16_t kTaskTop = 1995;
 // Owns the session record and the rules of the test; acts on windows only through the host.
 class SessionCore {
  public:
-  explicit SessionCore(WindowHost& host) : host_(host) {}
+  explicit SessionCore(WindowHost& host, const Clock& clock = Clock::System())
+      : host_(host), clock_(clock) {}
   SessionCore(const SessionCore&) = delete;
   SessionCore& operator=(const SessionCore&) = delete;
 
@@ -37,6 +40,9 @@ class SessionCore {
   void OnWindowUnload();
 
   session::ResultFigures ResultFigures() const;
+  // When the test began and ended and each answer, once the results window has been shown;
+  // nothing before that, and nothing again after "заново".
+  std::optional<AttemptDetails> Details() const;
   const TestSession& Session() const { return session_; }
 
  private:
@@ -44,7 +50,11 @@ class SessionCore {
   int Variant() const;
 
   WindowHost& host_;
+  const Clock& clock_;
   TestSession session_;
+  AttemptDetails attempt_;
+  std::chrono::steady_clock::time_point taskShown_;  // when the task being answered appeared
+  bool finished_ = false;
 };
 
 }  // namespace session

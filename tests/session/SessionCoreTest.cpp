@@ -14,6 +14,22 @@ namespace {
 
 using testing::RecordingHost;
 
+// A clock that moves only when the test moves it.
+class FakeClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point Now() const override { return wall_ + elapsed_; }
+  std::chrono::steady_clock::time_point Steady() const override {
+    return std::chrono::steady_clock::time_point{} + elapsed_;
+  }
+  void Advance(std::chrono::milliseconds by) { elapsed_ += by; }
+  std::chrono::system_clock::time_point start() const { return wall_; }
+
+ private:
+  std::chrono::system_clock::time_point wall_ =
+      std::chrono::system_clock::from_time_t(1797837303);  // 21.12.2026, 10:15:03 Moscow time
+  std::chrono::milliseconds elapsed_{0};
+};
+
 // Drives the core as the window layer does and checks after every event that exactly one
 // window is visible.
 class SessionFlow : public ::testing::Test {
@@ -42,8 +58,12 @@ class SessionFlow : public ::testing::Test {
     host.Type(Field::T3, klass);
   }
 
+  // Each task is looked at for `task` times 1.5 seconds before the click, and the next button
+  // is clicked 0.7 seconds later.
   void Answer(int task, int variant, int option) {
+    clock.Advance(std::chrono::milliseconds(1500 * task));
     core.OnOptionClick(task, variant, option);
+    clock.Advance(std::chrono::milliseconds(700));
     ExpectOneVisible(WindowId::Task(task, variant));
     core.OnNextClick(task, variant);
     ExpectOneVisible(task < kTaskCount ? WindowId::Task(task + 1, variant) : WindowId::Formrez());
@@ -66,7 +86,8 @@ class SessionFlow : public ::testing::Test {
   }
 
   RecordingHost host;
-  SessionCore core{host};
+  FakeClock clock;
+  SessionCore core{host, clock};
 };
 
 TEST_F(SessionFlow, RegistrationLoadWritesTaskGeometry) {
@@ -220,6 +241,25 @@ TEST_P(WholePupil, JudgesEachTaskOnceAndReportsTheFigures) {
   EXPECT_EQ(figures.IncorrectCount, SessionValue::Integer(static_cast<std::int16_t>(5 - c.right)));
   EXPECT_EQ(figures.AnsweredCount, SessionValue::Integer(5));
   EXPECT_EQ(figures.Grade, figures.CorrectCount);
+
+  // The sitting's times and answers: from the start click to the results window.
+  const std::optional<AttemptDetails> details = core.Details();
+  ASSERT_TRUE(details.has_value());
+  EXPECT_EQ(details->started, clock.start());
+  EXPECT_EQ(details->finished, clock.Now());
+  EXPECT_EQ(details->finished - details->started, std::chrono::milliseconds(1500 * 15 + 700 * 5));
+  ASSERT_EQ(details->answers.size(), 5u);
+  int right = 0;
+  for (int task = 1; task <= kTaskCount; ++task) {
+    const session::Answer& a = details->answers[static_cast<std::size_t>(task - 1)];
+    EXPECT_EQ(a.task, task);
+    EXPECT_EQ(a.chosen, c.answers[task - 1]);
+    EXPECT_EQ(a.right, a.chosen == AnswerKey(task, c.variant));
+    // Timed from the window's appearance: the 0.7 s before the last next button do not count.
+    EXPECT_DOUBLE_EQ(a.seconds, 1.5 * task);
+    right += a.right ? 1 : 0;
+  }
+  EXPECT_EQ(right, c.right);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholePupil,
@@ -261,6 +301,29 @@ TEST_F(SessionFlow, RestartTouchesOnlyTheFiveWindowsOfItsVariantInTaskOrder) {
   EXPECT_EQ(s.AnsweredCount, SessionValue::Integer(0));
   EXPECT_EQ(s.CorrectCount, SessionValue::Integer(0));
   EXPECT_EQ(s.Surname, SessionValue::Text("Аааа"));  // kept until the next start
+}
+
+TEST_F(SessionFlow, DetailsOnlyOnceTheResultsAreShownAndNotAfterARestart) {
+  Register("Аааа");
+  Pick("2");
+  core.OnStartClick();
+  EXPECT_FALSE(core.Details().has_value());
+  for (int task = 1; task < kTaskCount; ++task) {
+    Answer(task, 2, 1);
+  }
+  core.OnOptionClick(kTaskCount, 2, 1);
+  EXPECT_FALSE(core.Details().has_value());  // the last next button not clicked yet
+  core.OnNextClick(kTaskCount, 2);
+  ASSERT_TRUE(core.Details().has_value());
+  Restart();
+  EXPECT_FALSE(core.Details().has_value());
+  // The next pupil's sitting starts at their own start click, with no answer of the last one.
+  clock.Advance(std::chrono::minutes(3));
+  TakeTest(3, {4, 2, 3, 1, 4});
+  ASSERT_TRUE(core.Details().has_value());
+  EXPECT_EQ(core.Details()->answers.size(), 5u);
+  EXPECT_EQ(core.Details()->finished - core.Details()->started,
+            std::chrono::milliseconds(1500 * 15 + 700 * 5));
 }
 
 TEST_F(SessionFlow, ImmediateStartAfterRestartIsRefusedForTheVariant) {
