@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "WindowStyle.h"
+#include "log/AttemptLine.h"
 #include "log/ResultRecord.h"
 
 namespace forms {
@@ -81,7 +82,10 @@ void ResultsWindow::Activate() {
   }
   // The outcome comes back to this window's thread; the saver finishes before windows go.
   QPointer<ResultsWindow> self(this);
-  saver_.Save(programDir_, resultlog::BuildRecord(figures), logOptions_,
+  // Beside the record, the details of the sitting: when, where, and each answer.
+  const std::optional<session::AttemptDetails> details = core_.Details();
+  saver_.Save(programDir_, resultlog::BuildRecord(figures),
+              details ? resultlog::AttemptLine(figures, *details) : std::string(), logOptions_,
               [self, figures](const resultlog::AppendOutcome& outcome) {
                 QMetaObject::invokeMethod(
                     qApp,

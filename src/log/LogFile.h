@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,5 +117,12 @@ std::vector<std::string> ListFolder(const std::string& folder);
 
 // The user's own folder for local program data (never a share).
 std::string LocalDataFolder();
+
+// Local time's offset east of UTC at `when`, in minutes.
+int UtcOffsetMinutes(std::time_t when);
+// This machine's name (on Windows the NetBIOS computer name), and the user's account name;
+// empty when unknown.
+std::string ComputerName();
+std::string AccountName();
 
 }  // namespace resultlog::file

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -476,6 +477,27 @@ std::string LocalDataFolder() {
     return std::string(home) + "/.local/share";
   }
   return "/tmp";
+}
+
+int UtcOffsetMinutes(std::time_t when) {
+  std::tm local{};
+  return ::localtime_r(&when, &local) != nullptr ? static_cast<int>(local.tm_gmtoff / 60) : 0;
+}
+
+std::string ComputerName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) {
+    return {};
+  }
+  return name;
+}
+
+std::string AccountName() {
+  if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_name != nullptr) {
+    return user->pw_name;
+  }
+  const char* name = std::getenv("USER");
+  return name != nullptr ? name : "";
 }
 
 }  // namespace resultlog::file

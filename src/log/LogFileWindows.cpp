@@ -483,4 +483,28 @@ std::string LocalDataFolder() {
   return "C:\\";
 }
 
+int UtcOffsetMinutes(std::time_t when) {
+  std::tm local{};
+  if (localtime_s(&local, &when) != 0) {
+    return 0;
+  }
+  return static_cast<int>((_mkgmtime(&local) - when) / 60);
+}
+
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? Utf8(name) : std::string();
+}
+
+std::string AccountName() {
+  wchar_t name[257] = {};
+  DWORD size = 257;
+  if (GetUserNameW(name, &size)) {
+    return Utf8(name);
+  }
+  const wchar_t* variable = _wgetenv(L"USERNAME");
+  return variable != nullptr ? Utf8(variable) : std::string();
+}
+
 }  // namespace resultlog::file

@@ -23,8 +23,10 @@ class RecordSaver {
   RecordSaver(const RecordSaver&) = delete;
   RecordSaver& operator=(const RecordSaver&) = delete;
 
-  // Queues one record; `done` runs on the saver's thread once it is appended or spooled.
-  void Save(std::string programDir, std::string record, AppendOptions options, Done done);
+  // Queues one record and its details line (none when empty); `done` runs on the saver's
+  // thread once the record is appended or spooled.
+  void Save(std::string programDir, std::string record, std::string details, AppendOptions options,
+            Done done);
   // True while a record is queued or being saved.
   bool Busy() const;
   // Waits until every queued record is saved.
@@ -34,6 +36,7 @@ class RecordSaver {
   struct Job {
     std::string programDir;
     std::string record;
+    std::string details;
     AppendOptions options;
     Done done;
   };

@@ -125,19 +125,62 @@ Appended AppendWhole(Target& log, const std::string& bytes, Before before, After
 
 // The spool: one file per waiting record, named by a sequence number, and while one is being
 // moved a note of where it goes ("moving": name, offset, length).
+// A record's details wait beside it under the same number ("….jsonl"), or alone when only
+// they could not be written.
 constexpr const char* kIntent = "moving";
 constexpr const char* kRecordSuffix = ".rec";
+constexpr const char* kDetailsSuffix = ".jsonl";
 
-std::vector<std::string> SpooledRecords(const std::string& spool) {
+std::vector<std::string> SpooledNames(const std::string& spool, const std::string& suffix) {
   std::vector<std::string> names;
   for (std::string& name : file::ListFolder(spool)) {
-    if (name.size() == 20 + 4 && name.ends_with(kRecordSuffix) &&
+    if (name.size() == 20 + suffix.size() && name.ends_with(suffix) &&
         name.find_first_not_of("0123456789") == 20) {
       names.push_back(std::move(name));
     }
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> SpooledRecords(const std::string& spool) {
+  return SpooledNames(spool, kRecordSuffix);
+}
+
+// Appends a line to the details file beside the results file, while the results file's lock
+// is held, after a line end and synced. A line cut short by a crash is left on a line of its
+// own, which a reader skips.
+SysError AppendDetails(const std::string& path, const std::string& line, file::Deadline deadline,
+                       const AppendOptions& options) {
+  SharedFile details;
+  SysError error = details.Open(path, deadline, !Injected(options, Fault::Read));
+  std::int64_t size = 0;
+  if (!error) {
+    error = Injected(options, Fault::Details);
+  }
+  if (!error) {
+    error = details.Size(size);
+  }
+  std::string heal;
+  if (!error && details.readable()) {
+    error = LineEndBefore(details, size, heal);
+    if (heal == "\r\n") {
+      heal = "\n";
+    }
+  }
+  if (!error) {
+    error = details.Append(heal + line);
+  }
+  if (!error) {
+    error = details.Sync();
+  }
+  const SysError closed = details.Close();
+  return error ? error : closed;
+}
+
+std::string DetailsPath(const std::string& resultFile) {
+  const std::size_t dot = resultFile.rfind('.');
+  return resultFile.substr(0, dot) + kDetailsSuffix;
 }
 
 struct Intent {
@@ -208,8 +251,8 @@ SysError RecoverMove(Target& log, const std::string& spool) {
 
 // Appends every spooled record, oldest first, each removed from the spool only once it is
 // synced into the results file.
-SysError MoveSpooled(Target& log, const std::string& spool, const AppendOptions& options,
-                     int& moved) {
+SysError MoveSpooled(Target& log, const std::string& spool, const std::string& detailsPath,
+                     file::Deadline deadline, const AppendOptions& options, int& moved) {
   const auto step = [&options](MoveStep s) {
     if (options.onMoveStep) {
       options.onMoveStep(s);
@@ -217,6 +260,16 @@ SysError MoveSpooled(Target& log, const std::string& spool, const AppendOptions&
   };
   if (const SysError error = RecoverMove(log, spool)) {
     return error;
+  }
+  // Details go first, each removed once it is in the file. One that cannot go yet stays and
+  // holds up no record: the reader pairs details with records by what they say.
+  for (const std::string& name : SpooledNames(spool, kDetailsSuffix)) {
+    std::string line;
+    if (file::ReadWholeFile(file::Join(spool, name), line) ||
+        AppendDetails(detailsPath, line, deadline, options)) {
+      continue;
+    }
+    file::RemoveFile(spool, name);
   }
   for (const std::string& name : SpooledRecords(spool)) {
     std::string record;
@@ -265,10 +318,12 @@ struct Stored {
   bool maybeInFile = false;  // the record failed but may stand in the file at `offset`
   std::int64_t offset = 0;
   bool withoutLock = false;
+  SysError details = {};  // the record is in, but its details could not be written
 };
 
 Stored Store(const std::string& programDir, const std::string& path, const std::string& spool,
-             const std::string& record, const AppendOptions& options, int& moved) {
+             const std::string& record, const std::string& details, const AppendOptions& options,
+             int& moved) {
   const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
   const std::string folder = FolderPath(programDir);
   if (const SysError error = file::EnsureFolder(programDir, folder)) {
@@ -286,38 +341,54 @@ Stored Store(const std::string& programDir, const std::string& path, const std::
     options.whileLocked();
   }
   if (!error && !spool.empty()) {
-    error = MoveSpooled(log, spool, options, moved);
+    error = MoveSpooled(log, spool, DetailsPath(path), deadline, options, moved);
   }
   Appended appended{error};
   if (!error) {
     appended = AppendWhole(
         log, record, [](std::int64_t) { return SysError{}; }, [](MoveStep) {});
   }
+  SysError detailsError;
+  if (!appended.error && !details.empty()) {
+    detailsError = AppendDetails(DetailsPath(path), details, deadline, options);
+  }
   const bool withoutLock = !log.locked();
   // Closing releases the lock. Its outcome changes nothing: once the record is synced a failed
   // close loses nothing, and a record that failed before is spooled anyway.
   log.Close();
-  return {appended.error, appended.maybeInFile, appended.offset, withoutLock};
+  return {appended.error, appended.maybeInFile, appended.offset, withoutLock, detailsError};
 }
 
 // Keeps a record that could not be appended, after every record already waiting. When its
 // bytes may stand in the results file all the same, a move note says where, so the next save
 // looks there before it appends the record again.
+// An empty record spools the details alone; details, when given, are kept first, so that a
+// spooled record always has its details beside it.
 SysError SpoolRecord(const std::string& spool, const std::string& resultFile,
-                     const std::string& record, const Stored& stored) {
+                     const std::string& record, const std::string& details, const Stored& stored) {
   if (const SysError error = file::MakePrivateFolders(spool)) {
     return error;
   }
   file::PublishFile(spool, "path.txt", resultFile + "\n", true);  // for whoever looks in
   SysError error;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::vector<std::string> names = SpooledRecords(spool);
     unsigned long long next = 1;
-    if (!names.empty()) {
-      next = std::stoull(names.back().substr(0, 20)) + 1;
+    for (const char* suffix : {kRecordSuffix, kDetailsSuffix}) {
+      const std::vector<std::string> names = SpooledNames(spool, suffix);
+      if (!names.empty()) {
+        next = std::max(next, std::stoull(names.back().substr(0, 20)) + 1);
+      }
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "%020llu%s", next, kRecordSuffix);
+    char number[24];
+    std::snprintf(number, sizeof number, "%020llu", next);
+    if (!details.empty() &&
+        (error = file::PublishFile(spool, number + std::string(kDetailsSuffix), details, false))) {
+      continue;
+    }
+    if (record.empty()) {
+      return {};
+    }
+    const std::string name = number + std::string(kRecordSuffix);
     if (stored.maybeInFile) {
       NoteIntent(spool, name, stored.offset, record.size());
     }
@@ -353,24 +424,35 @@ std::string SpoolFolder(const std::string& resultFile, const AppendOptions& opti
   return file::Join(root, Hex64(hash));
 }
 
-AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string& record,
-                                const AppendOptions& options) {
+AppendOutcome AppendAttempt(const std::string& programDir, const std::string& record,
+                            const std::string& details, const AppendOptions& options) {
   AppendOutcome outcome;
   outcome.path = ResultFilePath(programDir);
   const std::string spool = options.spoolRoot == "-" ? "" : SpoolFolder(outcome.path, options);
   const Stored stored =
-      Store(programDir, outcome.path, spool, record, options, outcome.movedFromSpool);
+      Store(programDir, outcome.path, spool, record, details, options, outcome.movedFromSpool);
   outcome.withoutLock = stored.withoutLock;
   if (!stored.error) {
+    // The record is kept; details that could not follow it wait to be written later.
+    if (stored.details && !spool.empty()) {
+      outcome.detailsSpooled = !SpoolRecord(spool, outcome.path, "", details, stored);
+    }
+    outcome.detailsWritten = !details.empty() && !stored.details;
     return outcome;
   }
   outcome.error = stored.error.kind;
   outcome.systemCode = stored.error.code;
   if (!spool.empty()) {
     outcome.spoolPath = spool;
-    outcome.spooled = !SpoolRecord(spool, outcome.path, record, stored);
+    outcome.spooled = !SpoolRecord(spool, outcome.path, record, details, stored);
+    outcome.detailsSpooled = outcome.spooled && !details.empty();
   }
   return outcome;
+}
+
+AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string& record,
+                                const AppendOptions& options) {
+  return AppendAttempt(programDir, record, "", options);
 }
 
 AppendOutcome AppendResultRecord(const std::string& programDir,

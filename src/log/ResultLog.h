@@ -38,6 +38,7 @@ enum class Fault {
   Sync,     // the record does not reach the disk
   CutBack,  // the file cannot be cut back after a failed write
   Close,    // closing the file fails
+  Details,  // the details file cannot be written
 };
 
 struct AppendOutcome {
@@ -45,10 +46,12 @@ struct AppendOutcome {
   int systemCode = 0;  // errno, or GetLastError() on Windows, for an administrator
   std::string path;    // the results file's full path
 
-  bool spooled = false;      // the record could not be appended and waits in the local spool
-  std::string spoolPath;     // the spool's folder
-  int movedFromSpool = 0;    // earlier spooled records appended before this one
-  bool withoutLock = false;  // the file system cannot lock, so the record was appended unlocked
+  bool spooled = false;         // the record could not be appended and waits in the local spool
+  std::string spoolPath;        // the spool's folder
+  int movedFromSpool = 0;       // earlier spooled records appended before this one
+  bool withoutLock = false;     // the file system cannot lock, so the record was appended unlocked
+  bool detailsWritten = false;  // the details line is in the details file beside the record
+  bool detailsSpooled = false;  // the details line waits in the spool
 
   bool Saved() const { return error == AppendError::None; }
   // What happened, in Russian: where the record went, and why it could not go to the file.
@@ -83,6 +86,14 @@ AppendOutcome AppendResultRecord(const std::string& programDir,
 // Appends bytes that are already a whole record, with the same guarantees.
 AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string& record,
                                 const AppendOptions& options = {});
+
+// The details file beside the results file: "rez.jsonl", one line of JSON per finished test.
+// Appends a record and, unless `details` is empty, its details line to the details file, under
+// the results file's lock and synced like it. Details that cannot be written while the record
+// was are spooled and written by a later save; a record that cannot be appended is spooled
+// with its details, and they move together. Only the record's outcome is an error.
+AppendOutcome AppendAttempt(const std::string& programDir, const std::string& record,
+                            const std::string& details, const AppendOptions& options = {});
 
 // The Russian reason for one failure case.
 std::string ReasonInRussian(AppendError error);

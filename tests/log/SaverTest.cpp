@@ -35,7 +35,7 @@ TEST_F(Saver, ReturnsAtOnceWhileTheFileIsBusyAndSavesWhenItIsFree) {
   RecordSaver saver;
   std::mutex mutex;
   std::vector<AppendOutcome> outcomes;
-  saver.Save(dir.dir(), Record(1), options, [&](const AppendOutcome& outcome) {
+  saver.Save(dir.dir(), Record(1), "", options, [&](const AppendOutcome& outcome) {
     std::lock_guard<std::mutex> lock(mutex);
     outcomes.push_back(outcome);
   });
@@ -57,7 +57,7 @@ TEST_F(Saver, KeepsTheOrderGivenAndFinishesEverythingWhenDestroyed) {
     HeldLock held(dir.file());
     RecordSaver saver;
     for (int n = 0; n < 4; ++n) {
-      saver.Save(dir.dir(), Record(n), options, {});
+      saver.Save(dir.dir(), Record(n), "", options, {});
     }
     std::thread release([&held] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
