@@ -269,6 +269,7 @@ SysError MoveSpooled(Target& log, const std::string& spool, const std::string& d
         AppendDetails(detailsPath, line, deadline, options)) {
       continue;
     }
+    step(MoveStep::DetailsWritten);
     file::RemoveFile(spool, name);
   }
   for (const std::string& name : SpooledRecords(spool)) {
@@ -318,7 +319,8 @@ struct Stored {
   bool maybeInFile = false;  // the record failed but may stand in the file at `offset`
   std::int64_t offset = 0;
   bool withoutLock = false;
-  SysError details = {};  // the record is in, but its details could not be written
+  SysError details = {};      // its details could not be written
+  bool detailsTried = false;  // the details were written or failed, before the record
 };
 
 Stored Store(const std::string& programDir, const std::string& path, const std::string& spool,
@@ -343,20 +345,24 @@ Stored Store(const std::string& programDir, const std::string& path, const std::
   if (!error && !spool.empty()) {
     error = MoveSpooled(log, spool, DetailsPath(path), deadline, options, moved);
   }
+  SysError detailsError;
+  if (!error && !details.empty()) {
+    detailsError = AppendDetails(DetailsPath(path), details, deadline, options);
+    if (!detailsError && options.onMoveStep) {
+      options.onMoveStep(MoveStep::DetailsWritten);
+    }
+  }
   Appended appended{error};
   if (!error) {
     appended = AppendWhole(
         log, record, [](std::int64_t) { return SysError{}; }, [](MoveStep) {});
   }
-  SysError detailsError;
-  if (!appended.error && !details.empty()) {
-    detailsError = AppendDetails(DetailsPath(path), details, deadline, options);
-  }
   const bool withoutLock = !log.locked();
   // Closing releases the lock. Its outcome changes nothing: once the record is synced a failed
   // close loses nothing, and a record that failed before is spooled anyway.
   log.Close();
-  return {appended.error, appended.maybeInFile, appended.offset, withoutLock, detailsError};
+  return {appended.error, appended.maybeInFile, appended.offset,
+          withoutLock,    detailsError,         !details.empty() && !error};
 }
 
 // Keeps a record that could not be appended, after every record already waiting. When its
@@ -442,10 +448,14 @@ AppendOutcome AppendAttempt(const std::string& programDir, const std::string& re
   }
   outcome.error = stored.error.kind;
   outcome.systemCode = stored.error.code;
+  // Details already written before the record failed are not spooled again.
+  const bool detailsIn = !details.empty() && stored.detailsTried && !stored.details;
+  outcome.detailsWritten = detailsIn;
   if (!spool.empty()) {
     outcome.spoolPath = spool;
-    outcome.spooled = !SpoolRecord(spool, outcome.path, record, details, stored);
-    outcome.detailsSpooled = outcome.spooled && !details.empty();
+    outcome.spooled =
+        !SpoolRecord(spool, outcome.path, record, detailsIn ? std::string() : details, stored);
+    outcome.detailsSpooled = outcome.spooled && !details.empty() && !detailsIn;
   }
   return outcome;
 }

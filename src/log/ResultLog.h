@@ -22,13 +22,15 @@ enum class AppendError {
   Other,
 };
 
-// One step of moving a spooled record into the results file, for tests that stop there.
+// One step of moving a spooled record into the results file, or of a save's details, for tests
+// that stop there.
 enum class MoveStep {
-  IntentWritten,  // the spool notes which record goes where
-  RecordWritten,  // the record's bytes are in the results file
-  RecordSynced,   // ... and on its disk
-  SpoolRemoved,   // the record is gone from the spool
-  IntentCleared,  // the move is complete
+  IntentWritten,   // the spool notes which record goes where
+  RecordWritten,   // the record's bytes are in the results file
+  RecordSynced,    // ... and on its disk
+  SpoolRemoved,    // the record is gone from the spool
+  IntentCleared,   // the move is complete
+  DetailsWritten,  // a details line is in the details file (a spooled one still in the spool)
 };
 
 // File operations that tests make fail, to show what a save does then.
@@ -89,9 +91,11 @@ AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string
 
 // The details file beside the results file: "rez.jsonl", one line of JSON per finished test.
 // Appends a record and, unless `details` is empty, its details line to the details file, under
-// the results file's lock and synced like it. Details that cannot be written while the record
-// was are spooled and written by a later save; a record that cannot be appended is spooled
-// with its details, and they move together. Only the record's outcome is an error.
+// the results file's lock and synced like it: the details first, so that a record in the file
+// always has its details (a save cut off between them leaves details with no record, which a
+// reader shows as such). Details that cannot be written are spooled and written by a later
+// save; a record that cannot be appended is spooled, with its details unless they were
+// written. Only the record's outcome is an error.
 AppendOutcome AppendAttempt(const std::string& programDir, const std::string& record,
                             const std::string& details, const AppendOptions& options = {});
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 #include "AppendFixture.h"
 #include "log/AttemptLine.h"
 
@@ -116,6 +118,17 @@ TEST(AttemptLine, IdsDiffer) {
 
 class Attempts : public Append {
  protected:
+  // Details lines waiting in the spool.
+  int SpooledDetails() {
+    const fs::path spool = testing::PathOf(SpoolFolder(testing::Utf8Of(dir.file()), options));
+    int n = 0;
+    if (fs::exists(spool)) {
+      for (const auto& entry : fs::directory_iterator(spool)) {
+        n += entry.path().extension() == ".jsonl" ? 1 : 0;
+      }
+    }
+    return n;
+  }
   fs::path Details() const { return dir.path() / "rezultat" / "rez.jsonl"; }
   std::string Line(const char* surname) {
     return BuildAttemptLine(Figures(surname, "", "7б", 1, 2), Sitting(), kSeat, NewAttemptId(),
@@ -149,6 +162,17 @@ TEST_F(Attempts, RecordAndDetailsLandTogetherAndTheRecordIsAsBefore) {
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
 }
 
+// In a folder where pupils may only add to files, never read them, both still land.
+TEST_F(Attempts, AFolderPupilsMayOnlyAppendToTakesBoth) {
+  options.fault = [](Fault f) { return f == Fault::Read ? kIoError : 0; };
+  const std::string a = Line("Аааа");
+  const std::string b = Line("Бббб");
+  ASSERT_TRUE(Save("Аааа", a).detailsWritten);
+  ASSERT_TRUE(Save("Бббб", b).detailsWritten);
+  EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
+  EXPECT_EQ(ReadFile(Details()), a + b);
+}
+
 TEST_F(Attempts, DetailsThatCannotBeWrittenWaitAndFollowWithoutTroublingThePupil) {
   const std::string a = Line("Аааа");
   options.fault = [](Fault f) { return f == Fault::Details ? kIoError : 0; };
@@ -163,6 +187,7 @@ TEST_F(Attempts, DetailsThatCannotBeWrittenWaitAndFollowWithoutTroublingThePupil
   EXPECT_EQ(ReadFile(Details()), a + b);
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
   EXPECT_EQ(Spooled(), "");
+  EXPECT_EQ(SpooledDetails(), 0);
 }
 
 TEST_F(Attempts, ARecordThatCannotBeAppendedIsSpooledWithItsDetailsAndTheyMoveTogether) {
@@ -186,7 +211,57 @@ TEST_F(Attempts, ARecordThatCannotBeAppendedIsSpooledWithItsDetailsAndTheyMoveTo
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
   EXPECT_EQ(ReadFile(Details()), a + b);
   EXPECT_EQ(Spooled(), "");
+  EXPECT_EQ(SpooledDetails(), 0);
 }
+
+// A writer killed at any step of a save with details loses no record and tears no line: every
+// record in the results file has its details, and details with no record are only those of
+// the writer that died before its record.
+class AttemptKilled : public Attempts, public ::testing::WithParamInterface<MoveStep> {};
+
+TEST_P(AttemptKilled, LeavesEveryRecordWithItsDetails) {
+  // Two attempts spooled with their details while rez.txt was a folder.
+  fs::create_directories(dir.file());
+  ASSERT_TRUE(Save("Первый", "{\"id\":\"first\"}\n").spooled);
+  ASSERT_TRUE(Save("Второй", "{\"id\":\"second\"}\n").spooled);
+  fs::remove(dir.file());
+  EXPECT_EQ(RunWriter("killed", 1,
+                      {"--details", "1", "--die-at", std::to_string(static_cast<int>(GetParam()))}),
+            testing::kKilled)
+      << "the writer was to be killed at this step";
+  ASSERT_EQ(RunWriter("next", 1, {"--details", "1"}), 0);
+  const std::string records = ReadFile(dir.file());
+  EXPECT_EQ(records,
+            Records({"Первый", "Второй"}) + BuildRecord(Figures("wnext", "0", "7б", 2, 0)));
+  std::multiset<std::string> ids;
+  const std::string details = ReadFile(Details());
+  std::size_t at = 0;
+  for (std::size_t end; (end = details.find('\n', at)) != std::string::npos; at = end + 1) {
+    const nlohmann::json line = nlohmann::json::parse(details.substr(at, end - at));
+    ids.insert(line.at("id").get<std::string>());
+  }
+  EXPECT_EQ(at, details.size()) << "a line without its end";
+  for (const char* id : {"first", "second", "wnext-0"}) {
+    EXPECT_GE(ids.count(id), 1u) << id;  // written at least once; a reader drops a repeat
+  }
+  for (const std::string& id : ids) {
+    EXPECT_TRUE(id == "first" || id == "second" || id == "wnext-0" || id == "wkilled-0") << id;
+  }
+  EXPECT_EQ(Spooled(), "");
+  EXPECT_EQ(SpooledDetails(), 0);
+}
+
+std::string KillStep(const ::testing::TestParamInfo<MoveStep>& info) {
+  static const char* const kNames[] = {"IntentWritten", "RecordWritten", "RecordSynced",
+                                       "SpoolRemoved",  "IntentCleared", "DetailsWritten"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AttemptKilled,
+                         ::testing::Values(MoveStep::DetailsWritten, MoveStep::IntentWritten,
+                                           MoveStep::RecordWritten, MoveStep::RecordSynced,
+                                           MoveStep::SpoolRemoved, MoveStep::IntentCleared),
+                         KillStep);
 
 }  // namespace
 }  // namespace resultlog

@@ -1,8 +1,10 @@
 // Appends numbered records to a results file; used by the log tests to run writers as separate
 // processes (and as other users).
 //   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--hold MS] [--wait MS] [--die-at STEP]
+//                 [--details 1]
 // --hold keeps the lock MS milliseconds per record; --die-at kills the process (SIGKILL) right
-// after that step of moving a spooled record (0 to 4, in the order of resultlog::MoveStep).
+// after that step of moving a spooled record or of writing details (0 to 5, in the order of
+// resultlog::MoveStep); --details gives each record a details line {"id":"wWRITER-N"}.
 //   append_helper --hold-open FILE DIR
 // (Windows) holds FILE open without sharing it for writing, as an editor would: writes DIR/held
 // once it holds it, and lets go once DIR/release exists (or after a minute).
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "log/ResultLog.h"
+#include "log/ResultRecord.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
   const int count = std::atoi(argv[3]);
   resultlog::AppendOptions options;
   options.spoolRoot = "-";
+  bool details = false;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const std::string value = argv[i + 1];
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
       options.whileLocked = [hold] { std::this_thread::sleep_for(hold); };
     } else if (flag == "--wait") {
       options.lockWait = std::chrono::milliseconds(std::stoi(value));
+    } else if (flag == "--details") {
+      details = value == "1";
     } else if (flag == "--die-at") {
       const int step = std::stoi(value);
       options.onMoveStep = [step](resultlog::MoveStep s) {
@@ -96,7 +102,10 @@ int main(int argc, char** argv) {
     figures.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(5 - n % 6));
     figures.AnsweredCount = session::SessionValue::Integer(5);
     figures.Grade = figures.CorrectCount;
-    const resultlog::AppendOutcome outcome = resultlog::AppendResultRecord(dir, figures, options);
+    const std::string line =
+        details ? "{\"id\":\"w" + writer + "-" + std::to_string(n) + "\"}\n" : std::string();
+    const resultlog::AppendOutcome outcome =
+        resultlog::AppendAttempt(dir, resultlog::BuildRecord(figures), line, options);
     if (!outcome.Saved()) {
       std::printf("%d\n%s\n", static_cast<int>(outcome.error), outcome.DescribeInRussian().c_str());
       return 10 + static_cast<int>(outcome.error);
