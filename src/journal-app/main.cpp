@@ -15,9 +15,11 @@
 #include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
 #include "forms/WindowStyle.h"
+#include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/View.h"
 #include "journal/Xlsx.h"
+#include "log/ResultLog.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ const forms::ProgramInfo kProgram{
     "      все записи файла в CSV для электронной таблицы, без окна\n"
     "  mathtest-journal --xlsx ВЫХОД.xlsx ФАЙЛ_РЕЗУЛЬТАТОВ\n"
     "      все записи и итоги в книгу Excel, без окна\n"
+    "  mathtest-journal --tasks ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+    "      разбор заданий по подробностям попыток (rez.jsonl рядом с файлом) в CSV\n"
     "  mathtest-journal --pdf ВЫХОД.pdf ФАЙЛ_РЕЗУЛЬТАТОВ\n"
     "      лист класса со всеми записями в PDF, без окна\n"
     "  Выгрузка никогда не записывается поверх файла результатов.\n"
@@ -81,6 +85,20 @@ int Export(const QString& option, const QString& out, const QString& in) {
   std::string bytes;
   if (option == QLatin1String("--csv")) {
     bytes = journal::ToCsv(read.document, AllRows(read.document));
+  } else if (option == QLatin1String("--tasks")) {
+    const std::string path = QDir::toNativeSeparators(in).toStdString();
+    const std::vector<journal::Attempt> attempts = journal::ReadDetailsBeside(path);
+    if (attempts.empty()) {
+      Say("Рядом с файлом " + path + " нет подробностей попыток (" +
+          resultlog::DetailsFilePath(path) +
+          "): их пишет программа теста начиная с этой версии. Выгрузка не создана.");
+      return 1;
+    }
+    std::vector<std::size_t> all(attempts.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      all[i] = i;
+    }
+    bytes = journal::TasksCsv(journal::AnalyseTasks(attempts, all));
   } else if (option == QLatin1String("--xlsx")) {
     std::string error;
     bytes = journal::ToXlsx(read.document, AllRows(read.document), error);
@@ -107,7 +125,7 @@ int Export(const QString& option, const QString& out, const QString& in) {
 
 bool IsExportOption(const char* arg) {
   return std::strcmp(arg, "--csv") == 0 || std::strcmp(arg, "--pdf") == 0 ||
-         std::strcmp(arg, "--xlsx") == 0;
+         std::strcmp(arg, "--xlsx") == 0 || std::strcmp(arg, "--tasks") == 0;
 }
 
 }  // namespace

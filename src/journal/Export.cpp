@@ -1,7 +1,9 @@
 #include "Export.h"
 
+#include "Details.h"
 #include "Journal.h"
 #include "JournalFile.h"
+#include "log/ResultLog.h"
 
 namespace journal {
 
@@ -13,8 +15,19 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
                       ": результаты были бы потеряны. Выберите другое имя файла.";
     return outcome;
   }
+  if (file::SameFile(outPath, resultlog::DetailsFilePath(inputPath))) {
+    outcome.message = "Выгрузку нельзя записать в файл подробностей попыток " + outPath +
+                      ": подробности были бы потеряны. Выберите другое имя файла.";
+    return outcome;
+  }
   if (file::Exists(outPath)) {
     const ReadOutcome existing = ReadResultsFile(outPath);
+    if (existing.ok && !ParseDetails(existing.document.bytes()).empty()) {
+      outcome.message = "В файле " + outPath +
+                        " записаны подробности попыток, выгрузка не будет записана поверх них. "
+                        "Выберите другое имя файла.";
+      return outcome;
+    }
     if (existing.ok && existing.document.recordCount() > 0) {
       outcome.message = "В файле " + outPath +
                         " записаны результаты тестов, выгрузка не будет записана поверх них. "

@@ -179,8 +179,7 @@ SysError AppendDetails(const std::string& path, const std::string& line, file::D
 }
 
 std::string DetailsPath(const std::string& resultFile) {
-  const std::size_t dot = resultFile.rfind('.');
-  return resultFile.substr(0, dot) + kDetailsSuffix;
+  return DetailsFilePath(resultFile);
 }
 
 struct Intent {
@@ -413,6 +412,13 @@ std::string Hex64(std::uint64_t value) {
 }
 
 }  // namespace
+
+std::string DetailsFilePath(const std::string& resultFile) {
+  const std::size_t name = resultFile.find_last_of("/\\") + 1;  // npos + 1 is 0
+  const std::size_t dot = resultFile.rfind('.');
+  return (dot == std::string::npos || dot < name ? resultFile : resultFile.substr(0, dot)) +
+         ".jsonl";
+}
 
 std::string ResultFilePath(const std::string& programDir) {
   return file::Join(FolderPath(programDir), "rez.txt");

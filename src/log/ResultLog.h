@@ -74,6 +74,9 @@ struct AppendOptions {
 // The results file's path: the program's directory, the folder "rezultat", the file "rez.txt".
 std::string ResultFilePath(const std::string& programDir);
 
+// The details file beside a results file: "rez.jsonl" beside "rez.txt".
+std::string DetailsFilePath(const std::string& resultFile);
+
 // The spool folder that holds the records waiting for this results file.
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options = {});
 

@@ -19,8 +19,10 @@
 #include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
 #include "forms/WindowStyle.h"
+#include "log/AttemptLine.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
+#include "session/AnswerKey.h"
 #include "text/Cp1251.h"
 #include "text/Utf8.h"
 
@@ -284,6 +286,33 @@ class JournalWindowTest : public QObject {
              QString("Отмена"));
   }
 
+  // The task analysis from the attempts file beside the results, and a clear no without it.
+  void commandLineWritesTheTaskAnalysis() {
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    session::AttemptDetails sitting;
+    for (int task = 1; task <= 5; ++task) {
+      sitting.answers.push_back({task, 1, session::AnswerKey(task, 2) == 1, 5.0});
+    }
+    Write(details, resultlog::BuildAttemptLine(Figures("Белова", "Анна", "7б", 2, 5), sitting,
+                                               {"PC-01", "pupil", "1.0"}, "a1", "", ""));
+    const QString out = dir_.filePath("задания.csv");
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--tasks", out, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QStringList lines = QString::fromStdString(Bytes(out)).split("\r\n");
+    QCOMPARE(lines.size(), 7);  // the header, five tasks of variant 2, and the end
+    QVERIFY(lines[0].endsWith("Правильный ответ;Медиана, с"));
+    QVERIFY2(lines[1].startsWith("2;1;1;"), qPrintable(lines[1]));
+    QVERIFY(QFile::remove(details));
+    QVERIFY(QFile::remove(out));
+    run.start(JOURNAL_EXE, {"--tasks", out, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("нет подробностей попыток"));
+    QVERIFY(!QFileInfo::exists(out));
+  }
+
   // Exports never cost a result: each refused case exits 1 with its reason, writes nothing,
   // and leaves the results file as it was.
   void exportsRefuseWhatCouldHurtTheResults_data() {
@@ -299,6 +328,10 @@ class JournalWindowTest : public QObject {
         << QStringList{"--csv", "{d}/copy.txt", "{d}/old.csv"} << "нет ни одной записи" << 1;
     QTest::newRow("pdf over another results file")
         << QStringList{"--pdf", "{d}/copy.txt", "{r}"} << "записаны результаты тестов" << 1;
+    QTest::newRow("csv over the attempts file beside")
+        << QStringList{"--csv", "{d}/rezultat/rez.jsonl", "{r}"} << "подробностей попыток" << 1;
+    QTest::newRow("tasks over another attempts file")
+        << QStringList{"--tasks", "{d}/details.jsonl", "{r}"} << "подробности попыток" << 1;
     QTest::newRow("xlsx over the results file")
         << QStringList{"--xlsx", "{r}", "{r}"} << "сам файл результатов" << 1;
     QTest::newRow("xlsx from a binary input")
@@ -321,6 +354,9 @@ class JournalWindowTest : public QObject {
     Write(dir_.filePath("old.csv"), "Фамилия;Имя\r\n");
     Write(dir_.filePath("empty.txt"), "");
     Write(dir_.filePath("binary.bin"), Binary());
+    const std::string attempt = "{\"format\":\"mathtest-attempt/1\",\"id\":\"x\"}\n";
+    Write(dir_.filePath("rezultat/rez.jsonl"), attempt);
+    Write(dir_.filePath("details.jsonl"), attempt);
     const std::string results = Bytes(Results());
     const std::string copy = Bytes(dir_.filePath("copy.txt"));
     for (QString& a : args) {
@@ -334,6 +370,8 @@ class JournalWindowTest : public QObject {
     QVERIFY2(error.contains(said), qPrintable(error));
     QCOMPARE(Bytes(Results()), results);
     QCOMPARE(Bytes(dir_.filePath("copy.txt")), copy);
+    QCOMPARE(Bytes(dir_.filePath("rezultat/rez.jsonl")), attempt);
+    QCOMPARE(Bytes(dir_.filePath("details.jsonl")), attempt);
     QVERIFY(!QFileInfo::exists(dir_.filePath("out.csv")));
     QVERIFY(!QFileInfo::exists(dir_.filePath("out.pdf")));
     QVERIFY(!QFileInfo::exists(dir_.filePath("out.xlsx")));

@@ -1,0 +1,285 @@
+#include "Details.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "JournalFile.h"
+#include "log/ResultLog.h"
+#include "session/AnswerKey.h"
+#include "session/WindowId.h"
+#include "text/Cp1251.h"
+
+namespace journal {
+
+namespace {
+
+// A time's parts from "2026-12-21T10:15:03.120+03:00": false when it is not written so.
+bool TimeParts(const std::string& iso, int& year, int& month, int& day, int& hour, int& minute,
+               double& second) {
+  return iso.size() >= 19 && std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &year, &month,
+                                         &day, &hour, &minute, &second) == 6;
+}
+
+// Seconds since 1970 in UTC, from a time written with its offset.
+bool Instant(const std::string& iso, double& seconds) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0;
+  if (!TimeParts(iso, y, mo, d, h, mi, s)) {
+    return false;
+  }
+  int offset = 0;
+  const std::size_t sign = iso.find_first_of("+-", 19);
+  if (sign != std::string::npos && iso.size() >= sign + 6) {
+    offset = (std::atoi(iso.substr(sign + 1, 2).c_str()) * 60 +
+              std::atoi(iso.substr(sign + 4, 2).c_str())) *
+             (iso[sign] == '-' ? -1 : 1);
+  }
+  // Days from the civil date (proleptic Gregorian).
+  const int yy = y - (mo <= 2 ? 1 : 0);
+  const int era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+  seconds = static_cast<double>(days) * 86400 + h * 3600 + mi * 60 + s - offset * 60.0;
+  return true;
+}
+
+std::string Text(const nlohmann::json& line, const char* key) {
+  const auto at = line.find(key);
+  return at != line.end() && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+int Number(const nlohmann::json& line, const char* key) {
+  const auto at = line.find(key);
+  return at != line.end() && at->is_number_integer() ? at->get<int>() : 0;
+}
+
+// A text as the results file holds it: in Windows-1251, so a letter it has not is '?'.
+std::string AsRecorded(std::string_view utf8) {
+  return text::DecodeCp1251(text::EncodeCp1251(utf8));
+}
+
+std::string Figures(int variant, int right, int wrong, int total, int grade) {
+  return std::to_string(variant) + '/' + std::to_string(right) + '/' + std::to_string(wrong) + '/' +
+         std::to_string(total) + '/' + std::to_string(grade);
+}
+
+std::string Number1(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '.', ',');  // a Russian spreadsheet's decimal comma
+  return out;
+}
+
+}  // namespace
+
+std::string Attempt::Date() const {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0;
+  if (!TimeParts(started, y, mo, d, h, mi, s)) {
+    return {};
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d", d, mo, y);
+  return text;
+}
+
+std::string Attempt::StartTime() const {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0;
+  if (!TimeParts(started, y, mo, d, h, mi, s)) {
+    return {};
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", h, mi);
+  return text;
+}
+
+double Attempt::Seconds() const {
+  double from = 0;
+  double to = 0;
+  if (!Instant(started, from) || !Instant(finished, to) || to < from) {
+    return -1;
+  }
+  return to - from;
+}
+
+std::vector<Attempt> ParseDetails(std::string_view bytes) {
+  std::vector<Attempt> attempts;
+  std::set<std::string> seen;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) {
+      end = bytes.size();
+    }
+    const std::string_view text = bytes.substr(at, end - at);
+    at = end + 1;
+    const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+    if (!line.is_object() || Text(line, "format").rfind("mathtest-attempt/", 0) != 0) {
+      continue;
+    }
+    Attempt a;
+    a.id = Text(line, "id");
+    if (!a.id.empty() && !seen.insert(a.id).second) {
+      continue;  // written again after a save was cut off
+    }
+    a.surname = Text(line, "surname");
+    a.firstName = Text(line, "first_name");
+    a.klass = Text(line, "class");
+    a.variant = Number(line, "variant");
+    a.started = Text(line, "started");
+    a.finished = Text(line, "finished");
+    a.computer = Text(line, "computer");
+    a.account = Text(line, "account");
+    a.program = Text(line, "program");
+    a.right = Number(line, "right");
+    a.wrong = Number(line, "wrong");
+    a.total = Number(line, "total");
+    a.grade = Number(line, "grade");
+    if (const auto answers = line.find("answers"); answers != line.end() && answers->is_array()) {
+      for (const nlohmann::json& answer : *answers) {
+        if (!answer.is_object()) {
+          continue;
+        }
+        AttemptAnswer one;
+        one.task = Number(answer, "task");
+        one.chosen = Number(answer, "chosen");
+        const auto right = answer.find("right");
+        one.right = right != answer.end() && right->is_boolean() && right->get<bool>();
+        const auto seconds = answer.find("seconds");
+        one.seconds = seconds != answer.end() && seconds->is_number() ? seconds->get<double>() : 0;
+        a.answers.push_back(one);
+      }
+    }
+    attempts.push_back(std::move(a));
+  }
+  return attempts;
+}
+
+std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath) {
+  const file::ReadResult read =
+      file::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
+  if (read.code != 0 || read.notAFile || read.tooLarge) {
+    return {};
+  }
+  return ParseDetails(read.bytes);
+}
+
+Pairing Pair(const Document& document, const std::vector<Attempt>& attempts) {
+  // Each test's names and figures; equal ones are paired in file order.
+  std::unordered_map<std::string, std::vector<std::size_t>> waiting;
+  for (std::size_t i = attempts.size(); i-- > 0;) {
+    const Attempt& a = attempts[i];
+    waiting[AsRecorded(a.surname) + '\n' + AsRecorded(a.firstName) + '\n' + AsRecorded(a.klass) +
+            '\n' + Figures(a.variant, a.right, a.wrong, a.total, a.grade)]
+        .push_back(i);
+  }
+  Pairing pairing;
+  pairing.attemptOf.assign(document.entries().size(), -1);
+  std::vector<bool> paired(attempts.size(), false);
+  for (std::size_t e = 0; e < document.entries().size(); ++e) {
+    const Entry& entry = document.entries()[e];
+    if (!entry.isRecord) {
+      continue;
+    }
+    const Record& r = entry.record;
+    const auto found = waiting.find(AsRecorded(document.Text(r.surname)) + '\n' +
+                                    AsRecorded(document.Text(r.firstName)) + '\n' +
+                                    AsRecorded(document.Text(r.klass)) + '\n' +
+                                    Figures(r.variant, r.right, r.wrong, r.total, r.grade));
+    if (found == waiting.end() || found->second.empty()) {
+      continue;
+    }
+    pairing.attemptOf[e] = static_cast<int>(found->second.back());
+    paired[found->second.back()] = true;
+    found->second.pop_back();
+  }
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    if (!paired[i]) {
+      pairing.unpaired.push_back(i);
+    }
+  }
+  return pairing;
+}
+
+std::vector<TaskSums> AnalyseTasks(const std::vector<Attempt>& attempts,
+                                   const std::vector<std::size_t>& which) {
+  std::map<std::pair<int, int>, std::vector<double>> seconds;
+  std::map<std::pair<int, int>, TaskSums> sums;
+  std::set<int> variants;
+  for (const std::size_t i : which) {
+    const Attempt& a = attempts[i];
+    if (a.variant < 1 || a.variant > session::kVariantCount) {
+      continue;
+    }
+    variants.insert(a.variant);
+    for (const AttemptAnswer& answer : a.answers) {
+      if (answer.task < 1 || answer.task > session::kTaskCount) {
+        continue;
+      }
+      TaskSums& t = sums[{a.variant, answer.task}];
+      ++t.answered;
+      t.right += answer.right ? 1 : 0;
+      if (answer.chosen >= 1 && answer.chosen <= session::kOptionCount) {
+        ++t.chosen[static_cast<std::size_t>(answer.chosen - 1)];
+      }
+      seconds[{a.variant, answer.task}].push_back(answer.seconds);
+    }
+  }
+  std::vector<TaskSums> tasks;
+  for (const int variant : variants) {
+    for (int task = 1; task <= session::kTaskCount; ++task) {
+      TaskSums t = sums[{variant, task}];
+      t.variant = variant;
+      t.task = task;
+      t.rightOption = session::AnswerKey(task, variant);
+      std::vector<double>& s = seconds[{variant, task}];
+      if (!s.empty()) {
+        std::sort(s.begin(), s.end());
+        t.medianSeconds =
+            s.size() % 2 == 1 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+      }
+      tasks.push_back(t);
+    }
+  }
+  return tasks;
+}
+
+int HardestTask(const std::vector<TaskSums>& tasks) {
+  int hardest = -1;
+  for (std::size_t k = 0; k < tasks.size(); ++k) {
+    if (tasks[k].answered > 0 &&
+        (hardest < 0 ||
+         tasks[k].PercentRight() < tasks[static_cast<std::size_t>(hardest)].PercentRight())) {
+      hardest = static_cast<int>(k);
+    }
+  }
+  return hardest;
+}
+
+std::string TasksCsv(const std::vector<TaskSums>& tasks) {
+  std::string csv =
+      "\xEF\xBB\xBFВариант;Задание;Ответили;Правильно, %;Ответ 1;Ответ 2;Ответ 3;Ответ 4;"
+      "Правильный ответ;Медиана, с\r\n";
+  for (const TaskSums& t : tasks) {
+    csv += std::to_string(t.variant) + ';' + std::to_string(t.task) + ';' +
+           std::to_string(t.answered) + ';' + (t.answered > 0 ? Number1(t.PercentRight()) : "") +
+           ';';
+    for (const int n : t.chosen) {
+      csv += std::to_string(n) + ';';
+    }
+    csv += std::to_string(t.rightOption) + ';' + (t.answered > 0 ? Number1(t.medianSeconds) : "") +
+           "\r\n";
+  }
+  return csv;
+}
+
+}  // namespace journal

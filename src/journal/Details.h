@@ -1,0 +1,78 @@
+#pragma once
+
+// The details file beside a results file (rez.jsonl): when each test was taken, on which
+// computer, and every answer; paired with the records of the results file, and summed per
+// task.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Journal.h"
+
+namespace journal {
+
+struct AttemptAnswer {
+  int task = 0;
+  int chosen = 0;
+  bool right = false;
+  double seconds = 0;
+};
+
+// One line of the details file, as written.
+struct Attempt {
+  std::string id;
+  std::string surname, firstName, klass;
+  int variant = 0;
+  std::string started, finished;  // "2026-12-21T10:15:03.120+03:00"
+  std::string computer, account, program;
+  std::vector<AttemptAnswer> answers;
+  int right = 0, wrong = 0, total = 0, grade = 0;
+
+  std::string Date() const;       // "21.12.2026"
+  std::string StartTime() const;  // "10:15"
+  // From the start to the results, in seconds; negative when a time is unreadable.
+  double Seconds() const;
+};
+
+// The attempts of a details file in file order. A line that is no attempt (cut short by a
+// crash, written by hand) is skipped, and a line written twice (the same id) counts once.
+std::vector<Attempt> ParseDetails(std::string_view bytes);
+
+// Reads the details file beside a results file; none when it is missing or unreadable.
+std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath);
+
+// Which attempt goes with which record: a record and an attempt are one test when they name
+// the same pupil (as the results file could hold the names), class, variant and figures; among
+// such, in file order. A line missing or extra on either side costs only its own pair.
+struct Pairing {
+  std::vector<int> attemptOf;         // by entry of the document: the attempt, or -1
+  std::vector<std::size_t> unpaired;  // attempts with no record, in file order
+};
+Pairing Pair(const Document& document, const std::vector<Attempt>& attempts);
+
+// How a class answered one task of one variant.
+struct TaskSums {
+  int variant = 0;
+  int task = 0;
+  int answered = 0;
+  int right = 0;
+  std::array<int, 4> chosen{};  // how often each option was clicked
+  int rightOption = 0;          // the right option, 1..4
+  double medianSeconds = 0;
+  double PercentRight() const { return answered > 0 ? 100.0 * right / answered : 0; }
+};
+
+// Per variant and task (variants 1 to 4, tasks 1 to 5, each listed), over the attempts given.
+std::vector<TaskSums> AnalyseTasks(const std::vector<Attempt>& attempts,
+                                   const std::vector<std::size_t>& which);
+// The task most often answered wrong among those answered (the first among equals); -1 when
+// none was answered.
+int HardestTask(const std::vector<TaskSums>& tasks);
+
+// The analysis as CSV, as the records' CSV is written: "Вариант;Задание;Ответили;Правильно,
+// %;Ответ 1;Ответ 2;Ответ 3;Ответ 4;Правильный ответ;Медиана, с".
+std::string TasksCsv(const std::vector<TaskSums>& tasks);
+
+}  // namespace journal

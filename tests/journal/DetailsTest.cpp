@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "../log/LogTestSupport.h"
+#include "journal/Details.h"
+#include "log/AttemptLine.h"
+#include "log/ResultRecord.h"
+#include "session/AnswerKey.h"
+
+namespace journal {
+namespace {
+
+using resultlog::BuildRecord;
+using resultlog::testing::Figures;
+
+// The details line the test program writes for a pupil's sitting, answering `chosen`.
+std::string LineOf(const std::string& surname, const std::string& klass, int variant,
+                   std::array<int, 5> chosen, const std::string& computer = "PC-01",
+                   const std::string& started = "2026-12-21T10:15:03.120+03:00",
+                   const std::string& finished = "2026-12-21T10:19:41.907+03:00") {
+  session::AttemptDetails d;
+  int right = 0;
+  for (int task = 1; task <= 5; ++task) {
+    const int c = chosen[static_cast<std::size_t>(task - 1)];
+    const bool ok = c == session::AnswerKey(task, variant);
+    right += ok ? 1 : 0;
+    d.answers.push_back({task, c, ok, 10.0 * task});
+  }
+  return resultlog::BuildAttemptLine(Figures(surname, "Анна", klass, variant, right), d,
+                                     {computer, "pupil", "1.0"}, resultlog::NewAttemptId(), started,
+                                     finished);
+}
+
+// The record the same sitting leaves in the results file.
+std::string RecordOf(const std::string& surname, const std::string& klass, int variant,
+                     std::array<int, 5> chosen) {
+  int right = 0;
+  for (int task = 1; task <= 5; ++task) {
+    right += chosen[static_cast<std::size_t>(task - 1)] == session::AnswerKey(task, variant);
+  }
+  return BuildRecord(Figures(surname, "Анна", klass, variant, right));
+}
+
+std::array<int, 5> Key(int variant) {
+  std::array<int, 5> key{};
+  for (int task = 1; task <= 5; ++task) {
+    key[static_cast<std::size_t>(task - 1)] = session::AnswerKey(task, variant);
+  }
+  return key;
+}
+
+TEST(Details, ReadsEachAttemptOnceAndSkipsWhatIsNone) {
+  const std::string a = LineOf("Белова", "7б", 2, Key(2));
+  const std::string b = LineOf("Ким", "7б", 2, {1, 1, 1, 1, 1}, "PC-02",
+                               "2026-12-21T10:16:00.000+03:00", "2026-12-21T10:17:30.500+03:00");
+  const std::string bytes = a + "{\"format\":\"mathtest-att\n" + a + "[1,2]\n\nзаметка\n" +
+                            "{\"format\":\"other/1\"}\n" + b.substr(0, b.size() - 1) + "\r\n";
+  const std::vector<Attempt> read = ParseDetails(bytes);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].surname, "Белова");
+  EXPECT_EQ(read[0].right, 5);
+  EXPECT_EQ(read[0].answers.size(), 5u);
+  EXPECT_EQ(read[0].Date(), "21.12.2026");
+  EXPECT_EQ(read[0].StartTime(), "10:15");
+  EXPECT_NEAR(read[0].Seconds(), 278.787, 1e-6);
+  EXPECT_EQ(read[1].computer, "PC-02");
+  EXPECT_NEAR(read[1].Seconds(), 90.5, 1e-6);
+  EXPECT_EQ(read[1].answers[2].chosen, 1);
+  Attempt overMidnight;
+  overMidnight.started = "2026-12-31T23:59:00.000+03:00";
+  overMidnight.finished = "2027-01-01T00:01:00.000+03:00";
+  EXPECT_NEAR(overMidnight.Seconds(), 120, 1e-6);
+  overMidnight.finished = "2026-12-31T21:01:00.000+00:00";  // the same time, written in UTC
+  EXPECT_NEAR(overMidnight.Seconds(), 120, 1e-6);
+}
+
+struct PairCase {
+  const char* name;
+  std::vector<std::string> records;  // surnames, in file order
+  std::vector<std::string> details;  // surnames, in file order
+  std::vector<int> paired;           // by record: the place of its details, or -1
+  std::vector<std::size_t> unpaired;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Pairs : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(Pairs, CostOnlyTheirOwnPairWhenALineIsMissing) {
+  const PairCase& c = GetParam();
+  std::string results;
+  for (const std::string& s : c.records) {
+    results += RecordOf(s, "7б", 2, s == "Ким" ? std::array<int, 5>{1, 1, 1, 1, 1} : Key(2));
+  }
+  std::string details;
+  for (const std::string& s : c.details) {
+    details += LineOf(s, "7б", 2, s == "Ким" ? std::array<int, 5>{1, 1, 1, 1, 1} : Key(2));
+  }
+  const Document document = Document::Parse(results);
+  const Pairing pairing = Pair(document, ParseDetails(details));
+  std::vector<int> paired;
+  for (std::size_t e = 0; e < document.entries().size(); ++e) {
+    paired.push_back(pairing.attemptOf[e]);
+  }
+  EXPECT_EQ(paired, c.paired);
+  EXPECT_EQ(pairing.unpaired, c.unpaired);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pairs,
+    ::testing::Values(
+        PairCase{"SameOrder", {"Аа", "Бб", "Вв"}, {"Аа", "Бб", "Вв"}, {0, 1, 2}, {}},
+        PairCase{"DetailsMissing", {"Аа", "Бб", "Вв"}, {"Аа", "Вв"}, {0, -1, 1}, {}},
+        PairCase{"RecordMissing", {"Аа", "Вв"}, {"Аа", "Бб", "Вв"}, {0, 2}, {1}},
+        PairCase{"ComputersInAnotherOrder", {"Аа", "Бб", "Вв"}, {"Бб", "Вв", "Аа"}, {2, 0, 1}, {}},
+        PairCase{"SamePupilTwiceInOrder", {"Аа", "Аа", "Бб"}, {"Аа", "Бб", "Аа"}, {0, 2, 1}, {}},
+        PairCase{"OtherFiguresAreAnotherTest", {"Ким", "Аа"}, {"Аа"}, {-1, 0}, {}},
+        // A letter Windows-1251 has not is '?' in the results file, as typed in the details.
+        PairCase{"LetterTheResultsFileCannotHold",
+                 {"Ли\xF0\x9F\x98\x80"},
+                 {"Ли\xF0\x9F\x98\x80"},
+                 {0},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Details, TasksAreSummedPerVariantAndTask) {
+  std::string details = LineOf("Аа", "7б", 2, Key(2)) + LineOf("Бб", "7б", 2, {1, 1, 1, 1, 1}) +
+                        LineOf("Вв", "7б", 2, {1, 1, 1, 1, 1}) + LineOf("Гг", "7а", 3, Key(3));
+  const std::vector<Attempt> attempts = ParseDetails(details);
+  const std::vector<TaskSums> tasks = AnalyseTasks(attempts, {0, 1, 2, 3});
+  ASSERT_EQ(tasks.size(), 10u);  // variants 2 and 3, five tasks each
+  const TaskSums& first = tasks[0];
+  EXPECT_EQ(first.variant, 2);
+  EXPECT_EQ(first.task, 1);
+  EXPECT_EQ(first.answered, 3);
+  EXPECT_EQ(first.rightOption, session::AnswerKey(1, 2));
+  const int rightOption = first.rightOption;
+  EXPECT_EQ(first.right, rightOption == 1 ? 3 : 1);
+  EXPECT_EQ(first.chosen[0], rightOption == 1 ? 3 : 2);
+  EXPECT_DOUBLE_EQ(first.medianSeconds, 10);
+  EXPECT_DOUBLE_EQ(tasks[9].medianSeconds, 50);
+  EXPECT_EQ(tasks[5].variant, 3);
+  EXPECT_EQ(tasks[5].right, 1);
+  // Only some of the rows: one pupil of variant 2.
+  const std::vector<TaskSums> one = AnalyseTasks(attempts, {1});
+  ASSERT_EQ(one.size(), 5u);
+  EXPECT_EQ(one[0].answered, 1);
+  // The hardest: the lowest share right among tasks answered.
+  const int hardest = HardestTask(tasks);
+  ASSERT_GE(hardest, 0);
+  for (const TaskSums& t : tasks) {
+    EXPECT_GE(t.PercentRight(), tasks[static_cast<std::size_t>(hardest)].PercentRight());
+  }
+  EXPECT_EQ(HardestTask({}), -1);
+}
+
+TEST(Details, TasksCsvForARussianSpreadsheet) {
+  TaskSums t;
+  t.variant = 2;
+  t.task = 3;
+  t.answered = 3;
+  t.right = 2;
+  t.chosen = {0, 2, 1, 0};
+  t.rightOption = 2;
+  t.medianSeconds = 12.26;
+  TaskSums none;
+  none.variant = 2;
+  none.task = 4;
+  none.rightOption = 4;
+  EXPECT_EQ(TasksCsv({t, none}),
+            "\xEF\xBB\xBFВариант;Задание;Ответили;Правильно, %;Ответ 1;Ответ 2;Ответ 3;Ответ 4;"
+            "Правильный ответ;Медиана, с\r\n"
+            "2;3;3;66,7;0;2;1;0;2;12,3\r\n"
+            "2;4;0;;0;0;0;0;4;\r\n");
+}
+
+}  // namespace
+}  // namespace journal
