@@ -1,12 +1,17 @@
 // Writes the sample results file the README's journal command opens: a made-up class of 30
-// pupils, one finished test each, in the program's own record format.
+// pupils, one finished test each, in the program's own record format; and beside it the
+// attempts file of the same lesson (sample-rez.jsonl), as the test program writes it.
 //   make-sample docs/sample-rez.txt
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "log/AttemptLine.h"
+#include "log/ResultLog.h"
 #include "log/ResultRecord.h"
+#include "session/AnswerKey.h"
 #include "session/TestSession.h"
 
 namespace {
@@ -46,6 +51,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream out(argv[1], std::ios::binary);
+  std::ofstream details(resultlog::DetailsFilePath(argv[1]), std::ios::binary);
+  // The lesson began at 9:00 Moscow time on 21.12.2026, on fifteen computers.
+  const auto lesson = std::chrono::system_clock::from_time_t(1797832800);
+  int index = 0;
   for (const Pupil& pupil : kClass) {
     session::ResultFigures figures;
     figures.Surname = session::SessionValue::Text(pupil.surname);
@@ -57,7 +66,31 @@ int main(int argc, char** argv) {
     figures.AnsweredCount = session::SessionValue::Integer(5);
     figures.Grade = session::SessionValue::Integer(pupil.right);
     out << resultlog::BuildRecord(figures);
+
+    // Which tasks went wrong, the wrong option clicked, and how long each took: made up, but
+    // the same on every run.
+    session::AttemptDetails sitting;
+    sitting.started = lesson + std::chrono::seconds(40 * (index % 15) + 600 * (index / 15));
+    double spent = 0;
+    for (int task = 1; task <= 5; ++task) {
+      const int key = session::AnswerKey(task, pupil.variant);
+      const bool right = (task + index) % 5 < pupil.right;
+      const double seconds = 8.0 + (index * 7 + task * 13) % 50 + (task == 4 ? 30 : 0);
+      spent += seconds + 2;
+      sitting.answers.push_back({task, right ? key : (key + index % 3) % 4 + 1, right, seconds});
+    }
+    sitting.finished = sitting.started + std::chrono::milliseconds(static_cast<long>(spent * 1000));
+    char id[33];
+    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", 0x5a3f0000u + index, 0x1e2d3c4bu,
+                  0x90817263u ^ static_cast<unsigned>(index), 0xc0ffee00u + index);
+    char computer[8];
+    std::snprintf(computer, sizeof computer, "PC-%02d", index % 15 + 1);
+    details << resultlog::BuildAttemptLine(figures, sitting, {computer, "pupil", "1.0"}, id,
+                                           resultlog::TimestampAt(sitting.started, 180),
+                                           resultlog::TimestampAt(sitting.finished, 180));
+    ++index;
   }
   out.close();
-  return out ? 0 : 1;
+  details.close();
+  return out && details ? 0 : 1;
 }

@@ -10,8 +10,17 @@ namespace journalapp {
 
 namespace {
 
-const char* const kHeaders[journal::kColumnCount] = {
-    "№", "Фамилия", "Имя", "Класс", "Вариант", "Правильных", "Неправильных", "Всего", "Оценка"};
+const char* const kHeaders[journal::kColumnCount + JournalModel::kDetailColumns] = {
+    "№",     "Фамилия", "Имя",          "Класс", "Вариант",  "Правильных", "Неправильных",
+    "Всего", "Оценка",  "Дата и время", "Время", "Компьютер"};
+
+QString Duration(double seconds) {
+  if (seconds < 0) {
+    return {};
+  }
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
 
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -34,6 +43,7 @@ void JournalModel::SetDocument(journal::Document document) {
   beginResetModel();
   highlight_.stop();
   table_.Reset(std::move(document));
+  Repair();
   endResetModel();
   emit rowsShownChanged();
 }
@@ -46,7 +56,10 @@ void JournalModel::Append(std::string_view more) {
     // A record cut short at the last read was no record: the rows were counted afresh.
     beginResetModel();
     highlight_.stop();
+    Repair();
     endResetModel();
+  } else if (hasDetails()) {
+    pairer_.AddRecords(document(), firstNew_);
   }
   if (arriving_) {
     arriving_ = false;
@@ -82,6 +95,57 @@ void JournalModel::Inserted() {
   endInsertRows();
 }
 
+void JournalModel::Repair() {
+  pairer_ = {};
+  if (hasDetails()) {
+    pairer_.AddAttempts(details_.attempts());
+    pairer_.AddRecords(document(), 0);
+  }
+}
+
+void JournalModel::RefreshDetails(const std::string& resultsPath) {
+  const bool had = hasDetails();
+  const journal::DetailsFile::Change change = details_.Refresh(resultsPath);
+  if (change == journal::DetailsFile::Change::None) {
+    return;
+  }
+  if (had != hasDetails()) {
+    beginResetModel();  // the columns of the details come or go
+    Repair();
+    endResetModel();
+  } else {
+    if (change == journal::DetailsFile::Change::Replaced) {
+      Repair();
+    } else {
+      pairer_.AddAttempts(details_.attempts());
+    }
+    if (rowCount() > 0) {
+      emit dataChanged(index(0, journal::kColumnCount), index(rowCount() - 1, columnCount() - 1));
+    }
+  }
+  emit detailsChanged();
+}
+
+const journal::Attempt* JournalModel::AttemptAt(int row) const {
+  const int attempt = pairer_.attemptOf(rows()[static_cast<std::size_t>(row)]);
+  return attempt < 0 ? nullptr : &details_.attempts()[static_cast<std::size_t>(attempt)];
+}
+
+std::vector<std::size_t> JournalModel::AttemptsShown() const {
+  std::vector<std::size_t> shown;
+  for (const std::size_t entry : rows()) {
+    if (const int attempt = pairer_.attemptOf(entry); attempt >= 0) {
+      shown.push_back(static_cast<std::size_t>(attempt));
+    }
+  }
+  if (!filter().Any()) {
+    for (const std::size_t i : pairer_.Unpaired()) {
+      shown.push_back(i);
+    }
+  }
+  return shown;
+}
+
 void JournalModel::SetFilter(journal::Filter filter) {
   beginResetModel();
   table_.SetFilter(std::move(filter));
@@ -98,7 +162,7 @@ int JournalModel::rowCount(const QModelIndex& parent) const {
 }
 
 int JournalModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : journal::kColumnCount;
+  return parent.isValid() ? 0 : journal::kColumnCount + (hasDetails() ? kDetailColumns : 0);
 }
 
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
@@ -138,6 +202,26 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     }
   }
   const int attempt = table_.attempt(rows()[static_cast<std::size_t>(index.row())]);
+  if (index.column() >= journal::kColumnCount) {
+    const journal::Attempt* a = AttemptAt(index.row());
+    if (role == Qt::TextAlignmentRole) {
+      return QVariant(Qt::AlignCenter);
+    }
+    if (a == nullptr ||
+        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)) {
+      return role == Qt::BackgroundRole && highlighted(index.row())
+                 ? QVariant(QColor(214, 245, 214))
+                 : QVariant();
+    }
+    switch (index.column() - journal::kColumnCount) {
+      case 0:
+        return Qs(a->Date() + " " + a->StartTime());
+      case 1:
+        return Duration(a->Seconds());
+      default:
+        return role == Qt::ToolTipRole ? Qs(a->computer + ", " + a->account) : Qs(a->computer);
+    }
+  }
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -162,8 +246,12 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::ToolTipRole &&
+      section == journal::kColumnCount + 1) {
+    return QStringLiteral("Сколько минут и секунд шёл тест, от начала до результата");
+  }
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-      section < journal::kColumnCount) {
+      section < columnCount()) {
     return QString::fromUtf8(kHeaders[section]);
   }
   return {};
@@ -177,8 +265,10 @@ void JournalModel::sort(int column, Qt::SortOrder order) {
   for (const QModelIndex& index : before) {
     entries.push_back(rows()[static_cast<std::size_t>(index.row())]);
   }
-  table_.SetOrder(column < 0 ? std::nullopt
-                             : std::optional<journal::Column>(static_cast<journal::Column>(column)),
+  // The details' columns are in the order the tests were taken: the file's.
+  table_.SetOrder(column < 0 || column >= journal::kColumnCount
+                      ? std::nullopt
+                      : std::optional<journal::Column>(static_cast<journal::Column>(column)),
                   order == Qt::AscendingOrder);
   std::unordered_map<std::size_t, int> rowOf;
   if (!entries.empty()) {

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "journal/Details.h"
 #include "journal/Table.h"
 
 namespace journalapp {
@@ -25,6 +26,17 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // the rows there were stay, with the teacher's selection.
   void Append(std::string_view more);
   void SetFilter(journal::Filter filter);
+  // Reads what changed in the attempts file beside the results file: the rows then show when,
+  // for how long and where each test was taken, from the attempt its record pairs with.
+  void RefreshDetails(const std::string& resultsPath);
+  const std::vector<journal::Attempt>& attempts() const { return details_.attempts(); }
+  bool hasDetails() const { return !details_.attempts().empty(); }
+  // The attempt of a row, or none.
+  const journal::Attempt* AttemptAt(int row) const;
+  // The attempts of the rows shown, and with no filter those with no record as well.
+  std::vector<std::size_t> AttemptsShown() const;
+  std::vector<std::size_t> Unpaired() const { return pairer_.Unpaired(); }
+  static constexpr int kDetailColumns = 3;  // when, how long, where
 
   const journal::Document& document() const { return table_.document(); }
   const std::vector<std::size_t>& rows() const { return table_.rows(); }
@@ -51,6 +63,7 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // Around the rows that records appended to the file add, each at its sorted place.
   void rowsArriving();
   void rowsArrived();
+  void detailsChanged();
 
  private:
   void Removing(std::size_t row) override;
@@ -58,7 +71,11 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void Inserting(std::size_t row) override;
   void Inserted() override;
 
+  void Repair();  // pairs every record and attempt afresh
+
   journal::Table table_;
+  journal::DetailsFile details_;
+  journal::Pairer pairer_;
   QTimer highlight_;          // runs while the rows that arrived last stand out
   std::size_t newFrom_ = 0;   // the first entry of those rows
   bool arriving_ = false;     // rowsArriving was told for this append

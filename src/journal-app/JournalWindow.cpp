@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +26,8 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,6 +36,7 @@
 
 #include "journal/Export.h"
 #include "journal/Xlsx.h"
+#include "log/ResultLog.h"
 
 namespace journalapp {
 
@@ -286,7 +290,28 @@ JournalWindow::JournalWindow(QWidget* parent)
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
   split_ = split;
-  pages_->addWidget(split);
+  // The records, and beside them how the tests' tasks were answered.
+  views_ = new QTabWidget(pages_);
+  views_->addTab(split, QStringLiteral("&Записи"));
+  auto* tasksPage = new QWidget(views_);
+  auto* tasksLayout = new QVBoxLayout(tasksPage);
+  tasksNote_ = new QLabel(tasksPage);
+  tasksNote_->setWordWrap(true);
+  tasks_ = new QTableWidget(tasksPage);
+  tasks_->setAccessibleName(QStringLiteral("Разбор заданий"));
+  tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tasks_->verticalHeader()->hide();
+  tasks_->setColumnCount(9);
+  tasks_->setHorizontalHeaderLabels(
+      {QStringLiteral("Вариант"), QStringLiteral("Задание"), QStringLiteral("Ответили"),
+       QStringLiteral("Правильно, %"), QStringLiteral("Ответ 1"), QStringLiteral("Ответ 2"),
+       QStringLiteral("Ответ 3"), QStringLiteral("Ответ 4"), QStringLiteral("Медиана, с")});
+  tasks_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tasks_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+  tasksLayout->addWidget(tasksNote_);
+  tasksLayout->addWidget(tasks_, 1);
+  views_->addTab(tasksPage, QStringLiteral("Р&азбор заданий"));
+  pages_->addWidget(views_);
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   setTabOrder(classes_, variants_);
@@ -299,6 +324,16 @@ JournalWindow::JournalWindow(QWidget* parent)
   connect(attempts_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(search_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
+  connect(model_, &JournalModel::detailsChanged, this, [this] { RefreshSummary(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this, metrics, pad] {
+    // When, how long and where: as wide as their texts.
+    const int widths[] = {metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00")),
+                          metrics.horizontalAdvance(QStringLiteral("Время")),
+                          metrics.horizontalAdvance(QStringLiteral("Компьютер"))};
+    for (int k = 0; k < model_->columnCount() - journal::kColumnCount; ++k) {
+      table_->setColumnWidth(journal::kColumnCount + k, widths[k] + pad);
+    }
+  });
   // A record that sorts in above the rows being read does not move them: the row at the top
   // stays at the top.
   connect(model_, &JournalModel::rowsArriving, this, [this] {
@@ -356,6 +391,14 @@ void JournalWindow::Reload() {
     return;
   }
   const QFileInfo info(path_);
+  const QFileInfo details(QString::fromStdString(
+      resultlog::DetailsFilePath(QDir::toNativeSeparators(path_).toStdString())));
+  const auto detailsNow = std::make_pair(details.exists() ? details.size() : -1,
+                                         details.exists() ? details.lastModified() : QDateTime());
+  if (detailsNow != detailsSeen_) {
+    detailsSeen_ = detailsNow;
+    model_->RefreshDetails(details.filePath().toStdString());
+  }
   if (info.exists() && info.size() == size_ && info.lastModified() == modified_) {
     return;  // unchanged
   }
@@ -462,7 +505,63 @@ void JournalWindow::ApplyFilter() {
   model_->SetFilter(filter);
 }
 
+void JournalWindow::RefreshTasks() {
+  if (!model_->hasDetails()) {
+    tasks_->setRowCount(0);
+    tasksNote_->setText(QStringLiteral(
+        "Подробностей попыток нет: их пишет программа теста в файл rez.jsonl рядом с "
+        "rez.txt, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест."));
+    return;
+  }
+  const std::vector<journal::TaskSums> sums =
+      journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown());
+  const int hardest = journal::HardestTask(sums);
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  tasks_->setRowCount(static_cast<int>(sums.size()));
+  const auto cell = [this](int row, int column, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    tasks_->setItem(row, column, item);
+    return item;
+  };
+  for (int r = 0; r < static_cast<int>(sums.size()); ++r) {
+    const journal::TaskSums& t = sums[static_cast<std::size_t>(r)];
+    cell(r, 0, QString::number(t.variant));
+    cell(r, 1, QString::number(t.task));
+    cell(r, 2, QString::number(t.answered));
+    cell(r, 3, t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString());
+    for (int o = 0; o < 4; ++o) {
+      const bool right = o + 1 == t.rightOption;
+      QTableWidgetItem* item =
+          cell(r, 4 + o, QString::number(t.chosen[static_cast<std::size_t>(o)]));
+      if (right) {
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+        item->setBackground(QColor(214, 245, 214));
+        item->setToolTip(QStringLiteral("правильный ответ"));
+      }
+    }
+    cell(r, 8, t.answered > 0 ? russian.toString(t.medianSeconds, 'f', 1) : QString());
+    if (r == hardest) {
+      for (const int c : {0, 1, 2, 3, 8}) {
+        tasks_->item(r, c)->setBackground(QColor(255, 221, 214));
+        tasks_->item(r, c)->setToolTip(QStringLiteral("самое трудное задание среди показанных"));
+      }
+    }
+  }
+  const std::size_t unpaired = model_->Unpaired().size();
+  tasksNote_->setText(
+      QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "
+                     "правильный — зелёным; красным — задание, которое решили хуже всех.")
+          .arg(model_->AttemptsShown().size()) +
+      (unpaired > 0 ? QStringLiteral(" Попыток без записи в rez.txt: %1 (нет записи в rez.txt).")
+                          .arg(unpaired)
+                    : QString()));
+}
+
 void JournalWindow::RefreshSummary() {
+  RefreshTasks();
   RefreshNotice();
   const journal::Summary summary = model_->Summary();
   summary_->SetSummary(summary);

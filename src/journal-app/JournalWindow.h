@@ -15,6 +15,8 @@
 
 class QMenu;
 class QSplitter;
+class QTabWidget;
+class QTableWidget;
 
 namespace journalapp {
 
@@ -55,6 +57,7 @@ class JournalWindow : public QMainWindow {
   QString ExportPath(const QString& extension) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
+  QTableWidget* tasks() const { return tasks_; }
   QComboBox* classFilter() const { return classes_; }
   QComboBox* variantFilter() const { return variants_; }
   QComboBox* attemptsFilter() const { return attempts_; }
@@ -72,6 +75,7 @@ class JournalWindow : public QMainWindow {
   void ApplyFilter();
   void RefreshClasses();
   void RefreshSummary();
+  void RefreshTasks();
   void ShowMessage(const QString& text);
   void RefreshNotice();
   void RefreshRecentMenu();
@@ -93,6 +97,10 @@ class JournalWindow : public QMainWindow {
   std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move  // what last
                                   // happened to the file, until more records arrive
   QTableView* table_;
+  QTabWidget* views_;
+  QTableWidget* tasks_;
+  QLabel* tasksNote_;
+  std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;
   QLabel* totals_;
   QComboBox* classes_;

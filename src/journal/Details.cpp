@@ -173,41 +173,117 @@ std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath) {
   return ParseDetails(read.bytes);
 }
 
+namespace {
+
+std::string KeyOf(const Attempt& a) {
+  return AsRecorded(a.surname) + '\n' + AsRecorded(a.firstName) + '\n' + AsRecorded(a.klass) +
+         '\n' + Figures(a.variant, a.right, a.wrong, a.total, a.grade);
+}
+
+std::string KeyOf(const Document& document, const Record& r) {
+  return AsRecorded(document.Text(r.surname)) + '\n' + AsRecorded(document.Text(r.firstName)) +
+         '\n' + AsRecorded(document.Text(r.klass)) + '\n' +
+         Figures(r.variant, r.right, r.wrong, r.total, r.grade);
+}
+
+}  // namespace
+
+void Pairer::AddRecords(const Document& document, std::size_t from) {
+  const auto& entries = document.entries();
+  attemptOf_.resize(entries.size(), -1);
+  for (std::size_t e = from; e < entries.size(); ++e) {
+    attemptOf_[e] = -1;
+    if (!entries[e].isRecord) {
+      continue;
+    }
+    const std::string key = KeyOf(document, entries[e].record);
+    const auto waiting = attemptsWaiting_.find(key);
+    if (waiting != attemptsWaiting_.end() && !waiting->second.empty()) {
+      attemptOf_[e] = static_cast<int>(waiting->second.front());
+      paired_[waiting->second.front()] = true;
+      waiting->second.pop_front();
+    } else {
+      recordsWaiting_[key].push_back(e);
+    }
+  }
+}
+
+void Pairer::AddAttempts(const std::vector<Attempt>& attempts) {
+  for (std::size_t i = paired_.size(); i < attempts.size(); ++i) {
+    paired_.push_back(false);
+    const std::string key = KeyOf(attempts[i]);
+    const auto waiting = recordsWaiting_.find(key);
+    if (waiting != recordsWaiting_.end() && !waiting->second.empty()) {
+      attemptOf_[waiting->second.front()] = static_cast<int>(i);
+      paired_[i] = true;
+      waiting->second.pop_front();
+    } else {
+      attemptsWaiting_[key].push_back(i);
+    }
+  }
+}
+
+std::vector<std::size_t> Pairer::Unpaired() const {
+  std::vector<std::size_t> unpaired;
+  for (std::size_t i = 0; i < paired_.size(); ++i) {
+    if (!paired_[i]) {
+      unpaired.push_back(i);
+    }
+  }
+  return unpaired;
+}
+
 Pairing Pair(const Document& document, const std::vector<Attempt>& attempts) {
-  // Each test's names and figures; equal ones are paired in file order.
-  std::unordered_map<std::string, std::vector<std::size_t>> waiting;
-  for (std::size_t i = attempts.size(); i-- > 0;) {
-    const Attempt& a = attempts[i];
-    waiting[AsRecorded(a.surname) + '\n' + AsRecorded(a.firstName) + '\n' + AsRecorded(a.klass) +
-            '\n' + Figures(a.variant, a.right, a.wrong, a.total, a.grade)]
-        .push_back(i);
-  }
+  Pairer pairer;
+  pairer.AddAttempts(attempts);
+  pairer.AddRecords(document, 0);
   Pairing pairing;
-  pairing.attemptOf.assign(document.entries().size(), -1);
-  std::vector<bool> paired(attempts.size(), false);
-  for (std::size_t e = 0; e < document.entries().size(); ++e) {
-    const Entry& entry = document.entries()[e];
-    if (!entry.isRecord) {
-      continue;
-    }
-    const Record& r = entry.record;
-    const auto found = waiting.find(AsRecorded(document.Text(r.surname)) + '\n' +
-                                    AsRecorded(document.Text(r.firstName)) + '\n' +
-                                    AsRecorded(document.Text(r.klass)) + '\n' +
-                                    Figures(r.variant, r.right, r.wrong, r.total, r.grade));
-    if (found == waiting.end() || found->second.empty()) {
-      continue;
-    }
-    pairing.attemptOf[e] = static_cast<int>(found->second.back());
-    paired[found->second.back()] = true;
-    found->second.pop_back();
+  pairing.attemptOf.resize(document.entries().size());
+  for (std::size_t e = 0; e < pairing.attemptOf.size(); ++e) {
+    pairing.attemptOf[e] = pairer.attemptOf(e);
   }
-  for (std::size_t i = 0; i < attempts.size(); ++i) {
-    if (!paired[i]) {
-      pairing.unpaired.push_back(i);
-    }
-  }
+  pairing.unpaired = pairer.Unpaired();
   return pairing;
+}
+
+DetailsFile::Change DetailsFile::Refresh(const std::string& path) {
+  const std::string_view known = read_;
+  const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
+  file::ReadResult read = file::ReadFrom(path, known.size() - overlap, kMaxFileBytes);
+  if (read.code != 0 || read.notAFile || read.tooLarge) {
+    if (read_.empty() && attempts_.empty()) {
+      return Change::None;
+    }
+    *this = {};
+    return Change::Replaced;  // gone, or not to be read any more
+  }
+  Change change = Change::Grew;
+  std::string more;
+  if (read.size >= known.size() && read.bytes.size() >= overlap &&
+      std::string_view(read.bytes).substr(0, overlap) == known.substr(known.size() - overlap)) {
+    more = read.bytes.substr(overlap);
+  } else {
+    *this = {};
+    change = Change::Replaced;
+    read = file::ReadFrom(path, 0, kMaxFileBytes);
+    more = std::move(read.bytes);
+  }
+  const std::size_t whole = more.rfind('\n');
+  if (whole == std::string::npos) {
+    return change == Change::Replaced ? change : Change::None;
+  }
+  more.resize(whole + 1);
+  read_ += more;
+  std::vector<Attempt> added = ParseDetails(more);
+  const std::size_t before = attempts_.size();
+  for (Attempt& a : added) {
+    if (a.id.empty() || ids_.insert(a.id).second) {
+      attempts_.push_back(std::move(a));
+    }
+  }
+  return change == Change::Replaced  ? change
+         : attempts_.size() > before ? Change::Grew
+                                     : Change::None;
 }
 
 std::vector<TaskSums> AnalyseTasks(const std::vector<Attempt>& attempts,

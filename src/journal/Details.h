@@ -5,8 +5,11 @@
 // task.
 
 #include <array>
+#include <deque>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Journal.h"
@@ -51,6 +54,40 @@ struct Pairing {
   std::vector<std::size_t> unpaired;  // attempts with no record, in file order
 };
 Pairing Pair(const Document& document, const std::vector<Attempt>& attempts);
+
+// The same pairs kept up while both files grow: each record and attempt that arrives pairs
+// with the first one of the other side that waits with the same names and figures.
+class Pairer {
+ public:
+  // The document's entries from `from` on (those before were added already).
+  void AddRecords(const Document& document, std::size_t from);
+  // The attempts past those added so far.
+  void AddAttempts(const std::vector<Attempt>& attempts);
+  int attemptOf(std::size_t entry) const {
+    return entry < attemptOf_.size() ? attemptOf_[entry] : -1;
+  }
+  std::vector<std::size_t> Unpaired() const;
+
+ private:
+  std::vector<int> attemptOf_;
+  std::vector<bool> paired_;  // by attempt
+  std::unordered_map<std::string, std::deque<std::size_t>> attemptsWaiting_;
+  std::unordered_map<std::string, std::deque<std::size_t>> recordsWaiting_;
+};
+
+// The attempts of a details file kept up as it grows: only what was appended is read, and a
+// line still being written waits until it is whole.
+class DetailsFile {
+ public:
+  enum class Change { None, Grew, Replaced };
+  Change Refresh(const std::string& path);
+  const std::vector<Attempt>& attempts() const { return attempts_; }
+
+ private:
+  std::string read_;  // the bytes read, up to the end of the last whole line
+  std::vector<Attempt> attempts_;
+  std::set<std::string> ids_;
+};
 
 // How a class answered one task of one variant.
 struct TaskSums {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,42 @@ void Write(const QString& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+// The attempts of the fixture's three records, as the test program writes them: Белова on
+// PC-02 first, then Яковлев and Ёжиков on PC-01.
+void WriteDetailsOf(const QString& path) {
+  struct Sat {
+    const char* surname;
+    const char* firstName;
+    const char* klass;
+    int variant;
+    int right;
+    const char* computer;
+    const char* started;
+    const char* finished;
+  };
+  const Sat sat[] = {{"Белова", "Анна", "7б", 2, 5, "PC-02", "2026-12-21T10:00:00.000+03:00",
+                      "2026-12-21T10:04:38.000+03:00"},
+                     {"Яковлев", "Иван", "10а", 1, 3, "PC-01", "2026-12-21T10:01:00.000+03:00",
+                      "2026-12-21T10:02:30.000+03:00"},
+                     {"Ёжиков", "Пётр; мл.", "7б", 3, 1, "PC-01", "2026-12-21T10:05:00.000+03:00",
+                      "2026-12-21T10:09:00.000+03:00"}};
+  std::string lines;
+  for (const Sat& one : sat) {
+    session::AttemptDetails d;
+    int right = one.right;
+    for (int task = 1; task <= 5; ++task) {
+      const int key = session::AnswerKey(task, one.variant);
+      const int chosen = right-- > 0 ? key : key % 4 + 1;
+      d.answers.push_back({task, chosen, chosen == key, 10.0 * task});
+    }
+    lines += resultlog::BuildAttemptLine(
+        Figures(one.surname, one.firstName, one.klass, one.variant, one.right), d,
+        {one.computer, "pupil", "1.0"}, std::string("id-") + one.computer + one.started,
+        one.started, one.finished);
+  }
+  Write(path, lines);
+}
 
 class JournalWindowTest : public QObject {
   Q_OBJECT
@@ -236,7 +273,16 @@ class JournalWindowTest : public QObject {
 
   // Every column shows without scrolling on a school's 1024 x 768 screen, the summary beside
   // the table, or under it when narrower; the window never opens larger than the screen.
+  void fitsTheSchoolsScreen_data() {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("records only") << false;
+    QTest::newRow("with the attempts file") << true;
+  }
   void fitsTheSchoolsScreen() {
+    QFETCH(bool, details);
+    if (details) {
+      WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    }
     journalapp::JournalWindow w;
     w.OpenFile(Results());
     w.show();
@@ -250,14 +296,20 @@ class JournalWindowTest : public QObject {
     }
     QVERIFY(summary);
     for (const QSize size : {QSize(1000, 700), QSize(760, 560)}) {
+      if (details && size.width() < 1000) {
+        break;  // twelve columns need the school screen's width; narrower, the table scrolls
+      }
       w.resize(size);
       QTRY_COMPARE(w.size(), size);
       QApplication::processEvents();
       QCOMPARE(w.table()->horizontalScrollBar()->maximum(), 0);
       const QRect table(w.table()->mapTo(&w, QPoint()), w.table()->size());
       const QRect side(summary->mapTo(&w, QPoint()), summary->size());
-      if (size.width() >= 1000) {
+      if (size.width() >= 1000 && !details) {
         QVERIFY(side.left() >= table.right());
+      } else if (size.width() >= 1000) {
+        // The details' three columns may leave no room beside: then the summary is below.
+        QVERIFY(side.left() >= table.right() || side.top() >= table.bottom());
       } else {
         QVERIFY(side.top() >= table.bottom());
       }
@@ -284,6 +336,62 @@ class JournalWindowTest : public QObject {
     }
     QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
              QString("Отмена"));
+  }
+
+  // Beside each record: when, for how long and on which computer; the tasks analysed for the
+  // rows shown; an attempt that arrives later joins its record.
+  void showsWhenWhereAndHowLongAndTheTasks() {
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QCOMPARE(w.model()->columnCount(), journal::kColumnCount + 3);
+    QCOMPARE(w.model()->headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("Дата и время"));
+    QCOMPARE(w.model()->index(0, 1).data().toString(), QString("Яковлев"));
+    QCOMPARE(w.model()->index(0, 9).data().toString(), QString("21.12.2026 10:01"));
+    QCOMPARE(w.model()->index(0, 10).data().toString(), QString("1:30"));
+    QCOMPARE(w.model()->index(0, 11).data().toString(), QString("PC-01"));
+    QCOMPARE(w.model()->index(1, 10).data().toString(), QString("4:38"));
+    // Variants 1, 2 and 3, five tasks each; the hardest one stands out.
+    QCOMPARE(w.tasks()->rowCount(), 15);
+    QCOMPARE(w.tasks()->item(0, 2)->text(), QString("1"));
+    int marked = 0;
+    for (int r = 0; r < w.tasks()->rowCount(); ++r) {
+      marked += w.tasks()->item(r, 0)->background().style() != Qt::NoBrush ? 1 : 0;
+      int right = 0;
+      for (int o = 0; o < 4; ++o) {
+        right += w.tasks()->item(r, 4 + o)->font().bold() ? 1 : 0;
+      }
+      QCOMPARE(right, 1);  // the right option marked
+    }
+    QCOMPARE(marked, 1);
+    // One class: only its pupils' tasks.
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData(QString("7б")));
+    QCOMPARE(w.tasks()->rowCount(), 10);
+
+    // A pupil finishes while the journal is open: the attempt first, then the record.
+    session::AttemptDetails d;
+    for (int task = 1; task <= 5; ++task) {
+      d.answers.push_back({task, session::AnswerKey(task, 4), true, 3.0});
+    }
+    Write(dir_.filePath("rezultat/rez.jsonl"),
+          Bytes(dir_.filePath("rezultat/rez.jsonl")) +
+              resultlog::BuildAttemptLine(
+                  Figures("Аксенов", "Лев", "7б", 4, 5), d, {"PC-03", "pupil", "1.0"}, "id-new",
+                  "2026-12-21T10:10:00.000+03:00", "2026-12-21T10:11:05.000+03:00"));
+    Write(Results(), Bytes(Results()) + BuildRecord(Figures("Аксенов", "Лев", "7б", 4, 5)));
+    w.Reload();
+    QCOMPARE(w.model()->rowCount(), 3);  // the two of 7б and the new one
+    bool found = false;
+    for (int r = 0; r < w.model()->rowCount(); ++r) {
+      if (w.model()->index(r, 1).data().toString() == QString("Аксенов")) {
+        found = true;
+        QCOMPARE(w.model()->index(r, 11).data().toString(), QString("PC-03"));
+        QCOMPARE(w.model()->index(r, 10).data().toString(), QString("1:05"));
+      }
+    }
+    QVERIFY(found);
+    QCOMPARE(w.tasks()->rowCount(), 15);
   }
 
   // The task analysis from the attempts file beside the results, and a clear no without it.

@@ -73,6 +73,53 @@ TEST(Details, ReadsEachAttemptOnceAndSkipsWhatIsNone) {
   EXPECT_NEAR(overMidnight.Seconds(), 120, 1e-6);
 }
 
+// The attempts file followed while tests finish: only whole lines count, each attempt once.
+TEST(Details, FollowingReadsWholeLinesOnly) {
+  resultlog::testing::TempDir dir;
+  const auto path = dir.path() / "rez.jsonl";
+  const std::string file = resultlog::testing::Utf8Of(path);
+  DetailsFile details;
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::None);  // not there yet
+  const std::string a = LineOf("Аа", "7б", 2, Key(2));
+  const std::string b = LineOf("Бб", "7б", 2, Key(2));
+  resultlog::testing::WriteFile(path, a + b.substr(0, 40));
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
+  ASSERT_EQ(details.attempts().size(), 1u);
+  resultlog::testing::WriteFile(path, a + b);
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
+  ASSERT_EQ(details.attempts().size(), 2u);
+  EXPECT_EQ(details.attempts()[1].surname, "Бб");
+  resultlog::testing::WriteFile(path, a + b + b);  // a save cut off, written again
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::None);
+  EXPECT_EQ(details.attempts().size(), 2u);
+  resultlog::testing::WriteFile(path, b);
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Replaced);
+  ASSERT_EQ(details.attempts().size(), 1u);
+  EXPECT_EQ(details.attempts()[0].surname, "Бб");
+}
+
+// Pairs kept up as either file grows come out as the pairs of both files read at once.
+TEST(Details, PairsKeptUpAsTheFilesGrow) {
+  const std::string records = RecordOf("Аа", "7б", 2, Key(2)) + RecordOf("Бб", "7б", 2, Key(2)) +
+                              RecordOf("Вв", "7б", 2, Key(2));
+  const std::vector<Attempt> attempts =
+      ParseDetails(LineOf("Бб", "7б", 2, Key(2)) + LineOf("Аа", "7б", 2, Key(2)));
+  Document document = Document::Parse(records.substr(0, records.size() / 3));
+  Pairer pairer;
+  pairer.AddRecords(document, 0);
+  pairer.AddAttempts({attempts[0]});
+  const std::size_t from = document.settled();
+  document.Append(records.substr(records.size() / 3));
+  pairer.AddRecords(document, from);
+  pairer.AddAttempts(attempts);
+  const Pairing once = Pair(document, attempts);
+  for (std::size_t e = 0; e < document.entries().size(); ++e) {
+    EXPECT_EQ(pairer.attemptOf(e), once.attemptOf[e]) << e;
+  }
+  EXPECT_EQ(pairer.attemptOf(0), 1);
+  EXPECT_EQ(pairer.Unpaired(), once.unpaired);
+}
+
 struct PairCase {
   const char* name;
   std::vector<std::string> records;  // surnames, in file order
