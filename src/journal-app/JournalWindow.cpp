@@ -578,7 +578,10 @@ bool JournalWindow::ExportCsv(const QString& path) {
 
 bool JournalWindow::ExportXlsx(const QString& path) {
   std::string error;
-  const std::string bytes = journal::ToXlsx(model_->document(), model_->rows(), error);
+  const std::vector<journal::TaskSums> tasks =
+      model_->hasDetails() ? journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown())
+                           : std::vector<journal::TaskSums>();
+  const std::string bytes = journal::ToXlsx(model_->document(), model_->rows(), error, &tasks);
   if (bytes.empty()) {
     ShowMessage(Qs(error));
     return false;

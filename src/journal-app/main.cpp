@@ -101,7 +101,14 @@ int Export(const QString& option, const QString& out, const QString& in) {
     bytes = journal::TasksCsv(journal::AnalyseTasks(attempts, all));
   } else if (option == QLatin1String("--xlsx")) {
     std::string error;
-    bytes = journal::ToXlsx(read.document, AllRows(read.document), error);
+    const std::vector<journal::Attempt> attempts =
+        journal::ReadDetailsBeside(QDir::toNativeSeparators(in).toStdString());
+    std::vector<std::size_t> all(attempts.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      all[i] = i;
+    }
+    const std::vector<journal::TaskSums> tasks = journal::AnalyseTasks(attempts, all);
+    bytes = journal::ToXlsx(read.document, AllRows(read.document), error, &tasks);
     if (bytes.empty()) {
       Say(error);
       return 1;

@@ -128,10 +128,44 @@ void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary) 
   }
 }
 
+void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums>& tasks) {
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Задания");
+  lxw_format* share = workbook_add_format(book);
+  format_set_num_format(share, "0.0");
+  lxw_format* right = workbook_add_format(book);
+  format_set_bold(right);
+  format_set_bg_color(right, 0xD6F5D6);
+  const char* const headers[] = {"Вариант",          "Задание",   "Ответили", "Правильно, %",
+                                 "Ответ 1",          "Ответ 2",   "Ответ 3",  "Ответ 4",
+                                 "Правильный ответ", "Медиана, с"};
+  for (std::size_t c = 0; c < std::size(headers); ++c) {
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), headers[c], bold);
+  }
+  worksheet_set_column(sheet, 0, 9, 13, nullptr);
+  worksheet_freeze_panes(sheet, 1, 0);
+  lxw_row_t row = 1;
+  for (const TaskSums& t : tasks) {
+    worksheet_write_number(sheet, row, 0, t.variant, nullptr);
+    worksheet_write_number(sheet, row, 1, t.task, nullptr);
+    worksheet_write_number(sheet, row, 2, t.answered, nullptr);
+    if (t.answered > 0) {
+      worksheet_write_number(sheet, row, 3, t.PercentRight(), share);
+      worksheet_write_number(sheet, row, 9, t.medianSeconds, share);
+    }
+    for (int o = 0; o < 4; ++o) {
+      worksheet_write_number(sheet, row, static_cast<lxw_col_t>(4 + o),
+                             t.chosen[static_cast<std::size_t>(o)],
+                             o + 1 == t.rightOption ? right : nullptr);
+    }
+    worksheet_write_number(sheet, row, 8, t.rightOption, nullptr);
+    ++row;
+  }
+}
+
 }  // namespace
 
 std::string ToXlsx(const Document& document, const std::vector<std::size_t>& rows,
-                   std::string& error) {
+                   std::string& error, const std::vector<TaskSums>* tasks) {
   const std::string path = TemporaryPath();
   lxw_workbook* book = workbook_new(path.c_str());
   if (book == nullptr) {
@@ -142,6 +176,9 @@ std::string ToXlsx(const Document& document, const std::vector<std::size_t>& row
   format_set_bold(bold);
   WriteRecords(book, bold, document, rows);
   WriteSummary(book, bold, Summarize(document, rows));
+  if (tasks != nullptr && !tasks->empty()) {
+    WriteTasks(book, bold, *tasks);
+  }
   const lxw_error closed = workbook_close(book);
   if (closed != LXW_NO_ERROR) {
     RemoveFile(path);

@@ -77,6 +77,28 @@ TEST(Xlsx, KeepsNamesAsTextAndFiguresAsNumbersInTwoSheets) {
   EXPECT_EQ(sums.at("B5"), "n:2");
   EXPECT_EQ(sums.count("A6"), 0u);
   EXPECT_EQ(sums.at("A7"), "s:Вариант 1");
+  EXPECT_EQ(book.count("xl/worksheets/sheet3.xml"), 0u);  // no tasks without attempts
+
+  // With the tasks analysed, a third sheet of them.
+  TaskSums t;
+  t.variant = 2;
+  t.task = 1;
+  t.answered = 4;
+  t.right = 3;
+  t.chosen = {3, 1, 0, 0};
+  t.rightOption = 1;
+  t.medianSeconds = 12.5;
+  const std::vector<TaskSums> tasks = {t};
+  const std::map<std::string, std::string> withTasks =
+      testing::Unzip(ToXlsx(document, Select(document, {}), error, &tasks));
+  ASSERT_TRUE(withTasks.count("xl/worksheets/sheet3.xml")) << error;
+  EXPECT_NE(withTasks.at("xl/workbook.xml").find("name=\"Задания\""), std::string::npos);
+  const auto cells = Cells(withTasks, "xl/worksheets/sheet3.xml");
+  EXPECT_EQ(cells.at("D1"), "s:Правильно, %");
+  EXPECT_EQ(cells.at("D2"), "n:75");
+  EXPECT_EQ(cells.at("E2"), "n:3");
+  EXPECT_EQ(cells.at("I2"), "n:1");
+  EXPECT_EQ(cells.at("J2"), "n:12.5");
 }
 
 }  // namespace
