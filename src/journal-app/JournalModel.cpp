@@ -131,6 +131,20 @@ const journal::Attempt* JournalModel::AttemptAt(int row) const {
   return attempt < 0 ? nullptr : &details_.attempts()[static_cast<std::size_t>(attempt)];
 }
 
+std::shared_ptr<const std::vector<bool>> JournalModel::EntriesOf(
+    const std::vector<std::size_t>& attempts) const {
+  std::vector<bool> wanted(details_.attempts().size(), false);
+  for (const std::size_t i : attempts) {
+    wanted[i] = true;
+  }
+  auto entries = std::make_shared<std::vector<bool>>(document().entries().size(), false);
+  for (std::size_t e = 0; e < entries->size(); ++e) {
+    const int attempt = pairer_.attemptOf(e);
+    (*entries)[e] = attempt >= 0 && wanted[static_cast<std::size_t>(attempt)];
+  }
+  return entries;
+}
+
 std::vector<std::size_t> JournalModel::AttemptsShown() const {
   std::vector<std::size_t> shown;
   for (const std::size_t entry : rows()) {

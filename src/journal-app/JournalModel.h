@@ -36,6 +36,9 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // The attempts of the rows shown, and with no filter those with no record as well.
   std::vector<std::size_t> AttemptsShown() const;
   std::vector<std::size_t> Unpaired() const { return pairer_.Unpaired(); }
+  // The entries whose attempt is one of `attempts`.
+  std::shared_ptr<const std::vector<bool>> EntriesOf(
+      const std::vector<std::size_t>& attempts) const;
   static constexpr int kDetailColumns = 3;  // when, how long, where
 
   const journal::Document& document() const { return table_.document(); }

@@ -230,7 +230,25 @@ JournalWindow::JournalWindow(QWidget* parent)
     filters->addWidget(w);
   }
   filters->addWidget(search_, 1);
+  // The lessons the attempts file tells of; shown once there is one.
+  lessonLabel_ = new QLabel(QStringLiteral("&Урок:"), central);
+  lessons_ = new QComboBox(central);
+  lessons_->setAccessibleName(QStringLiteral("Урок"));
+  lessons_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  lessons_->setMinimumContentsLength(14);
+  lessons_->setToolTip(
+      QStringLiteral("Попытки одного урока: перерыв больше %1 мин начинает новый урок (параметр "
+                     "lessonGapMinutes в настройках журнала)")
+          .arg(LessonGapMinutes()));
+  lessonLabel_->setBuddy(lessons_);
+  auto* lessonRow = new QHBoxLayout;
+  lessonRow->addWidget(lessonLabel_);
+  lessonRow->addWidget(lessons_);
+  lessonRow->addStretch(1);
+  lessonLabel_->hide();
+  lessons_->hide();
   layout->addLayout(filters);
+  layout->addLayout(lessonRow);
   // What happened to the file, or why no row shows: said above the table, never a bare grid.
   notice_ = new QLabel(central);
   notice_->setObjectName(QStringLiteral("Notice"));
@@ -323,8 +341,12 @@ JournalWindow::JournalWindow(QWidget* parent)
   connect(variants_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(attempts_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(search_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+  connect(lessons_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
-  connect(model_, &JournalModel::detailsChanged, this, [this] { RefreshSummary(); });
+  connect(model_, &JournalModel::detailsChanged, this, [this] {
+    RefreshLessons();
+    RefreshSummary();
+  });
   connect(model_, &QAbstractItemModel::modelReset, this, [this, metrics, pad] {
     // When, how long and where: as wide as their texts.
     const int widths[] = {metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00")),
@@ -409,6 +431,9 @@ void JournalWindow::Reload() {
   if (read.grew) {
     const std::size_t records = model_->document().recordCount();
     model_->Append(read.more);
+    if (model_->filter().entries != nullptr) {
+      ApplyFilter();  // the lesson's or today's rows, with those that just arrived
+    }
     size_ = static_cast<qint64>(model_->document().bytes().size());
     if (model_->document().recordCount() > records) {
       fileNotice_.clear();
@@ -496,12 +521,56 @@ void JournalWindow::RefreshClasses() {
   classes_->setCurrentIndex(again < 0 ? 0 : again);
 }
 
+int JournalWindow::LessonGapMinutes() {
+  const int minutes = QSettings().value(QStringLiteral("lessonGapMinutes"), 30).toInt();
+  return minutes > 0 ? minutes : 30;
+}
+
+void JournalWindow::RefreshLessons() {
+  const QString chosen = lessons_->currentText();
+  const int chosenKind = lessons_->count() == 0 ? kAllLessons : lessons_->currentData().toInt();
+  const QSignalBlocker quiet(lessons_);
+  lessons_->clear();
+  lessonList_ = journal::Lessons(model_->attempts(), LessonGapMinutes());
+  lessons_->addItem(QStringLiteral("все уроки"), kAllLessons);
+  lessons_->addItem(QStringLiteral("сегодня"), kToday);
+  for (int k = 0; k < static_cast<int>(lessonList_.size()); ++k) {
+    const journal::Lesson& lesson = lessonList_[static_cast<std::size_t>(k)];
+    lessons_->addItem(QStringLiteral("%1 (%2)").arg(Qs(lesson.title)).arg(lesson.attempts.size()),
+                      k);
+  }
+  lessons_->setVisible(model_->hasDetails());
+  lessonLabel_->setVisible(model_->hasDetails());
+  // The same choice again: "сегодня" stays today; a lesson that grew keeps its place.
+  int again = chosenKind < 0 ? lessons_->findData(chosenKind) : lessons_->findText(chosen);
+  if (again < 0 && chosenKind >= 0 && !lessonList_.empty()) {
+    again = 2;  // the latest lesson, which the one chosen grew into
+  }
+  lessons_->setCurrentIndex(again < 0 ? 0 : again);
+}
+
 void JournalWindow::ApplyFilter() {
   journal::Filter filter;
   filter.klass = classes_->currentData().toString().toStdString();
   filter.variant = variants_->currentData().toInt();
   filter.search = search_->text().trimmed().toStdString();
   filter.attempts = static_cast<journal::Attempts>(attempts_->currentData().toInt());
+  const int lesson = lessons_->currentData().toInt();
+  if (model_->hasDetails()) {
+    if (lesson == kToday) {
+      const std::string today =
+          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+      std::vector<std::size_t> attempts;
+      for (std::size_t i = 0; i < model_->attempts().size(); ++i) {
+        if (model_->attempts()[i].Date() == today) {
+          attempts.push_back(i);
+        }
+      }
+      filter.entries = model_->EntriesOf(attempts);
+    } else if (lesson >= 0 && lesson < static_cast<int>(lessonList_.size())) {
+      filter.entries = model_->EntriesOf(lessonList_[static_cast<std::size_t>(lesson)].attempts);
+    }
+  }
   model_->SetFilter(filter);
 }
 

@@ -62,6 +62,7 @@ class JournalWindow : public QMainWindow {
   QComboBox* variantFilter() const { return variants_; }
   QComboBox* attemptsFilter() const { return attempts_; }
   QLineEdit* search() const { return search_; }
+  QComboBox* lessonFilter() const { return lessons_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
   bool showingTable() const { return pages_->currentIndex() == 1; }
@@ -76,6 +77,10 @@ class JournalWindow : public QMainWindow {
   void RefreshClasses();
   void RefreshSummary();
   void RefreshTasks();
+  void RefreshLessons();
+  static int LessonGapMinutes();
+  static constexpr int kAllLessons = -1;
+  static constexpr int kToday = -2;
   void ShowMessage(const QString& text);
   void RefreshNotice();
   void RefreshRecentMenu();
@@ -107,6 +112,9 @@ class JournalWindow : public QMainWindow {
   QComboBox* variants_;
   QComboBox* attempts_;
   QLineEdit* search_;
+  QLabel* lessonLabel_;
+  QComboBox* lessons_;
+  std::vector<journal::Lesson> lessonList_;
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes
   QString path_;

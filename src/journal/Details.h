@@ -37,7 +37,18 @@ struct Attempt {
   std::string StartTime() const;  // "10:15"
   // From the start to the results, in seconds; negative when a time is unreadable.
   double Seconds() const;
+  // When it started, in seconds since 1970 (UTC); false when the time is unreadable.
+  bool StartInstant(double& seconds) const;
 };
+
+// The lessons the attempts were taken in: attempts each started within `gapMinutes` of the
+// one before are one lesson. Latest first.
+struct Lesson {
+  std::string title;  // "21.12.2026, 09:00–09:14"
+  std::string date;   // "21.12.2026", of its first attempt
+  std::vector<std::size_t> attempts;
+};
+std::vector<Lesson> Lessons(const std::vector<Attempt>& attempts, double gapMinutes = 30);
 
 // The attempts of a details file in file order. A line that is no attempt (cut short by a
 // crash, written by hand) is skipped, and a line written twice (the same id) counts once.

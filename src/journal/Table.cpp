@@ -116,6 +116,9 @@ bool Table::Admits(std::size_t entry, const Matcher& search) const {
   if (!e.isRecord) {
     return !filter_.Any();
   }
+  if (!filter_.Marks(entry)) {
+    return false;
+  }
   if (filter_.variant != 0 && e.record.variant != filter_.variant) {
     return false;
   }

@@ -338,7 +338,7 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
   rows.reserve(entries.size());
   const Matcher matcher(filter);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (matcher.Passes(document, entries[i])) {
+    if (filter.Marks(i) && matcher.Passes(document, entries[i])) {
       rows.push_back(i);
     }
   }

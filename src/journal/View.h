@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +28,14 @@ struct Filter {
   int variant = 0;     // 0 for every variant
   std::string search;  // part of a surname or first name, any case; empty for all
   Attempts attempts = Attempts::All;
+  // When set, only the entries it marks (a lesson's, a day's); later entries are not marked.
+  std::shared_ptr<const std::vector<bool>> entries;
   bool Any() const {
-    return !klass.empty() || variant != 0 || !search.empty() || attempts != Attempts::All;
+    return !klass.empty() || variant != 0 || !search.empty() || attempts != Attempts::All ||
+           entries != nullptr;
+  }
+  bool Marks(std::size_t entry) const {
+    return entries == nullptr || (entry < entries->size() && (*entries)[entry]);
   }
 };
 

@@ -378,9 +378,10 @@ class JournalWindowTest : public QObject {
           Bytes(dir_.filePath("rezultat/rez.jsonl")) +
               resultlog::BuildAttemptLine(
                   Figures("Аксенов", "Лев", "7б", 4, 5), d, {"PC-03", "pupil", "1.0"}, "id-new",
-                  "2026-12-21T10:10:00.000+03:00", "2026-12-21T10:11:05.000+03:00"));
+                  "2026-12-21T10:50:00.000+03:00", "2026-12-21T10:51:05.000+03:00"));
     Write(Results(), Bytes(Results()) + BuildRecord(Figures("Аксенов", "Лев", "7б", 4, 5)));
     w.Reload();
+
     QCOMPARE(w.model()->rowCount(), 3);  // the two of 7б and the new one
     bool found = false;
     for (int r = 0; r < w.model()->rowCount(); ++r) {
@@ -391,6 +392,18 @@ class JournalWindowTest : public QObject {
       }
     }
     QVERIFY(found);
+    QCOMPARE(w.tasks()->rowCount(), 15);
+
+    // Lessons: 10:00-10:05 and, after a break, 10:50. The latest lesson alone.
+    w.classFilter()->setCurrentIndex(0);
+    QVERIFY(w.lessonFilter()->count() >= 4);
+    QCOMPARE(w.lessonFilter()->itemText(2), QString("21.12.2026, 10:50 (1)"));
+    QCOMPARE(w.lessonFilter()->itemText(3), QString("21.12.2026, 10:00–10:05 (3)"));
+    w.lessonFilter()->setCurrentIndex(2);
+    QCOMPARE(w.model()->rowCount(), 1);
+    QCOMPARE(w.model()->index(0, 1).data().toString(), QString("Аксенов"));
+    w.lessonFilter()->setCurrentIndex(3);
+    QCOMPARE(w.model()->rowCount(), 3);
     QCOMPARE(w.tasks()->rowCount(), 15);
   }
 

@@ -120,6 +120,29 @@ TEST(Details, PairsKeptUpAsTheFilesGrow) {
   EXPECT_EQ(pairer.Unpaired(), once.unpaired);
 }
 
+TEST(Details, LessonsAreSittingsWithoutALongBreak) {
+  const auto at = [](const char* started) {
+    Attempt a;
+    a.started = started;
+    return a;
+  };
+  const std::vector<Attempt> attempts = {
+      at("2026-12-21T09:00:00.000+03:00"),
+      at("2026-12-21T09:40:00.000+03:00"),
+      at("2026-12-21T09:20:00.000+03:00"),  // taken on another computer, written later
+      at("2026-12-21T10:20:00.000+03:00"),
+      at("2026-12-22T06:25:00.000+00:00"),  // 09:25 MSK
+      at("not a time")};
+  const std::vector<Lesson> lessons = Lessons(attempts);
+  ASSERT_EQ(lessons.size(), 3u);  // latest first
+  EXPECT_EQ(lessons[0].title, "22.12.2026, 06:25");
+  EXPECT_EQ(lessons[1].title, "21.12.2026, 10:20");
+  EXPECT_EQ(lessons[2].title, "21.12.2026, 09:00–09:40");
+  EXPECT_EQ(lessons[2].attempts, (std::vector<std::size_t>{0, 2, 1}));
+  EXPECT_EQ(lessons[2].date, "21.12.2026");
+  EXPECT_EQ(Lessons(attempts, 90).size(), 2u);  // a longer break allowed: 9:00 to 10:20 is one
+}
+
 struct PairCase {
   const char* name;
   std::vector<std::string> records;  // surnames, in file order
