@@ -224,6 +224,23 @@ class WindowsTest : public QObject {
     }
     QCOMPARE(ReadBytes(P().logPath()),
              resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", variant, right)));
+    // Beside the record, one line of the sitting's details with every answer clicked.
+    const std::string details = ReadBytes(P().dir.filePath("rezultat/rez.jsonl"));
+    QCOMPARE(std::count(details.begin(), details.end(), '\n'), 1l);
+    QVERIFY(details.starts_with("{\"format\":\"mathtest-attempt/1\",\"id\":\""));
+    for (const std::string& part :
+         {std::string("\"surname\":\"Аааа\",\"first_name\":\"Бббб\",\"class\":\"7б\""),
+          "\"variant\":" + std::to_string(variant) + ",",
+          "\"right\":" + std::to_string(right) + ",\"wrong\":" + std::to_string(5 - right)}) {
+      QVERIFY2(details.find(part) != std::string::npos, part.c_str());
+    }
+    for (int task = 1; task <= 5; ++task) {
+      const int chosen = answers[static_cast<std::size_t>(task - 1)];
+      const std::string answer =
+          "{\"task\":" + std::to_string(task) + ",\"chosen\":" + std::to_string(chosen) +
+          ",\"right\":" + (chosen == session::AnswerKey(task, variant) ? "true" : "false");
+      QVERIFY2(details.find(answer) != std::string::npos, answer.c_str());
+    }
   }
 
   void restartStartsOverForTheNextPupil() {
