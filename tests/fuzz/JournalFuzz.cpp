@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the journal's reader and checks what it makes of them: every piece
-// inside the file, lines in order, records numbered 1, 2, ... and one CSV line each.
+// inside the file, lines in order, records numbered 1, 2, ... and one CSV line each; the same
+// entries when the bytes arrive in two parts; and the attempts file's reader on the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "journal/Details.h"
 #include "journal/View.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,6 +26,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
     } else if (!inside(e.text) || e.text.size == 0) {
+      std::abort();
+    }
+  }
+  // Read as a followed file: the first part, then the rest.
+  if (size > 0) {
+    const std::size_t cut = data[0] % size;
+    journal::Document grown = journal::Document::Parse(bytes.substr(0, cut));
+    grown.Append(bytes.substr(cut));
+    if (grown.entries().size() != document.entries().size() ||
+        grown.recordCount() != document.recordCount()) {
+      std::abort();
+    }
+    for (std::size_t i = 0; i < grown.entries().size(); ++i) {
+      const journal::Entry& a = grown.entries()[i];
+      const journal::Entry& b = document.entries()[i];
+      if (a.line != b.line || a.isRecord != b.isRecord || a.torn != b.torn ||
+          a.number != b.number || a.text.at != b.text.at || a.text.size != b.text.size ||
+          a.record.surname.at != b.record.surname.at || a.record.grade != b.record.grade) {
+        std::abort();
+      }
+    }
+  }
+  for (const journal::Attempt& a : journal::ParseDetails(bytes)) {
+    if (a.Seconds() > 1e12) {
       std::abort();
     }
   }
