@@ -80,26 +80,33 @@ std::string Number1(double value) {
 
 }  // namespace
 
-std::string Attempt::Date() const {
+namespace {
+
+// The start time's parts, written by `format` (day, month, year, hour, minute); empty when the
+// time is unreadable.
+std::string StartPart(const std::string& started, const char* format, bool date) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
   double s = 0;
   if (!TimeParts(started, y, mo, d, h, mi, s)) {
     return {};
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d", d, mo, y);
+  char text[24];
+  if (date) {
+    std::snprintf(text, sizeof text, format, d, mo, y);
+  } else {
+    std::snprintf(text, sizeof text, format, h, mi);
+  }
   return text;
 }
 
+}  // namespace
+
+std::string Attempt::Date() const {
+  return StartPart(started, "%02d.%02d.%04d", true);
+}
+
 std::string Attempt::StartTime() const {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  double s = 0;
-  if (!TimeParts(started, y, mo, d, h, mi, s)) {
-    return {};
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", h, mi);
-  return text;
+  return StartPart(started, "%02d:%02d", false);
 }
 
 double Attempt::Seconds() const {

@@ -145,22 +145,28 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
 }
 
+namespace {
+
+// A class's number (-1 when it has none) and the letter after it: "10а" is 10 and "а".
+std::pair<long, std::string_view> SplitClass(std::string_view s) {
+  std::size_t digits = 0;
+  while (digits < s.size() && s[digits] == ' ') {
+    ++digits;
+  }
+  long number = -1;
+  std::size_t end = digits;
+  while (end < s.size() && s[end] >= '0' && s[end] <= '9' && end - digits < 9) {
+    number = (number < 0 ? 0 : number * 10) + (s[end] - '0');
+    ++end;
+  }
+  return {number, s.substr(end)};
+}
+
+}  // namespace
+
 int CompareClasses(std::string_view a, std::string_view b) {
-  const auto split = [](std::string_view s) {
-    std::size_t digits = 0;
-    while (digits < s.size() && s[digits] == ' ') {
-      ++digits;
-    }
-    long number = -1;
-    std::size_t end = digits;
-    while (end < s.size() && s[end] >= '0' && s[end] <= '9' && end - digits < 9) {
-      number = (number < 0 ? 0 : number * 10) + (s[end] - '0');
-      ++end;
-    }
-    return std::pair{number, s.substr(end)};
-  };
-  const auto [na, ra] = split(a);
-  const auto [nb, rb] = split(b);
+  const auto [na, ra] = SplitClass(a);
+  const auto [nb, rb] = SplitClass(b);
   if (na != nb) {
     return na < nb ? -1 : 1;
   }
@@ -395,18 +401,9 @@ void AppendNameKey(std::string& out, std::string_view text) {
 
 // Bytes that compare as CompareClasses compares the classes: the number, then the letter.
 void AppendClassKey(std::string& out, std::string_view klass) {
-  std::size_t digits = 0;
-  while (digits < klass.size() && klass[digits] == ' ') {
-    ++digits;
-  }
-  long number = -1;
-  std::size_t end = digits;
-  while (end < klass.size() && klass[end] >= '0' && klass[end] <= '9' && end - digits < 9) {
-    number = (number < 0 ? 0 : number * 10) + (klass[end] - '0');
-    ++end;
-  }
+  const auto [number, letter] = SplitClass(klass);
   AppendBigEndian(out, static_cast<std::uint32_t>(number + 1), 4);
-  AppendNameKey(out, klass.substr(end));
+  AppendNameKey(out, letter);
 }
 
 }  // namespace
