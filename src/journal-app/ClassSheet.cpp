@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPdfWriter>
 
@@ -121,6 +122,38 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
     }
   }
   html += QStringLiteral("</p><p><br>Подпись учителя: ______________________________</p>");
+  if (!content.tasks.empty()) {
+    // How each task was answered: the right option in bold, the hardest task shaded.
+    const int hardest = journal::HardestTask(content.tasks);
+    html += QStringLiteral(
+        "<h3 style=\"page-break-before: always\">Разбор заданий</h3>"
+        "<p style=\"font-size:9pt\">Сколько раз выбран каждый ответ; правильный — жирным. "
+        "Серым — задание, которое решили хуже всех.</p>"
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
+    for (const char* title : {"Вариант", "Задание", "Ответили", "Правильно, %", "Ответ 1",
+                              "Ответ 2", "Ответ 3", "Ответ 4", "Медиана, с"}) {
+      html += QStringLiteral("<th style=\"font-size:9pt\">%1</th>").arg(QString::fromUtf8(title));
+    }
+    html += QStringLiteral("</tr></thead>");
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    for (int k = 0; k < static_cast<int>(content.tasks.size()); ++k) {
+      const journal::TaskSums& t = content.tasks[static_cast<std::size_t>(k)];
+      html += k == hardest ? QStringLiteral("<tr style=\"background-color:#dddddd\">")
+                           : QStringLiteral("<tr>");
+      html += Cell(QString::number(t.variant), true) + Cell(QString::number(t.task), true) +
+              Cell(QString::number(t.answered), true) +
+              Cell(t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString(), true);
+      for (int o = 0; o < 4; ++o) {
+        const QString n = QString::number(t.chosen[static_cast<std::size_t>(o)]);
+        html += o + 1 == t.rightOption
+                    ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(n)
+                    : Cell(n, true);
+      }
+      html += Cell(t.answered > 0 ? russian.toString(t.medianSeconds, 'f', 1) : QString(), true) +
+              QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+  }
 
   auto sheet = std::make_unique<QTextDocument>();
   QFont font = forms::WindowFont(10.5);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "journal/Details.h"
 #include "journal/View.h"
 
 class QPagedPaintDevice;
@@ -29,12 +30,13 @@ struct SheetContent {
   journal::Filter filter;
   QString fileName;
   QDate printed = QDate::currentDate();
+  std::vector<journal::TaskSums> tasks;  // the tasks' analysis, when the attempts file is there
 };
 
 // The sheet: a heading naming the class and variant filters, the search, the day and the
 // file; the records numbered 1..N under a header row repeated on every page; the summary
-// (pupils, mean grade, pupils per grade, per class); a line for the teacher's signature. Text
-// is 10.5 pt whatever the device.
+// (pupils, mean grade, pupils per grade, per class); a line for the teacher's signature; with
+// the tasks analysed, a page of them after it. Text is 10.5 pt whatever the device.
 std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content);
 
 // Prints the sheet on A4 portrait pages, numbered.

@@ -749,6 +749,9 @@ SheetContent JournalWindow::Sheet() const {
   content.rows = model_->rows();
   content.filter = model_->filter();
   content.fileName = QFileInfo(path_).fileName();
+  if (model_->hasDetails()) {
+    content.tasks = journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown());
+  }
   return content;
 }
 

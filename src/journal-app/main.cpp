@@ -76,6 +76,17 @@ std::vector<std::size_t> AllRows(const journal::Document& document) {
   return rows;
 }
 
+// The tasks of every attempt in the attempts file beside the results file `in`; none without it.
+std::vector<journal::TaskSums> TasksBeside(const QString& in) {
+  const std::vector<journal::Attempt> attempts =
+      journal::ReadDetailsBeside(QDir::toNativeSeparators(in).toStdString());
+  std::vector<std::size_t> all(attempts.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    all[i] = i;
+  }
+  return journal::AnalyseTasks(attempts, all);
+}
+
 // mathtest-journal --csv OUT IN: every record as CSV, written only where it can cost no result.
 int Export(const QString& option, const QString& out, const QString& in) {
   journal::ReadOutcome read;
@@ -86,28 +97,18 @@ int Export(const QString& option, const QString& out, const QString& in) {
   if (option == QLatin1String("--csv")) {
     bytes = journal::ToCsv(read.document, AllRows(read.document));
   } else if (option == QLatin1String("--tasks")) {
-    const std::string path = QDir::toNativeSeparators(in).toStdString();
-    const std::vector<journal::Attempt> attempts = journal::ReadDetailsBeside(path);
-    if (attempts.empty()) {
+    const std::vector<journal::TaskSums> tasks = TasksBeside(in);
+    if (tasks.empty()) {
+      const std::string path = QDir::toNativeSeparators(in).toStdString();
       Say("Рядом с файлом " + path + " нет подробностей попыток (" +
           resultlog::DetailsFilePath(path) +
           "): их пишет программа теста начиная с этой версии. Выгрузка не создана.");
       return 1;
     }
-    std::vector<std::size_t> all(attempts.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      all[i] = i;
-    }
-    bytes = journal::TasksCsv(journal::AnalyseTasks(attempts, all));
+    bytes = journal::TasksCsv(tasks);
   } else if (option == QLatin1String("--xlsx")) {
     std::string error;
-    const std::vector<journal::Attempt> attempts =
-        journal::ReadDetailsBeside(QDir::toNativeSeparators(in).toStdString());
-    std::vector<std::size_t> all(attempts.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      all[i] = i;
-    }
-    const std::vector<journal::TaskSums> tasks = journal::AnalyseTasks(attempts, all);
+    const std::vector<journal::TaskSums> tasks = TasksBeside(in);
     bytes = journal::ToXlsx(read.document, AllRows(read.document), error, &tasks);
     if (bytes.empty()) {
       Say(error);
@@ -118,6 +119,7 @@ int Export(const QString& option, const QString& out, const QString& in) {
     sheet.document = &read.document;
     sheet.rows = AllRows(read.document);
     sheet.fileName = QFileInfo(in).fileName();
+    sheet.tasks = TasksBeside(in);
     bytes = journalapp::ClassSheetPdf(sheet).toStdString();
   }
   const journal::ExportOutcome written =

@@ -425,6 +425,17 @@ class JournalWindowTest : public QObject {
     QCOMPARE(lines.size(), 7);  // the header, five tasks of variant 2, and the end
     QVERIFY(lines[0].endsWith("Правильный ответ;Медиана, с"));
     QVERIFY2(lines[1].startsWith("2;1;1;"), qPrintable(lines[1]));
+    // The printed sheet has a page of the tasks too.
+    const QString pdf = dir_.filePath("лист.pdf");
+    run.start(JOURNAL_EXE, {"--pdf", pdf, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      QProcess text;
+      text.start("pdftotext", {pdf, "-"});
+      QVERIFY(text.waitForFinished(30000));
+      QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains("Разбор заданий"));
+    }
     QVERIFY(QFile::remove(details));
     QVERIFY(QFile::remove(out));
     run.start(JOURNAL_EXE, {"--tasks", out, Results()});
