@@ -486,7 +486,10 @@ class JournalWindowTest : public QObject {
     Write(dir_.filePath("old.csv"), "Фамилия;Имя\r\n");
     Write(dir_.filePath("empty.txt"), "");
     Write(dir_.filePath("binary.bin"), Binary());
-    const std::string attempt = "{\"format\":\"mathtest-attempt/1\",\"id\":\"x\"}\n";
+    session::AttemptDetails sitting;
+    sitting.answers = {{1, 1, false, 4.0}};
+    const std::string attempt = resultlog::BuildAttemptLine(
+        Figures("Белова", "Анна", "7б", 2, 0), sitting, {"PC-01", "pupil", "1.0"}, "x", "", "");
     Write(dir_.filePath("rezultat/rez.jsonl"), attempt);
     Write(dir_.filePath("details.jsonl"), attempt);
     const std::string results = Bytes(Results());
