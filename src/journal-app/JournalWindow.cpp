@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -45,6 +46,29 @@ namespace {
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
+
+// The share of right answers as a bar under its figure: the chart of the tasks, one bar a row.
+class ShareBar : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    bool ok = false;
+    const double share = index.data(Qt::UserRole).toDouble(&ok);
+    if (!ok) {
+      return;
+    }
+    const QRectF room = QRectF(option.rect).adjusted(3, option.rect.height() * 0.7, -3, -2);
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(225, 225, 225));
+    painter->drawRect(room);
+    painter->setBrush(share < 50 ? QColor(200, 60, 40) : QColor(0, 0, 192));
+    painter->drawRect(QRectF(room.topLeft(), QSizeF(room.width() * share / 100, room.height())));
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -325,7 +349,8 @@ JournalWindow::JournalWindow(QWidget* parent)
        QStringLiteral("Правильно, %"), QStringLiteral("Ответ 1"), QStringLiteral("Ответ 2"),
        QStringLiteral("Ответ 3"), QStringLiteral("Ответ 4"), QStringLiteral("Медиана, с")});
   tasks_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tasks_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+  tasks_->verticalHeader()->setDefaultSectionSize(metrics.height() + 12);
+  tasks_->setItemDelegateForColumn(3, new ShareBar(tasks_));
   tasksLayout->addWidget(tasksNote_);
   tasksLayout->addWidget(tasks_, 1);
   views_->addTab(tasksPage, QStringLiteral("Р&азбор заданий"));
@@ -598,7 +623,12 @@ void JournalWindow::RefreshTasks() {
     cell(r, 0, QString::number(t.variant));
     cell(r, 1, QString::number(t.task));
     cell(r, 2, QString::number(t.answered));
-    cell(r, 3, t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString());
+    QTableWidgetItem* share =
+        cell(r, 3, t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString());
+    if (t.answered > 0) {
+      share->setData(Qt::UserRole, t.PercentRight());
+      share->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
     for (int o = 0; o < 4; ++o) {
       const bool right = o + 1 == t.rightOption;
       QTableWidgetItem* item =
