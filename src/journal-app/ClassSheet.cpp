@@ -145,9 +145,8 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
               Cell(t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString(), true);
       for (int o = 0; o < 4; ++o) {
         const QString n = QString::number(t.chosen[static_cast<std::size_t>(o)]);
-        html += o + 1 == t.rightOption
-                    ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(n)
-                    : Cell(n, true);
+        html += o + 1 == t.rightOption ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(n)
+                                       : Cell(n, true);
       }
       html += Cell(t.answered > 0 ? russian.toString(t.medianSeconds, 'f', 1) : QString(), true) +
               QStringLiteral("</tr>");

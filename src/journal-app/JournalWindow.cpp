@@ -353,6 +353,13 @@ JournalWindow::JournalWindow(QWidget* parent)
   tasks_->setItemDelegateForColumn(3, new ShareBar(tasks_));
   tasksLayout->addWidget(tasksNote_);
   tasksLayout->addWidget(tasks_, 1);
+  lost_ = new QLabel(tasksPage);
+  lost_->setObjectName(QStringLiteral("Unpaired"));
+  lost_->setWordWrap(true);
+  lost_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lost_->setStyleSheet(QStringLiteral("QLabel { color: #960000; }"));
+  lost_->hide();
+  tasksLayout->addWidget(lost_);
   views_->addTab(tasksPage, QStringLiteral("Р&азбор заданий"));
   pages_->addWidget(views_);
   layout->addWidget(pages_, 1);
@@ -602,6 +609,7 @@ void JournalWindow::ApplyFilter() {
 void JournalWindow::RefreshTasks() {
   if (!model_->hasDetails()) {
     tasks_->setRowCount(0);
+    lost_->hide();
     tasksNote_->setText(QStringLiteral(
         "Подробностей попыток нет: их пишет программа теста в файл rez.jsonl рядом с "
         "rez.txt, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест."));
@@ -649,6 +657,21 @@ void JournalWindow::RefreshTasks() {
       }
     }
   }
+  // Attempts the results file has no record of (a save cut off, a record lost): named, so the
+  // teacher can look for them.
+  QStringList lost;
+  for (const std::size_t i : model_->Unpaired()) {
+    const journal::Attempt& a = model_->attempts()[i];
+    lost << QStringLiteral("%1 %2, %3, %4 %5, %6: %7 из %8 — нет записи в rez.txt")
+                .arg(Qs(a.surname), Qs(a.firstName), Qs(a.klass), Qs(a.Date()), Qs(a.StartTime()),
+                     Qs(a.computer))
+                .arg(a.right)
+                .arg(a.total);
+  }
+  lost_->setText(lost.isEmpty() ? QString()
+                                : QStringLiteral("Попытки без записи в rez.txt:\n") +
+                                      lost.join(QLatin1Char('\n')));
+  lost_->setVisible(!lost.isEmpty());
   const std::size_t unpaired = model_->Unpaired().size();
   tasksNote_->setText(
       QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "

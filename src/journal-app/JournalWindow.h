@@ -58,6 +58,7 @@ class JournalWindow : public QMainWindow {
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
   QTableWidget* tasks() const { return tasks_; }
+  QLabel* unpairedAttempts() const { return lost_; }
   QComboBox* classFilter() const { return classes_; }
   QComboBox* variantFilter() const { return variants_; }
   QComboBox* attemptsFilter() const { return attempts_; }
@@ -105,6 +106,7 @@ class JournalWindow : public QMainWindow {
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
+  QLabel* lost_;                                      // the attempts with no record
   std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;
   QLabel* totals_;

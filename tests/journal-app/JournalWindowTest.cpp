@@ -405,6 +405,18 @@ class JournalWindowTest : public QObject {
     w.lessonFilter()->setCurrentIndex(3);
     QCOMPARE(w.model()->rowCount(), 3);
     QCOMPARE(w.tasks()->rowCount(), 15);
+    QVERIFY(w.unpairedAttempts()->text().isEmpty());
+
+    // An attempt whose record never reached the file is named as such.
+    Write(dir_.filePath("rezultat/rez.jsonl"),
+          Bytes(dir_.filePath("rezultat/rez.jsonl")) +
+              resultlog::BuildAttemptLine(
+                  Figures("Потерянный", "Ян", "7б", 4, 5), d, {"PC-04", "pupil", "1.0"}, "id-lost",
+                  "2026-12-21T10:52:00.000+03:00", "2026-12-21T10:53:00.000+03:00"));
+    w.Reload();
+    QVERIFY2(w.unpairedAttempts()->text().contains("Потерянный Ян, 7б, 21.12.2026 10:52, PC-04: "
+                                                   "5 из 5 — нет записи в rez.txt"),
+             qPrintable(w.unpairedAttempts()->text()));
   }
 
   // The task analysis from the attempts file beside the results, and a clear no without it.
