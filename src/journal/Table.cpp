@@ -102,9 +102,10 @@ void Table::Rebuild() {
       rows_.push_back(entry);
     }
   }
-  if (keys_ || filter_.attempts != Attempts::All) {
-    std::sort(rows_.begin(), rows_.end(),
-              [this](std::size_t x, std::size_t y) { return Before(x, y); });
+  if (keys_) {
+    keys_->SortRows(document_, rows_);
+  } else if (filter_.attempts != Attempts::All) {
+    std::sort(rows_.begin(), rows_.end());
   }
   for (const std::size_t i : rows_) {
     Count(i, 1);
@@ -205,9 +206,10 @@ void Table::SetOrder(std::optional<Column> column, bool ascending) {
   if (column) {
     keys_ = std::make_unique<SortKeys>(*column, ascending);
     keys_->Extend(document_);
+    keys_->SortRows(document_, rows_);
+  } else {
+    std::sort(rows_.begin(), rows_.end());
   }
-  std::sort(rows_.begin(), rows_.end(),
-            [this](std::size_t x, std::size_t y) { return Before(x, y); });
 }
 
 std::size_t Table::PlaceOf(std::size_t entry) const {

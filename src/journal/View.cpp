@@ -466,11 +466,48 @@ bool SortKeys::Less(const Document& document, std::size_t x, std::size_t y) cons
   return x < y;
 }
 
+void SortKeys::SortRows(const Document& document, std::vector<std::size_t>& rows) const {
+  // Records first, each with what orders it; lines that are no record after them, in file
+  // order.
+  struct Item {
+    std::uint32_t at, size;  // the key in the arena, for names and classes
+    int number;              // for the other columns
+    std::size_t entry;
+  };
+  std::vector<Item> records;
+  std::vector<std::size_t> notes;
+  records.reserve(rows.size());
+  const bool text =
+      column_ == Column::Surname || column_ == Column::FirstName || column_ == Column::Klass;
+  for (const std::size_t i : rows) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      notes.push_back(i);
+    } else {
+      records.push_back({keyOf_[i].first, keyOf_[i].second, text ? 0 : Number(e, column_), i});
+    }
+  }
+  const std::string_view arena = arena_;
+  std::sort(records.begin(), records.end(), [&](const Item& a, const Item& b) {
+    const int order = text ? arena.substr(a.at, a.size).compare(arena.substr(b.at, b.size))
+                           : (a.number > b.number) - (a.number < b.number);
+    if (order != 0) {
+      return ascending_ ? order < 0 : order > 0;
+    }
+    return a.entry < b.entry;
+  });
+  std::sort(notes.begin(), notes.end());
+  rows.clear();
+  for (const Item& item : records) {
+    rows.push_back(item.entry);
+  }
+  rows.insert(rows.end(), notes.begin(), notes.end());
+}
+
 void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending) {
   SortKeys keys(column, ascending);
   keys.Extend(document);
-  std::sort(rows.begin(), rows.end(),
-            [&](std::size_t x, std::size_t y) { return keys.Less(document, x, y); });
+  keys.SortRows(document, rows);
 }
 
 Summary Summarize(const Document& document, const std::vector<std::size_t>& rows) {

@@ -101,6 +101,8 @@ class SortKeys {
   void Extend(const Document& document);
   void Truncate(std::size_t entries) { keyOf_.resize(std::min(entries, keyOf_.size())); }
   bool Less(const Document& document, std::size_t x, std::size_t y) const;
+  // Sorts rows as Less orders them, reading each entry once rather than at each comparison.
+  void SortRows(const Document& document, std::vector<std::size_t>& rows) const;
 
  private:
   std::string_view Key(std::size_t entry) const {
