@@ -249,10 +249,50 @@ std::map<std::string, std::string> ClassNames(const Document& document) {
 
 }  // namespace
 
+namespace {
+
+// The characters of a piece of the file, in either encoding, one by one.
+template <typename Each>
+void ForEachCharacter(const Document& document, Span span, Each each) {
+  const std::string_view raw = document.Raw(span);
+  if (!span.utf8) {
+    for (const char c : raw) {
+      each(text::Cp1251CodePoint(static_cast<unsigned char>(c)));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < raw.size();) {
+    each(Next(raw, i));
+  }
+}
+
+// A name folded as LowerText(Trimmed(…)) folds it, read straight from the file's bytes.
+void AppendFoldedName(std::string& out, const Document& document, Span span) {
+  std::size_t spaces = 0;  // spaces held back until a letter follows them
+  bool started = false;
+  ForEachCharacter(document, span, [&](char32_t c) {
+    if (c == U' ') {
+      spaces += started ? 1 : 0;
+      return;
+    }
+    out.append(spaces, ' ');
+    spaces = 0;
+    started = true;
+    c = Lower(c);
+    text::AppendUtf8(out, c == 0x0451 ? 0x0435 : c);
+  });
+}
+
+}  // namespace
+
 std::string PupilKey(const Document& document, const Record& record) {
-  return LowerText(Trimmed(document.Text(record.surname))) + '\n' +
-         LowerText(Trimmed(document.Text(record.firstName))) + '\n' +
-         ClassKey(document.Text(record.klass));
+  std::string key;
+  AppendFoldedName(key, document, record.surname);
+  key += '\n';
+  AppendFoldedName(key, document, record.firstName);
+  key += '\n';
+  key += ClassKey(document.Text(record.klass));
+  return key;
 }
 
 namespace {

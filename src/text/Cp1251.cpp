@@ -50,6 +50,17 @@ std::string EncodeCp1251(std::string_view utf8) {
   return out;
 }
 
+char32_t Cp1251CodePoint(unsigned char byte) {
+  if (byte < 0x80) {
+    return byte;
+  }
+  if (byte >= 0xC0) {
+    return 0x0410 + (byte - 0xC0);
+  }
+  const char16_t cp = kHighTable[byte - 0x80];
+  return cp == 0 ? U'\uFFFD' : cp;
+}
+
 std::string DecodeCp1251(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -57,11 +68,8 @@ std::string DecodeCp1251(std::string_view bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       out.push_back(c);
-    } else if (byte >= 0xC0) {
-      AppendUtf8(out, 0x0410 + (byte - 0xC0));
     } else {
-      const char16_t cp = kHighTable[byte - 0x80];
-      AppendUtf8(out, cp == 0 ? U'\uFFFD' : cp);
+      AppendUtf8(out, Cp1251CodePoint(byte));
     }
   }
   return out;

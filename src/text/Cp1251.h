@@ -12,5 +12,7 @@ std::string EncodeCp1251(std::string_view utf8);
 
 // Windows-1251 to UTF-8; the one byte with no character (0x98) becomes U+FFFD.
 std::string DecodeCp1251(std::string_view bytes);
+// The character of one Windows-1251 byte (U+FFFD for 0x98).
+char32_t Cp1251CodePoint(unsigned char byte);
 
 }  // namespace text

@@ -166,6 +166,17 @@ TEST(Grouping, SpellingsOfOneClassAreOneClass) {
   EXPECT_EQ(ClassKey("10 в"), ClassKey("10B"));
 }
 
+// A pupil's key, read straight from the file in either encoding: outer spaces, case and ё
+// aside, inner spaces kept, the class by its key.
+TEST(Grouping, APupilIsKnownInEitherEncoding) {
+  const std::string record = BuildRecord(Figures("  Ёлкина  Мл ", " АННА", "7 A", 1, 1));
+  for (const std::string& bytes : {record, text::DecodeCp1251(record)}) {
+    const Document d = Document::Parse(bytes);
+    ASSERT_EQ(d.recordCount(), 1u);
+    EXPECT_EQ(PupilKey(d, d.entries()[0].record), "елкина  мл\nанна\n" + ClassKey("7а"));
+  }
+}
+
 // One pupil's three attempts, spelt a little differently each time, and another pupil.
 class Repeats : public ::testing::Test {
  protected:
