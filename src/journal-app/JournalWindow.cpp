@@ -194,6 +194,17 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
   });
   csv->setShortcut(QKeySequence::Save);
+  tasksCsv_ = tools->addAction(QStringLiteral("Задания в CSV…"), this, [this] {
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить разбор заданий для электронной таблицы"),
+        ExportPath(QStringLiteral("csv"))
+            .replace(QStringLiteral(".csv"), QStringLiteral(" задания.csv")),
+        QStringLiteral("CSV (*.csv)"));
+    if (!chosen.isEmpty()) {
+      ExportTasksCsv(chosen);
+    }
+  });
+  tasksCsv_->setVisible(false);  // once there are attempts to analyse
   tools->addAction(QStringLiteral("Сохранить Excel…"), this, [this] {
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить как электронную таблицу"),
@@ -607,6 +618,7 @@ void JournalWindow::ApplyFilter() {
 }
 
 void JournalWindow::RefreshTasks() {
+  tasksCsv_->setVisible(model_->hasDetails());
   if (!model_->hasDetails()) {
     tasks_->setRowCount(0);
     lost_->hide();
@@ -696,6 +708,11 @@ void JournalWindow::RefreshSummary() {
 
 bool JournalWindow::ExportCsv(const QString& path) {
   return WriteExport(path, model_->Csv());
+}
+
+bool JournalWindow::ExportTasksCsv(const QString& path) {
+  return WriteExport(
+      path, journal::TasksCsv(journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown())));
 }
 
 bool JournalWindow::ExportXlsx(const QString& path) {

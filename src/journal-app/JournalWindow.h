@@ -13,6 +13,7 @@
 #include "ClassSheet.h"
 #include "JournalModel.h"
 
+class QAction;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -48,6 +49,8 @@ class JournalWindow : public QMainWindow {
   void Reload();
   bool ExportCsv(const QString& path);
   bool ExportXlsx(const QString& path);
+  // The tasks of the rows shown, as --tasks writes them.
+  bool ExportTasksCsv(const QString& path);
   bool SavePdf(const QString& path);
 
   QString path() const { return path_; }
@@ -106,7 +109,8 @@ class JournalWindow : public QMainWindow {
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
-  QLabel* lost_;                                      // the attempts with no record
+  QLabel* lost_;  // the attempts with no record
+  QAction* tasksCsv_;
   std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;
   QLabel* totals_;

@@ -406,6 +406,9 @@ class JournalWindowTest : public QObject {
     QCOMPARE(w.model()->rowCount(), 3);
     QCOMPARE(w.tasks()->rowCount(), 15);
     QVERIFY(w.unpairedAttempts()->text().isEmpty());
+    // The lesson's tasks saved as CSV, as the command line writes them.
+    QVERIFY(w.ExportTasksCsv(dir_.filePath("урок.csv")));
+    QCOMPARE(QString::fromStdString(Bytes(dir_.filePath("урок.csv"))).count("\r\n"), 16);
 
     // An attempt whose record never reached the file is named as such.
     Write(dir_.filePath("rezultat/rez.jsonl"),
