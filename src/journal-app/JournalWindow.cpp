@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
@@ -271,17 +272,24 @@ JournalWindow::JournalWindow(QWidget* parent)
   lessons_->setAccessibleName(QStringLiteral("Урок"));
   lessons_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   lessons_->setMinimumContentsLength(14);
-  lessons_->setToolTip(
-      QStringLiteral("Попытки одного урока: перерыв больше %1 мин начинает новый урок (параметр "
-                     "lessonGapMinutes в настройках журнала)")
-          .arg(LessonGapMinutes()));
+  lessons_->setToolTip(QStringLiteral("Попытки одного урока или сегодняшние"));
   lessonLabel_->setBuddy(lessons_);
+  // How long a break starts a new lesson: kept for the next time the journal opens.
+  gap_ = new QSpinBox(central);
+  gap_->setRange(5, 240);
+  gap_->setSingleStep(5);
+  gap_->setValue(LessonGapMinutes());
+  gap_->setPrefix(QStringLiteral("новый урок после перерыва "));
+  gap_->setSuffix(QStringLiteral(" мин"));
+  gap_->setAccessibleName(QStringLiteral("Перерыв между уроками, минут"));
   auto* lessonRow = new QHBoxLayout;
   lessonRow->addWidget(lessonLabel_);
   lessonRow->addWidget(lessons_);
+  lessonRow->addWidget(gap_);
   lessonRow->addStretch(1);
   lessonLabel_->hide();
   lessons_->hide();
+  gap_->hide();
   layout->addLayout(filters);
   layout->addLayout(lessonRow);
   // What happened to the file, or why no row shows: said above the table, never a bare grid.
@@ -385,6 +393,11 @@ JournalWindow::JournalWindow(QWidget* parent)
   connect(attempts_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(search_, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(lessons_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+  connect(gap_, &QSpinBox::valueChanged, this, [this](int minutes) {
+    QSettings().setValue(QStringLiteral("lessonGapMinutes"), minutes);
+    RefreshLessons();
+    ApplyFilter();
+  });
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
   connect(model_, &JournalModel::detailsChanged, this, [this] {
     RefreshLessons();
@@ -584,6 +597,7 @@ void JournalWindow::RefreshLessons() {
   }
   lessons_->setVisible(model_->hasDetails());
   lessonLabel_->setVisible(model_->hasDetails());
+  gap_->setVisible(model_->hasDetails());
   // The same choice again: "сегодня" stays today; a lesson that grew keeps its place.
   int again = chosenKind < 0 ? lessons_->findData(chosenKind) : lessons_->findText(chosen);
   if (again < 0 && chosenKind >= 0 && !lessonList_.empty()) {

@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
@@ -67,6 +68,7 @@ class JournalWindow : public QMainWindow {
   QComboBox* attemptsFilter() const { return attempts_; }
   QLineEdit* search() const { return search_; }
   QComboBox* lessonFilter() const { return lessons_; }
+  QSpinBox* lessonGap() const { return gap_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
   bool showingTable() const { return pages_->currentIndex() == 1; }
@@ -120,6 +122,7 @@ class JournalWindow : public QMainWindow {
   QLineEdit* search_;
   QLabel* lessonLabel_;
   QComboBox* lessons_;
+  QSpinBox* gap_;
   std::vector<journal::Lesson> lessonList_;
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -405,6 +406,13 @@ class JournalWindowTest : public QObject {
     w.lessonFilter()->setCurrentIndex(3);
     QCOMPARE(w.model()->rowCount(), 3);
     QCOMPARE(w.tasks()->rowCount(), 15);
+    // A longer break allowed between lessons: one lesson of all four.
+    w.lessonGap()->setValue(60);
+    QCOMPARE(w.lessonFilter()->itemText(2), QString("21.12.2026, 10:00–10:50 (4)"));
+    QCOMPARE(w.model()->rowCount(), 4);
+    w.lessonGap()->setValue(30);
+    w.lessonFilter()->setCurrentIndex(3);  // the first lesson again
+    QCOMPARE(w.model()->rowCount(), 3);
     QVERIFY(w.unpairedAttempts()->text().isEmpty());
     // The lesson's tasks saved as CSV, as the command line writes them.
     QVERIFY(w.ExportTasksCsv(dir_.filePath("урок.csv")));
