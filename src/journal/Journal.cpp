@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "JournalFile.h"
 #include "log/LogFile.h"
@@ -76,14 +77,16 @@ class Parser {
   Parser(std::string_view bytes, std::vector<Entry>& entries, std::size_t records)
       : bytes_(bytes), cp1251_(false), utf8_(true), entries_(entries), records_(records) {}
 
-  // Reads the lines from `from` to the end; returns where to read from when more is written.
-  Resume Run(const Resume& from) {
+  // Reads the lines from `from` to the end, or to `limit` where a line starts; returns where
+  // to read from when more is written.
+  Resume Run(const Resume& from, std::size_t limit = std::string_view::npos) {
+    limit = std::min(limit, bytes_.size());
     std::size_t at = from.at;
     std::size_t line = from.line;
     Resume resume = from;
     std::size_t nextCr = Find('\r', at);
     std::size_t nextLf = Find('\n', at);
-    while (at < bytes_.size()) {
+    while (at < limit) {
       if (pendingLine_ == 0) {
         resume = {at, line, entries_.size(), records_};
       }
@@ -109,10 +112,12 @@ class Parser {
       }
     }
     Abandon();
+    lines_ = line - from.line;
     return resume;
   }
 
   std::size_t records() const { return records_; }
+  std::size_t lines() const { return lines_; }  // read by the last Run
 
  private:
   // Most lines differ from a marker in their first byte: that is checked before the rest.
@@ -267,6 +272,7 @@ class Parser {
   bool lineUtf8_ = false;  // the encoding of the line being read
   std::vector<Entry>& entries_;
   std::size_t records_ = 0;
+  std::size_t lines_ = 0;
   Record record_;
   std::size_t pendingLine_ = 0;  // where the record being read started; 0 when none
   int expected_ = 0;             // lines 2 to 5 read so far
@@ -280,13 +286,87 @@ std::size_t EntryRoom(std::string_view bytes) {
 
 }  // namespace
 
-Document Document::Parse(std::string bytes) {
+namespace {
+
+// Where a large file may be cut for reading in parts: at the start of a record's first line,
+// where a reader starts afresh whatever came before.
+std::vector<std::size_t> PartStarts(std::string_view bytes, unsigned parts) {
+  std::vector<std::size_t> starts = {0};
+  const std::string markers[2] = {"\n" + text::EncodeCp1251("фамилия  "), "\nфамилия  "};
+  for (unsigned k = 1; k < parts; ++k) {
+    const std::size_t from = std::max(starts.back() + 1, bytes.size() / parts * k);
+    std::size_t cut = std::string_view::npos;
+    for (const std::string& marker : markers) {
+      cut = std::min(cut, bytes.find(marker, from));
+    }
+    if (cut == std::string_view::npos) {
+      break;
+    }
+    starts.push_back(cut + 1);
+  }
+  return starts;
+}
+
+}  // namespace
+
+Document Document::Parse(std::string bytes, unsigned threads) {
   Document document;
   document.bytes_ = std::move(bytes);
-  document.entries_.reserve(EntryRoom(document.bytes_));
-  Parser parser(document.bytes_, document.entries_, 0);
-  document.resume_ = parser.Run({});
-  document.records_ = parser.records();
+  const std::string_view all = document.bytes_;
+  if (threads == 0) {
+    // Parts of a few megabytes each, on the cores there are.
+    threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(all.size() >> 21) + 1);
+  }
+  const std::vector<std::size_t> starts = PartStarts(all, threads);
+  if (starts.size() == 1) {
+    document.entries_.reserve(EntryRoom(all));
+    Parser parser(all, document.entries_, 0);
+    document.resume_ = parser.Run({});
+    document.records_ = parser.records();
+    return document;
+  }
+  // Each part read on a thread of its own, then joined: lines and records numbered on.
+  struct Part {
+    std::vector<Entry> entries;
+    Parser::Resume resume;
+    std::size_t records = 0;
+    std::size_t lines = 0;
+  };
+  std::vector<Part> parts(starts.size());
+  std::vector<std::thread> readers;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    readers.emplace_back([&, k] {
+      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : all.size();
+      parts[k].entries.reserve(EntryRoom(all.substr(starts[k], end - starts[k])));
+      Parser parser(all, parts[k].entries, 0);
+      parts[k].resume = parser.Run({starts[k], 1, 0, 0}, end);
+      parts[k].records = parser.records();
+      parts[k].lines = parser.lines();
+    });
+  }
+  for (std::thread& reader : readers) {
+    reader.join();
+  }
+  std::size_t total = 0;
+  for (const Part& part : parts) {
+    total += part.entries.size();
+  }
+  document.entries_.reserve(total + total / 16 + 256);
+  std::size_t lines = 0;
+  for (Part& part : parts) {
+    const std::size_t entriesBefore = document.entries_.size();
+    for (Entry& e : part.entries) {
+      e.line += lines;
+      e.number += e.isRecord ? document.records_ : 0;
+      document.entries_.push_back(e);
+    }
+    document.resume_ = {part.resume.at, part.resume.line + lines,
+                        part.resume.entries + entriesBefore,
+                        part.resume.records + document.records_};
+    document.records_ += part.records;
+    lines += part.lines;
+  }
   return document;
 }
 

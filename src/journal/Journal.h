@@ -45,7 +45,9 @@ struct Entry {
 // record"; it reads on from the next "фамилия" line.
 class Document {
  public:
-  static Document Parse(std::string bytes);
+  // A large file is read in parts on several threads (`threads`; 0 to choose by its size and
+  // the cores there are), with the same outcome.
+  static Document Parse(std::string bytes, unsigned threads = 0);
   // Reads what was written past the end: the bytes are added and parsed from the last line
   // that was whole with no record open before it. Returns how many entries stayed as they
   // were; those past them were read again (a record the last read found cut short).

@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace journal {
 
@@ -18,7 +19,8 @@ Filter SearchOf(const Filter& filter) {
 void Table::Reset(Document document) {
   document_ = std::move(document);
   attempts_ = {};
-  attempts_.Extend(document_);
+  // Pupils are counted on a thread of their own while the classes and the rows are made.
+  std::thread counting([this] { attempts_.Extend(document_); });
   spellings_.clear();
   spelling_.clear();
   rawSpelling_.clear();
@@ -29,7 +31,13 @@ void Table::Reset(Document document) {
     keys_ = std::make_unique<SortKeys>(*column_, ascending_);
   }
   Index(0);
+  if (filter_.attempts != Attempts::All) {
+    counting.join();  // one attempt a pupil needs to know the pupils
+  }
   Rebuild();
+  if (counting.joinable()) {
+    counting.join();
+  }
 }
 
 void Table::Index(std::size_t from) {

@@ -138,6 +138,55 @@ INSTANTIATE_TEST_SUITE_P(
                             "X3:неправильных 1  X4:всего вопросов 5  X5:Оценка 4  "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A large file read in parts on several threads reads as read on one, whatever stands where
+// a part begins: a record in either encoding, notes, a torn record, a glued one, blank lines.
+TEST(Reader, ReadInPartsAsReadWhole) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (3u << 20); ++i) {
+    std::string record =
+        BuildRecord(Figures("Ученик" + std::to_string(i), "Имя", "7б", i % 4 + 1, i % 6));
+    switch (i % 97) {
+      case 5:
+        record = text::DecodeCp1251(record);
+        break;
+      case 11:
+        record = record.substr(0, 60) + "\r\n";  // torn, with more after it
+        break;
+      case 23:
+        bytes += Cp("заметка учителя");  // a record glued to a note
+        break;
+      case 31:
+        record = "\r\n\r\n" + Replace(record, "\r\n", "\n");
+        break;
+      default:
+        break;
+    }
+    bytes += record;
+  }
+  bytes += kB.substr(0, 70);  // and a torn last record
+  const Document one = Document::Parse(bytes, 1);
+  for (const unsigned threads : {2u, 5u, 8u}) {
+    Document parts = Document::Parse(bytes, threads);
+    ASSERT_EQ(parts.entries().size(), one.entries().size()) << threads;
+    ASSERT_EQ(parts.recordCount(), one.recordCount()) << threads;
+    for (std::size_t i = 0; i < one.entries().size(); ++i) {
+      const Entry& a = parts.entries()[i];
+      const Entry& b = one.entries()[i];
+      ASSERT_TRUE(a.line == b.line && a.isRecord == b.isRecord && a.torn == b.torn &&
+                  a.number == b.number && a.text.at == b.text.at && a.text.size == b.text.size &&
+                  a.record.surname.at == b.record.surname.at &&
+                  a.record.klass.utf8 == b.record.klass.utf8 && a.record.grade == b.record.grade)
+          << "entry " << i << " with " << threads << " threads";
+    }
+    EXPECT_EQ(parts.settled(), one.settled());
+    // And it is followed on from the same place.
+    Document more = Document::Parse(bytes, 1);
+    parts.Append(kB.substr(70) + kA);
+    more.Append(kB.substr(70) + kA);
+    EXPECT_EQ(Read(parts), Read(more)) << threads;
+  }
+}
+
 TEST(Reader, NumbersRecordsByTheirPlaceInTheFile) {
   const Document d = Document::Parse("note\r\n" + kA + kB);
   ASSERT_EQ(d.entries().size(), 3u);
