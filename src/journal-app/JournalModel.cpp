@@ -160,6 +160,11 @@ std::vector<std::size_t> JournalModel::AttemptsShown() const {
   return shown;
 }
 
+std::vector<journal::TaskSums> JournalModel::TasksShown() const {
+  return hasDetails() ? journal::AnalyseTasks(details_.attempts(), AttemptsShown())
+                      : std::vector<journal::TaskSums>();
+}
+
 void JournalModel::SetFilter(journal::Filter filter) {
   beginResetModel();
   table_.SetFilter(std::move(filter));

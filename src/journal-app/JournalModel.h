@@ -35,6 +35,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   const journal::Attempt* AttemptAt(int row) const;
   // The attempts of the rows shown, and with no filter those with no record as well.
   std::vector<std::size_t> AttemptsShown() const;
+  // The tasks analysed over those attempts; none without an attempts file.
+  std::vector<journal::TaskSums> TasksShown() const;
   std::vector<std::size_t> Unpaired() const { return pairer_.Unpaired(); }
   // The entries whose attempt is one of `attempts`.
   std::shared_ptr<const std::vector<bool>> EntriesOf(

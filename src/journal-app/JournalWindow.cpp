@@ -641,8 +641,8 @@ void JournalWindow::RefreshTasks() {
         "rez.txt, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест."));
     return;
   }
-  const std::vector<journal::TaskSums> sums =
-      journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown());
+  const std::vector<std::size_t> shown = model_->AttemptsShown();
+  const std::vector<journal::TaskSums> sums = journal::AnalyseTasks(model_->attempts(), shown);
   const int hardest = journal::HardestTask(sums);
   const QLocale russian(QLocale::Russian, QLocale::Russia);
   tasks_->setRowCount(static_cast<int>(sums.size()));
@@ -702,7 +702,7 @@ void JournalWindow::RefreshTasks() {
   tasksNote_->setText(
       QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "
                      "правильный — зелёным; красным — задание, которое решили хуже всех.")
-          .arg(model_->AttemptsShown().size()) +
+          .arg(shown.size()) +
       (unpaired > 0 ? QStringLiteral(" Попыток без записи в rez.txt: %1 (нет записи в rez.txt).")
                           .arg(unpaired)
                     : QString()));
@@ -725,15 +725,12 @@ bool JournalWindow::ExportCsv(const QString& path) {
 }
 
 bool JournalWindow::ExportTasksCsv(const QString& path) {
-  return WriteExport(
-      path, journal::TasksCsv(journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown())));
+  return WriteExport(path, journal::TasksCsv(model_->TasksShown()));
 }
 
 bool JournalWindow::ExportXlsx(const QString& path) {
   std::string error;
-  const std::vector<journal::TaskSums> tasks =
-      model_->hasDetails() ? journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown())
-                           : std::vector<journal::TaskSums>();
+  const std::vector<journal::TaskSums> tasks = model_->TasksShown();
   const std::string bytes = journal::ToXlsx(model_->document(), model_->rows(), error, &tasks);
   if (bytes.empty()) {
     ShowMessage(Qs(error));
@@ -833,9 +830,7 @@ SheetContent JournalWindow::Sheet() const {
   content.rows = model_->rows();
   content.filter = model_->filter();
   content.fileName = QFileInfo(path_).fileName();
-  if (model_->hasDetails()) {
-    content.tasks = journal::AnalyseTasks(model_->attempts(), model_->AttemptsShown());
-  }
+  content.tasks = model_->TasksShown();
   return content;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 #include "ClassSheet.h"
 #include "JournalWindow.h"
@@ -70,9 +71,7 @@ bool ReadInput(const QString& in, journal::ReadOutcome& read) {
 
 std::vector<std::size_t> AllRows(const journal::Document& document) {
   std::vector<std::size_t> rows(document.entries().size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i] = i;
-  }
+  std::iota(rows.begin(), rows.end(), std::size_t{0});
   return rows;
 }
 
@@ -81,9 +80,7 @@ std::vector<journal::TaskSums> TasksBeside(const QString& in) {
   const std::vector<journal::Attempt> attempts =
       journal::ReadDetailsBeside(QDir::toNativeSeparators(in).toStdString());
   std::vector<std::size_t> all(attempts.size());
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    all[i] = i;
-  }
+  std::iota(all.begin(), all.end(), std::size_t{0});
   return journal::AnalyseTasks(attempts, all);
 }
 

@@ -377,7 +377,7 @@ std::size_t Document::Append(std::string_view more) {
   if (bytes_.capacity() - bytes_.size() < more.size()) {
     // Grown by a sixteenth at a time rather than doubled: a large file stays near its size.
     std::string larger;
-    larger.reserve(bytes_.size() + more.size() + bytes_.size() / 16 + (64 << 10));
+    larger.reserve(file::RoomToGrow(bytes_.size() + more.size()));
     larger.append(bytes_);
     bytes_.swap(larger);
   }

@@ -65,7 +65,7 @@ ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t l
   }
   const auto wanted = static_cast<std::size_t>(result.size - from);
   if (from == 0) {
-    result.bytes.reserve(wanted + wanted / 16 + (64 << 10));
+    result.bytes.reserve(RoomToGrow(wanted));
   }
   result.bytes.resize(wanted);
   std::size_t got = 0;

@@ -178,10 +178,6 @@ SysError AppendDetails(const std::string& path, const std::string& line, file::D
   return error ? error : closed;
 }
 
-std::string DetailsPath(const std::string& resultFile) {
-  return DetailsFilePath(resultFile);
-}
-
 struct Intent {
   std::string name;
   std::int64_t offset = -1;
@@ -342,11 +338,11 @@ Stored Store(const std::string& programDir, const std::string& path, const std::
     options.whileLocked();
   }
   if (!error && !spool.empty()) {
-    error = MoveSpooled(log, spool, DetailsPath(path), deadline, options, moved);
+    error = MoveSpooled(log, spool, DetailsFilePath(path), deadline, options, moved);
   }
   SysError detailsError;
   if (!error && !details.empty()) {
-    detailsError = AppendDetails(DetailsPath(path), details, deadline, options);
+    detailsError = AppendDetails(DetailsFilePath(path), details, deadline, options);
     if (!detailsError && options.onMoveStep) {
       options.onMoveStep(MoveStep::DetailsWritten);
     }
