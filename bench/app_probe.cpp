@@ -107,6 +107,17 @@ struct Program {
   }
 };
 
+// "заново" waits for the record to be kept; the next pupil registers once the first window is
+// back, as at a real computer.
+void Restart(Program& program) {
+  QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
+  forms::RegistrationWindow* form1 = program.host.Registration();
+  while (!form1->isVisible()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  Expose(form1);
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -136,7 +147,7 @@ int Response() {
       leave = window->next();
     }
     QTest::mouseClick(leave, Qt::LeftButton);
-    QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
+    Restart(program);
   }
   // The first pupil meets every window for the first time: each task window's first paint.
   const std::vector<double> first(nexts.begin(), nexts.begin() + 5);
@@ -162,7 +173,7 @@ int MemoryApp() {
       QTest::mouseClick(window->next(), Qt::LeftButton);
     }
     Expose(program.host.Results());
-    QTest::mouseClick(program.host.Results()->restart(), Qt::LeftButton);
+    Restart(program);
   }
   QCoreApplication::processEvents();
   PrintMemory();
