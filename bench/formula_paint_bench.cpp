@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  QFile serif(":/fonts/LiberationSerif-Regular.ttf");
+  QFile serif(":/fonts/serif-regular.ttf");
   forms::FormulaFonts::Instance();  // registers the resources
   serif.open(QIODevice::ReadOnly);
   const int id = QFontDatabase::addApplicationFontFromData(serif.readAll());

@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
                QFontDatabase::addApplicationFont(QString::fromLatin1(resource)))
         .value(0);
   };
-  const QString italicFamily = family(":/fonts/LiberationSerif-Italic.ttf");
-  const QString uprightFamily = family(":/fonts/LiberationSerif-Regular.ttf");
+  const QString italicFamily = family(":/fonts/serif-italic.ttf");
+  const QString uprightFamily = family(":/fonts/serif-regular.ttf");
   for (const int size : {16, 24, 32, 48, 64, 256}) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -187,8 +187,8 @@ FormulaFonts& FormulaFonts::Instance() {
 }
 
 FormulaFonts::FormulaFonts() {
-  const char* paths[kFaceCount] = {":/fonts/LiberationSerif-Regular.ttf",
-                                   ":/fonts/LiberationSerif-Italic.ttf", ":/fonts/DejaVuSerif.ttf"};
+  const char* paths[kFaceCount] = {":/fonts/serif-regular.ttf", ":/fonts/serif-italic.ttf",
+                                   ":/fonts/brackets.ttf"};
   for (int i = 0; i < kFaceCount; ++i) {
     fonts_[static_cast<std::size_t>(i)] =
         QRawFont(ReadResource(paths[i]), kReferencePixels, QFont::PreferNoHinting);
@@ -243,6 +243,9 @@ const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, 
   const Shape& shape = Outline(face, glyph);
   const QTransform scale(scaleX, 0, 0, scaleY, static_cast<double>(phase) / kPhases, 0);
   const QRect bounds = scale.mapRect(shape.bounds).toAlignedRect();  // antialiasing stays inside
+  if (shape.path.isEmpty() || bounds.isEmpty()) {
+    return bitmaps_.emplace(key, Bitmap{QImage(), QPoint()}).first->second;  // a blank glyph
+  }
   Bitmap bitmap{Rasterise(shape.path, scale, bounds), bounds.topLeft()};
   return bitmaps_.emplace(key, std::move(bitmap)).first->second;
 }
@@ -255,8 +258,8 @@ void RegisterWindowFont(bool bold, bool italic) {
   registered[bold][italic] = true;
   // Only "Далее" is bold (and italic); other bold text is drawn emboldened from the regular face.
   static const char* const kPaths[2][2] = {
-      {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Regular.ttf"},
-      {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-BoldItalic.ttf"}};
+      {":/fonts/sans-regular.ttf", ":/fonts/sans-regular.ttf"},
+      {":/fonts/sans-regular.ttf", ":/fonts/sans-bold-italic.ttf"}};
   QFontDatabase::addApplicationFontFromData(ReadResource(kPaths[bold][italic]));
 }
 

@@ -55,7 +55,7 @@ class FormulaFonts {
   std::unordered_map<quint64, Shape> outlines_;
 };
 
-// Makes an embedded window face (Liberation Sans) known to Qt, once, when first needed.
+// Makes an embedded window face (Liberation Sans, cut down) known to Qt, once, when first needed.
 void RegisterWindowFont(bool bold, bool italic);
 
 // Gives the font system an empty configuration, so that no system font is scanned at start-up:

@@ -16,7 +16,7 @@ namespace forms {
 
 QFont WindowFont(double points, bool bold, bool italic) {
   RegisterWindowFont(bold, italic);
-  QFont font(QStringLiteral("Liberation Sans"));
+  QFont font(QStringLiteral("Mathtest Sans"));
   // Pixels, not points, so the text fits its twip boxes whatever the screen's DPI setting.
   font.setPixelSize(static_cast<int>(points * 96.0 / 72.0 + 0.5));
   font.setBold(bold);

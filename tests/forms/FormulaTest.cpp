@@ -7,6 +7,7 @@
 #include <map>
 
 #include "content/QuestionBank.h"
+#include "forms/FormulaFonts.h"
 #include "forms/FormulaLayout.h"
 #include "forms/FormulaPainter.h"
 #include "forms/FormulaView.h"
@@ -348,6 +349,29 @@ class FormulaTest : public QObject {
     QTest::mouseClick(&view, Qt::LeftButton);
     QCOMPARE(clicks.count(), 0);
     QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+  }
+
+  // The embedded formula faces are cut down to what formulas are written with: a character
+  // left out would be drawn as the empty box of a missing glyph.
+  void everyCharacterOfAFormulaIsInItsFace_data() { AddFormulaRows(); }
+  void everyCharacterOfAFormulaIsInItsFace() {
+    QFETCH(int, index);
+    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
+    QVERIFY(!p.glyphs.empty());
+    for (const forms::PlacedGlyph& g : p.glyphs) {
+      QVERIFY2(g.glyph != 0, qPrintable(QString("a glyph of face %1 is missing at x %2")
+                                            .arg(static_cast<int>(g.face))
+                                            .arg(g.x)));
+    }
+  }
+
+  void aBlankGlyphGivesNoBitmap() {
+    forms::FormulaFonts& fonts = forms::FormulaFonts::Instance();
+    const quint32 space = fonts.Metrics(forms::Face::Upright, U' ').glyph;
+    QVERIFY(space != 0);
+    QVERIFY(fonts.GlyphBitmap(forms::Face::Upright, space, 30, 30, 0).image.isNull());
+    const quint32 two = fonts.Metrics(forms::Face::Upright, U'2').glyph;
+    QVERIFY(!fonts.GlyphBitmap(forms::Face::Upright, two, 30, 30, 0).image.isNull());
   }
 
   void borderIsOneLineRoundTheContainer() {

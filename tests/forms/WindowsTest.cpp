@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
+#include <QRawFont>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "log/ResultRecord.h"
 #include "session/AnswerKey.h"
 #include "session/SessionCore.h"
+#include "text/Cp1251.h"
 
 using session::WindowId;
 
@@ -592,6 +594,35 @@ class WindowsTest : public QObject {
 
   // Long texts break at spaces and after hyphens; inside a word only where a part alone is
   // longer than a line, and there as late as the line allows.
+  // The window face is cut down to Latin, Greek and Cyrillic: every character a results file
+  // can hold must still be drawn from it, in the journal as in the test program.
+  void windowFaceHoldsEveryCharacterOfAResultsFile() {
+    const QRawFont raw = QRawFont::fromFont(forms::DialogFont());
+    QCOMPARE(raw.familyName(), QStringLiteral("Mathtest Sans"));
+    QString missing;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+      const char32_t c = text::Cp1251CodePoint(static_cast<unsigned char>(byte));
+      if (byte != 0x7F && byte != 0x98 && !raw.supportsCharacter(c)) {
+        missing += QString(" U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+      }
+    }
+    for (const char32_t c : {U'Ä', U'é', U'ş', U'Ω', U'Ґ', U'Ә', U'Ү', U'−', U'€', U'№'}) {
+      if (!raw.supportsCharacter(c)) {
+        missing += QString(" U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+      }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable("not in the window face:" + missing));
+
+    // "Далее" is the one text drawn from the bold italic face.
+    const QRawFont button = QRawFont::fromFont(forms::WindowFont(9.75, true, true));
+    QCOMPARE(button.familyName(), QStringLiteral("Mathtest Sans"));
+    QCOMPARE(button.style(), QFont::StyleItalic);
+    QVERIFY(button.weight() >= QFont::Bold);
+    for (const QChar c : QStringLiteral("Далее")) {
+      QVERIFY(button.supportsCharacter(c));
+    }
+  }
+
   void longTextsBreakWhereAPersonWould_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");  // empty: only the rules are checked
