@@ -90,17 +90,48 @@ class CoverageRaster {
     }
   }
 
-  // One byte of coverage a pixel.
+  // One byte of coverage a pixel. Each row is a running sum; four rows are summed side by
+  // side, so that one row's additions need not wait for each other.
   QImage Image() const {
-    QImage image(std::max(width_, 1), std::max(height_, 1), QImage::Format_Alpha8);
-    image.fill(0);
-    for (int y = 0; y < height_; ++y) {
-      const float* row = &cells_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+    if (width_ <= 0 || height_ <= 0) {
+      return QImage();
+    }
+    QImage image(width_, height_, QImage::Format_Alpha8);
+    const auto rowAt = [this](int y) {
+      return &cells_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+    };
+    const auto level = [](float sum) {
+      return static_cast<uchar>(std::min(1.0f, std::abs(sum)) * 255.0f + 0.5f);
+    };
+    int y = 0;
+    for (; y + 4 <= height_; y += 4) {
+      const float* r0 = rowAt(y);
+      const float* r1 = rowAt(y + 1);
+      const float* r2 = rowAt(y + 2);
+      const float* r3 = rowAt(y + 3);
+      uchar* o0 = image.scanLine(y);
+      uchar* o1 = image.scanLine(y + 1);
+      uchar* o2 = image.scanLine(y + 2);
+      uchar* o3 = image.scanLine(y + 3);
+      float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int x = 0; x < width_; ++x) {
+        s0 += r0[x];
+        s1 += r1[x];
+        s2 += r2[x];
+        s3 += r3[x];
+        o0[x] = level(s0);
+        o1[x] = level(s1);
+        o2[x] = level(s2);
+        o3[x] = level(s3);
+      }
+    }
+    for (; y < height_; ++y) {
+      const float* row = rowAt(y);
       uchar* out = image.scanLine(y);
       float sum = 0;
       for (int x = 0; x < width_; ++x) {
         sum += row[x];
-        out[x] = static_cast<uchar>(std::min(1.0f, std::abs(sum)) * 255.0f + 0.5f);
+        out[x] = level(sum);
       }
     }
     return image;
@@ -116,12 +147,20 @@ class CoverageRaster {
 // The path flattened into straight edges much finer than a pixel, and those rasterised.
 QImage Rasterise(const QPainterPath& path, const QTransform& scale, const QRect& bounds) {
   CoverageRaster raster(bounds.width(), bounds.height());
+  // Scale and translation only, mapped as QTransform maps them.
   const QTransform toBitmap = scale * QTransform::fromTranslate(-bounds.left(), -bounds.top());
+  const double m11 = toBitmap.m11();
+  const double m22 = toBitmap.m22();
+  const double dx = toBitmap.dx();
+  const double dy = toBitmap.dy();
+  const auto map = [&](const QPainterPath::Element& e) {
+    return QPointF(m11 * e.x + dx, m22 * e.y + dy);
+  };
   QPointF start;
   QPointF at;
   for (int i = 0; i < path.elementCount(); ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    const QPointF p = toBitmap.map(QPointF(e.x, e.y));
+    const QPainterPath::Element& e = path.elementAt(i);
+    const QPointF p = map(e);
     switch (e.type) {
       case QPainterPath::MoveToElement:
         raster.Line(at, start);
@@ -133,8 +172,8 @@ QImage Rasterise(const QPainterPath& path, const QTransform& scale, const QRect&
         break;
       case QPainterPath::CurveToElement: {
         const QPointF c1 = p;
-        const QPointF c2 = toBitmap.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
-        const QPointF end = toBitmap.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
+        const QPointF c2 = map(path.elementAt(i + 1));
+        const QPointF end = map(path.elementAt(i + 2));
         i += 2;
         // Uniform steps whose chords stay within 1/20 pixel of the curve.
         const QPointF dd1 = at - 2 * c1 + c2;
