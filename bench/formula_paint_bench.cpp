@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
       }
       for (const auto& [formula, box] : items) {
         Job job{formula, QImage(box.ToPixels().size(), QImage::Format_ARGB32_Premultiplied), {}};
+        // Touched once here, so that no figure counts the system handing the bench the
+        // memory of its own canvases.
+        job.image.fill(Qt::transparent);
         Characters(formula->line, job.plain);
         jobs.push_back(std::move(job));
       }
