@@ -1,8 +1,11 @@
 #include "QtWindowHost.h"
 
 #include <QBackingStore>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QTimer>
 
+#include "FormulaView.h"
 #include "RegistrationWindow.h"
 #include "ResultsWindow.h"
 #include "TaskLayouts.h"
@@ -63,6 +66,14 @@ QWidget* QtWindowHost::Create(WindowId id) {
   if (id.IsRegistration()) {
     auto window = std::make_unique<RegistrationWindow>(*core_);
     window->setGeometry(designed);
+    // The first task window of the variant being chosen is made ready while the pupil types.
+    QObject::connect(window->combo1(), &QComboBox::currentTextChanged, window.get(),
+                     [this, form1 = window.get()](const QString& text) {
+                       const int variant = text.trimmed().toInt();
+                       if (variant >= 1 && variant <= session::kVariantCount) {
+                         PrepareAfter(form1, WindowId::Task(1, variant));
+                       }
+                     });
     slot = std::move(window);
     core_->OnRegistrationLoad();
   } else if (id.IsResults()) {
@@ -97,6 +108,29 @@ void QtWindowHost::ShowWindow(WindowId id) {
   if (id.IsResults()) {
     Results()->Activate();  // each show makes it the program's active window
   }
+  if (id.IsTask()) {
+    PrepareAfter(window, id.task() < session::kTaskCount
+                             ? WindowId::Task(id.task() + 1, id.variant())
+                             : WindowId::Formrez());
+  }
+}
+
+void QtWindowHost::PrepareAfter(QWidget* shown, WindowId next) {
+  // Well after the shown window's first frame, and long before a pupil has read it.
+  constexpr int kAfterMs = 100;
+  QTimer::singleShot(kAfterMs, shown, [this, next] {
+    if (ended_) {
+      return;
+    }
+    QWidget* window = Create(next);
+    if (window->isVisible()) {
+      return;
+    }
+    window->ensurePolished();
+    for (const FormulaView* formula : window->findChildren<FormulaView*>()) {
+      formula->PrepareGlyphs();
+    }
+  });
 }
 
 void QtWindowHost::HideWindow(WindowId id) {

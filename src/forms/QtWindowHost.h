@@ -18,8 +18,8 @@ class TaskWindow;
 class ResultsWindow;
 class SavingNotice;
 
-// The window layer: owns the 22 windows by id, creates each on its first show (running its
-// load step once) and afterwards only hides and shows it.
+// The window layer: owns the 22 windows by id, creates each once (running its load step once),
+// on its first show or while the window before it is up, and afterwards only hides and shows it.
 class QtWindowHost : public session::WindowHost {
  public:
   // endProgram runs when a window is closed; by default it quits the event loop.
@@ -58,6 +58,9 @@ class QtWindowHost : public session::WindowHost {
 
  private:
   QWidget* Create(session::WindowId id);
+  // Soon after `shown` is up: builds the window that may follow it, styles it and draws its
+  // formulas' glyphs, so that it appears at once when the pupil moves on.
+  void PrepareAfter(QWidget* shown, session::WindowId next);
   TaskWindow* TaskOf(session::WindowId id);
 
   std::string programDir_;

@@ -194,6 +194,32 @@ class WindowsTest : public QObject {
     }
   }
 
+  // While the pupil reads a window, the one that may follow is built, hidden, and styled; the
+  // results window among them saves nothing before it is shown.
+  void theWindowThatFollowsIsReadyBeforeThePupilMovesOn() {
+    constexpr int kVariant = 3;
+    QVERIFY(!P().host->Task(1, kVariant));
+    Register("Аааа", "Бббб", "7б");
+    PickWithMouse(kVariant);
+    QTRY_VERIFY(P().host->Task(1, kVariant));
+    QVERIFY(!P().host->Task(1, 1));  // only the variant chosen
+    QTest::mouseClick(P().form1()->command1(), Qt::LeftButton);
+    for (int task = 1; task <= 5; ++task) {
+      forms::TaskWindow* window = P().host->Task(task, kVariant);
+      ExpectOnly(window);
+      QWidget* next = nullptr;
+      QTRY_VERIFY((next = task < 5 ? static_cast<QWidget*>(P().host->Task(task + 1, kVariant))
+                                   : P().host->Results()) != nullptr);
+      QVERIFY(next->testAttribute(Qt::WA_WState_Polished));
+      ExpectOnly(window);
+      QVERIFY(!QFileInfo::exists(P().logPath()));
+      Answer(task, kVariant, 1);
+    }
+    ExpectOnly(P().host->Results());
+    P().host->FinishSaving();
+    QVERIFY(QFileInfo::exists(P().logPath()));
+  }
+
   void wholePupil_data() {
     QTest::addColumn<int>("variant");
     QTest::addColumn<Answers>("answers");
