@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "journal/Journal.h"
 #include "JournalYear.h"
+#include "journal/Journal.h"
 
 namespace {
 
