@@ -294,10 +294,15 @@ std::vector<std::size_t> PartStarts(std::string_view bytes, unsigned parts) {
   std::vector<std::size_t> starts = {0};
   const std::string markers[2] = {"\n" + text::EncodeCp1251("фамилия  "), "\nфамилия  "};
   for (unsigned k = 1; k < parts; ++k) {
-    const std::size_t from = std::max(starts.back() + 1, bytes.size() / parts * k);
-    std::size_t cut = std::string_view::npos;
-    for (const std::string& marker : markers) {
-      cut = std::min(cut, bytes.find(marker, from));
+    // The first line end from here that either marker follows: line by line, so that a
+    // marker the file does not use is not looked for all the way to its end.
+    std::size_t cut = std::max(starts.back() + 1, bytes.size() / parts * k);
+    while ((cut = bytes.find('\n', cut)) != std::string_view::npos) {
+      const std::string_view rest = bytes.substr(cut);
+      if (rest.starts_with(markers[0]) || rest.starts_with(markers[1])) {
+        break;
+      }
+      ++cut;
     }
     if (cut == std::string_view::npos) {
       break;
@@ -314,9 +319,9 @@ Document Document::Parse(std::string bytes, unsigned threads) {
   document.bytes_ = std::move(bytes);
   const std::string_view all = document.bytes_;
   if (threads == 0) {
-    // Parts of a few megabytes each, on the cores there are.
+    // Parts of a megabyte or more each, on the cores there are.
     threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(all.size() >> 21) + 1);
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(all.size() >> 20) + 1);
   }
   const std::vector<std::size_t> starts = PartStarts(all, threads);
   if (starts.size() == 1) {

@@ -187,6 +187,20 @@ TEST(Reader, ReadInPartsAsReadWhole) {
   }
 }
 
+// A file an editor saved in UTF-8 is cut where its own records begin.
+TEST(Reader, ReadsAUtf8FileInPartsAsWhole) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (2u << 20); ++i) {
+    bytes += text::DecodeCp1251(
+        BuildRecord(Figures("Ученик" + std::to_string(i), "Имя", "7б", i % 4 + 1, i % 6)));
+  }
+  const Document one = Document::Parse(bytes, 1);
+  const Document parts = Document::Parse(bytes, 6);
+  ASSERT_EQ(parts.entries().size(), one.entries().size());
+  EXPECT_EQ(parts.recordCount(), one.recordCount());
+  EXPECT_EQ(Read(parts), Read(one));
+}
+
 TEST(Reader, NumbersRecordsByTheirPlaceInTheFile) {
   const Document d = Document::Parse("note\r\n" + kA + kB);
   ASSERT_EQ(d.entries().size(), 3u);
