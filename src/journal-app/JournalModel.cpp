@@ -37,6 +37,20 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
                        {Qt::BackgroundRole});
     }
   });
+  // The rows of a fresh file are shown before its pupils' attempts are counted; the repeats'
+  // marks follow as soon as they are.
+  table_.OnAttemptsCounted([this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!rows().empty()) {
+            const int surname = static_cast<int>(journal::Column::Surname);
+            emit dataChanged(index(0, surname), index(rowCount() - 1, surname),
+                             {Qt::DisplayRole, Qt::ForegroundRole, Qt::AccessibleTextRole});
+          }
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void JournalModel::SetDocument(journal::Document document) {
@@ -220,7 +234,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
-  const int attempt = table_.attempt(rows()[static_cast<std::size_t>(index.row())]);
+  const int attempt =
+      table_.attemptIfCounted(rows()[static_cast<std::size_t>(index.row())]).value_or(0);
   if (index.column() >= journal::kColumnCount) {
     const journal::Attempt* a = AttemptAt(index.row());
     if (role == Qt::TextAlignmentRole) {

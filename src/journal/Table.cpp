@@ -16,11 +16,29 @@ Filter SearchOf(const Filter& filter) {
 
 }  // namespace
 
+Table::~Table() {
+  WaitForAttempts();
+}
+
+void Table::WaitForAttempts() const {
+  if (counting_.joinable()) {
+    counting_.join();
+  }
+}
+
 void Table::Reset(Document document) {
+  WaitForAttempts();  // the count under way reads the document this replaces
   document_ = std::move(document);
   attempts_ = {};
+  attemptsKnown_.store(false, std::memory_order_relaxed);
   // Pupils are counted on a thread of their own while the classes and the rows are made.
-  std::thread counting([this] { attempts_.Extend(document_); });
+  counting_ = std::thread([this] {
+    attempts_.Extend(document_);
+    attemptsKnown_.store(true, std::memory_order_release);
+    if (onCounted_) {
+      onCounted_();
+    }
+  });
   spellings_.clear();
   spelling_.clear();
   rawSpelling_.clear();
@@ -32,12 +50,9 @@ void Table::Reset(Document document) {
   }
   Index(0);
   if (filter_.attempts != Attempts::All) {
-    counting.join();  // one attempt a pupil needs to know the pupils
+    WaitForAttempts();  // one attempt a pupil needs to know the pupils
   }
   Rebuild();
-  if (counting.joinable()) {
-    counting.join();
-  }
 }
 
 void Table::Index(std::size_t from) {
@@ -141,6 +156,7 @@ bool Table::Append(std::string_view more, RowObserver& observer) {
   if (more.empty()) {
     return true;
   }
+  WaitForAttempts();
   const std::size_t settled = document_.settled();
   const auto& entries = document_.entries();
   for (std::size_t i = settled; i < entries.size(); ++i) {
@@ -203,6 +219,7 @@ bool Table::Append(std::string_view more, RowObserver& observer) {
 }
 
 void Table::SetFilter(Filter filter) {
+  WaitForAttempts();
   filter_ = std::move(filter);
   Rebuild();
 }

@@ -5,11 +5,14 @@
 // there were.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,8 +33,16 @@ class RowObserver {
 
 class Table {
  public:
-  // Starts afresh on a document.
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  ~Table();
+
+  // Starts afresh on a document. Unless the filter needs them, the pupils' attempts are
+  // counted on a thread of their own after it returns, so that the rows can be shown at once.
   void Reset(Document document);
+  // Runs on the counting thread once the attempts of a fresh document are known.
+  void OnAttemptsCounted(std::function<void()> counted) { onCounted_ = std::move(counted); }
   // Takes what was written past the document's end. Returns false when rows there were had
   // to be read again (a record the last read found cut short): the table then starts afresh
   // without telling `observer`.
@@ -43,8 +54,19 @@ class Table {
   const Document& document() const { return document_; }
   const std::vector<std::size_t>& rows() const { return rows_; }
   const Filter& filter() const { return filter_; }
-  // Which attempt of its pupil an entry is, from 1; 0 for lines that are no record.
-  int attempt(std::size_t entry) const { return attempts_.numbers()[entry]; }
+  // Which attempt of its pupil an entry is, from 1; 0 for lines that are no record. Waits
+  // for the count when it is still being made.
+  int attempt(std::size_t entry) const {
+    WaitForAttempts();
+    return attempts_.numbers()[entry];
+  }
+  // The same without waiting: nothing while the attempts are still being counted.
+  std::optional<int> attemptIfCounted(std::size_t entry) const {
+    if (!attemptsKnown_.load(std::memory_order_acquire)) {
+      return std::nullopt;
+    }
+    return attempts_.numbers()[entry];
+  }
   // What Summarize gives for the rows, from sums kept as they change.
   Summary summary() const;
   // The classes written in the document, as Classes gives them.
@@ -64,6 +86,7 @@ class Table {
     int records = 0;
   };
 
+  void WaitForAttempts() const;
   void Rebuild();
   void Index(std::size_t from);  // classes and sort keys of the entries from `from` on
   bool Admits(std::size_t entry, const Matcher& search) const;  // one attempt a pupil aside
@@ -81,6 +104,9 @@ class Table {
   std::string wantedClass_;  // the filter's class key
   std::vector<std::size_t> rows_;
   AttemptCounter attempts_;
+  mutable std::thread counting_;  // counts attempts_ of a fresh document
+  std::atomic<bool> attemptsKnown_{true};
+  std::function<void()> onCounted_;
   std::optional<Column> column_;
   bool ascending_ = true;
   std::unique_ptr<SortKeys> keys_;  // when sorted by a column

@@ -134,6 +134,29 @@ class JournalWindowTest : public QObject {
     QVERIFY(Bytes(pdf).starts_with("%PDF"));
   }
 
+  // A pupil's later attempts are marked beside the name; on a fresh file the marks come once
+  // the attempts are counted, and the table is told so.
+  void repeatsAreMarkedOnceCounted() {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+      bytes += BuildRecord(Figures("Ученик" + std::to_string(i % 1000), "Имя", "7б", 1, 3));
+    }
+    Write(Results(), bytes);
+    journalapp::JournalWindow w;
+    QSignalSpy changed(w.model(), &QAbstractItemModel::dataChanged);
+    w.OpenFile(Results());
+    QCOMPARE(w.model()->rowCount(), 3000);
+    const QModelIndex third = w.model()->index(2500, 1);
+    const bool markedAtOnce = third.data().toString().contains("3-я попытка");
+    QTRY_COMPARE(third.data().toString(), QString("Ученик500 · 3-я попытка"));
+    QCOMPARE(w.model()->index(500, 1).data().toString(), QString("Ученик500"));
+    if (!markedAtOnce) {
+      QTRY_VERIFY(std::any_of(changed.begin(), changed.end(), [](const QList<QVariant>& args) {
+        return args[0].toModelIndex().column() <= 1 && args[1].toModelIndex().column() >= 1;
+      }));
+    }
+  }
+
   void followsTheFileKeepingSortAndSelection() {
     journalapp::JournalWindow w;
     w.OpenFile(Results());

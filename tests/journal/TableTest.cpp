@@ -154,6 +154,33 @@ TEST_P(Following, KeepsUpAsTheWholeFileWouldBeShown) {
   EXPECT_EQ(table.notes(), notes);
 }
 
+// A fresh file's rows are there at once and its attempts follow from a thread: read before
+// they are known, they are not yet given; a new file or the table's end meanwhile waits for
+// the count, which then holds for the file shown.
+TEST(Table, CountsAttemptsOfAFreshFileAfterShowingItsRows) {
+  const std::vector<std::string> records = Year();
+  std::string year;
+  for (const std::string& r : records) {
+    year += r;
+  }
+  const std::string half = year.substr(0, year.size() / 2);
+  for (int round = 0; round < 20; ++round) {
+    Table table;
+    table.Reset(Document::Parse(year));
+    EXPECT_FALSE(table.rows().empty());
+    if (round % 2 == 0) {
+      continue;  // the table goes while it may still be counting
+    }
+    table.Reset(Document::Parse(half));  // a file replaced while the last one is counted
+    const Document whole = Document::Parse(half);
+    const std::vector<int> attempts = AttemptNumbers(whole);
+    ASSERT_EQ(table.attempt(0), attempts[0]);  // waits for the count
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+      ASSERT_EQ(table.attemptIfCounted(i), std::optional<int>(attempts[i])) << i;
+    }
+  }
+}
+
 Filter With(std::string klass, int variant, std::string search, Attempts attempts) {
   Filter f;
   f.klass = std::move(klass);
