@@ -527,12 +527,39 @@ void SortKeys::SortRows(const Document& document, std::vector<std::size_t>& rows
       records.push_back({keyOf_[i].first, keyOf_[i].second, text ? 0 : Number(e, column_), i});
     }
   }
-  const std::string_view arena = arena_;
+  if (text) {
+    // Each distinct key is ranked once, so that the rows are ordered by whole numbers rather
+    // than by comparing texts (equal texts, kept twice for two spellings, rank alike).
+    const std::string_view arena = arena_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+    keys.reserve(records.size());
+    for (const Item& r : records) {
+      keys.emplace_back(r.at, r.size);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::uint32_t> byText(keys.size());
+    for (std::uint32_t k = 0; k < byText.size(); ++k) {
+      byText[k] = k;
+    }
+    const auto textOf = [&](std::uint32_t k) {
+      return arena.substr(keys[k].first, keys[k].second);
+    };
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return textOf(a) < textOf(b); });
+    std::vector<int> rank(keys.size());
+    for (std::size_t k = 0; k < byText.size(); ++k) {
+      rank[byText[k]] = k > 0 && textOf(byText[k]) == textOf(byText[k - 1]) ? rank[byText[k - 1]]
+                                                                            : static_cast<int>(k);
+    }
+    for (Item& r : records) {
+      const auto at = std::lower_bound(keys.begin(), keys.end(), std::make_pair(r.at, r.size));
+      r.number = rank[static_cast<std::size_t>(at - keys.begin())];
+    }
+  }
   std::sort(records.begin(), records.end(), [&](const Item& a, const Item& b) {
-    const int order = text ? arena.substr(a.at, a.size).compare(arena.substr(b.at, b.size))
-                           : (a.number > b.number) - (a.number < b.number);
-    if (order != 0) {
-      return ascending_ ? order < 0 : order > 0;
+    if (a.number != b.number) {
+      return ascending_ ? a.number < b.number : a.number > b.number;
     }
     return a.entry < b.entry;
   });

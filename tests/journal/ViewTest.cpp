@@ -78,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"5", "5", "3", "2", "0", "—"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One name written in both encodings is one name: its rows keep file order either way.
+TEST(Sorting, KeepsFileOrderAmongOneNameInBothEncodings) {
+  const std::string cp = BuildRecord(Figures("Ежов", "Иван", "7а", 1, 1));
+  const std::string other = BuildRecord(Figures("Белов", "Иван", "7а", 1, 1));
+  const Document document =
+      Document::Parse(cp + text::DecodeCp1251(cp) + other + cp + text::DecodeCp1251(other));
+  for (const bool ascending : {true, false}) {
+    std::vector<std::size_t> rows = Select(document, {});
+    Sort(document, rows, Column::Surname, ascending);
+    EXPECT_EQ(rows, ascending ? (std::vector<std::size_t>{2, 4, 0, 1, 3})
+                              : (std::vector<std::size_t>{0, 1, 3, 2, 4}));
+  }
+}
+
 struct OrderCase {
   const char* first;
   const char* second;
