@@ -75,16 +75,6 @@ void FormulaView::setFocusCue(bool on) {
   }
 }
 
-void FormulaView::PrepareGlyphs() const {
-  // The glyphs' sizes and phases depend only on the view's own size and the device pixel
-  // ratio, so a one-pixel canvas of that ratio makes the same bitmaps a paint would.
-  QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
-  canvas.setDevicePixelRatio(devicePixelRatioF());
-  QPainter painter(&canvas);
-  painter.setPen(Qt::black);
-  PaintFormula(painter, *picture_, QRectF(rect()), margin_);
-}
-
 void FormulaView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(Qt::black);

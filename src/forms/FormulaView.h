@@ -24,9 +24,6 @@ class FormulaView : public QWidget {
   // at `scale`, read from the pixels it paints (the frame is its outermost `scale` pixels).
   static int FrameClearance(const content::Formula& formula, const QSize& size, int scale);
 
-  // Draws the formula's glyphs into the glyph cache at this view's size, without showing it.
-  void PrepareGlyphs() const;
-
   void setBorder(bool on);
   bool border() const { return border_; }
   // Whether focus is shown: only once the keyboard has been used in the window, as desktops

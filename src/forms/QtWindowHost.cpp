@@ -3,9 +3,9 @@
 #include <QBackingStore>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTimer>
 
-#include "FormulaView.h"
 #include "RegistrationWindow.h"
 #include "ResultsWindow.h"
 #include "TaskLayouts.h"
@@ -126,10 +126,12 @@ void QtWindowHost::PrepareAfter(QWidget* shown, WindowId next) {
     if (window->isVisible()) {
       return;
     }
-    window->ensurePolished();
-    for (const FormulaView* formula : window->findChildren<FormulaView*>()) {
-      formula->PrepareGlyphs();
-    }
+    (void)window->winId();  // its window on the screen's side, made hidden
+    // Drawn once onto a single pixel of the screen's scale: styled, laid out, and its text's
+    // and formulas' glyphs and its buttons' bevels made, as the first paint would make them.
+    QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(window->devicePixelRatioF());
+    window->render(&canvas, QPoint(), QRegion(window->rect()));
   });
 }
 
