@@ -110,10 +110,16 @@ class Process {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &info)) {
-      CloseHandle(info.hThread);
-      handle_ = info.hProcess;
+    // A system under load (Wine's, in CI) now and then fails to start one of many processes
+    // started at once; a writer that never ran proves nothing, so it is tried again.
+    for (int attempt = 0; attempt < 5 && handle_ == nullptr; ++attempt) {
+      if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &info)) {
+        CloseHandle(info.hThread);
+        handle_ = info.hProcess;
+      } else {
+        Sleep(50);
+      }
     }
 #else
     std::vector<char*> argv;
