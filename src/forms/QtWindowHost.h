@@ -58,9 +58,9 @@ class QtWindowHost : public session::WindowHost {
 
  private:
   QWidget* Create(session::WindowId id);
-  // Soon after `shown` is up: builds the window that may follow it, styles it, creates its
-  // hidden system window and draws its formulas' glyphs, so that it appears at once when the
-  // pupil moves on.
+  // Soon after `shown` is up: builds the window that may follow it, creates its hidden system
+  // window and draws it once unseen (styles, glyphs, bevels), so that it appears at once when
+  // the pupil moves on.
   void PrepareAfter(QWidget* shown, session::WindowId next);
   TaskWindow* TaskOf(session::WindowId id);
 

@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 #include <unordered_map>
 
@@ -511,7 +512,7 @@ void SortKeys::SortRows(const Document& document, std::vector<std::size_t>& rows
   // order.
   struct Item {
     std::uint32_t at, size;  // the key in the arena, for names and classes
-    int number;              // for the other columns
+    int number;              // what orders it: the value, or for names and classes the key's rank
     std::size_t entry;
   };
   std::vector<Item> records;
@@ -539,9 +540,7 @@ void SortKeys::SortRows(const Document& document, std::vector<std::size_t>& rows
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<std::uint32_t> byText(keys.size());
-    for (std::uint32_t k = 0; k < byText.size(); ++k) {
-      byText[k] = k;
-    }
+    std::iota(byText.begin(), byText.end(), 0u);
     const auto textOf = [&](std::uint32_t k) {
       return arena.substr(keys[k].first, keys[k].second);
     };
