@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "JournalFile.h"
@@ -70,11 +71,36 @@ bool OnlySpaces(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// Where a part of a large file is parsed to: its room in the document's entries, then, when
+// the part holds more than its room (lines that are no records), a vector of its own.
+class PartEntries {
+ public:
+  PartEntries(Entry* room, std::size_t size) : room_(room), roomSize_(size) {}
+  void push_back(const Entry& entry) {
+    if (size_ < roomSize_) {
+      room_[size_] = entry;
+    } else {
+      more_.push_back(entry);
+    }
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  std::size_t inRoom() const { return std::min(size_, roomSize_); }
+  const std::vector<Entry>& more() const { return more_; }
+
+ private:
+  Entry* room_;
+  std::size_t roomSize_;
+  std::size_t size_ = 0;
+  std::vector<Entry> more_;
+};
+
+template <class Out>
 class Parser {
  public:
   using Resume = Document::ReadPoint;
 
-  Parser(std::string_view bytes, std::vector<Entry>& entries, std::size_t records)
+  Parser(std::string_view bytes, Out& entries, std::size_t records)
       : bytes_(bytes), cp1251_(false), utf8_(true), entries_(entries), records_(records) {}
 
   // Reads the lines from `from` to the end, or to `limit` where a line starts; returns where
@@ -172,10 +198,10 @@ class Parser {
         pending_[++expected_] = {from, to, line};
         if (expected_ == 4) {
           Entry entry;
-          entry.line = pendingLine_;
+          entry.line = static_cast<std::uint32_t>(pendingLine_);
           entry.isRecord = true;
           entry.record = record_;
-          entry.number = ++records_;
+          entry.number = static_cast<std::uint32_t>(++records_);
           entries_.push_back(entry);
           pendingLine_ = 0;
         }
@@ -243,7 +269,7 @@ class Parser {
 
   void NotARecord(std::size_t from, std::size_t to, std::size_t line, bool torn = false) {
     Entry entry;
-    entry.line = line;
+    entry.line = static_cast<std::uint32_t>(line);
     entry.torn = torn;
     // Kept whole up to a length no line of a results file reaches.
     const std::string_view first = View(from, std::min(to, bytes_.find_first_of("\r\n", from)));
@@ -270,7 +296,7 @@ class Parser {
   const Markers cp1251_;
   const Markers utf8_;
   bool lineUtf8_ = false;  // the encoding of the line being read
-  std::vector<Entry>& entries_;
+  Out& entries_;
   std::size_t records_ = 0;
   std::size_t lines_ = 0;
   Record record_;
@@ -326,51 +352,95 @@ Document Document::Parse(std::string bytes, unsigned threads) {
   const std::vector<std::size_t> starts = PartStarts(all, threads);
   if (starts.size() == 1) {
     document.entries_.reserve(EntryRoom(all));
-    Parser parser(all, document.entries_, 0);
+    Parser<Entries> parser(all, document.entries_, 0);
     document.resume_ = parser.Run({});
     document.records_ = parser.records();
     return document;
   }
-  // Each part read on a thread of its own, then joined: lines and records numbered on.
+  // Each part is read on a thread of its own into its room in the entries: first every part's
+  // room is counted, then the parts are read, then moved up against each other and numbered on.
+  const std::size_t count = starts.size();
+  const auto part = [&](std::size_t k) {
+    const std::size_t end = k + 1 < count ? starts[k + 1] : all.size();
+    return all.substr(starts[k], end - starts[k]);
+  };
+  std::vector<std::size_t> rooms(count + 1);
+  const auto onEachPart = [count](const auto& work) {
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < count; ++k) {
+      threads.emplace_back(work, k);
+    }
+    work(0);
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  };
+  onEachPart([&](std::size_t k) { rooms[k + 1] = EntryRoom(part(k)); });
+  for (std::size_t k = 0; k < count; ++k) {
+    rooms[k + 1] += rooms[k];  // where each part's room starts, and the whole
+  }
+  document.entries_.resize(rooms[count]);  // not written yet: each part writes its own
   struct Part {
-    std::vector<Entry> entries;
-    Parser::Resume resume;
+    Parser<PartEntries>::Resume resume;
     std::size_t records = 0;
     std::size_t lines = 0;
+    std::optional<PartEntries> entries;
   };
-  std::vector<Part> parts(starts.size());
-  std::vector<std::thread> readers;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    readers.emplace_back([&, k] {
-      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : all.size();
-      parts[k].entries.reserve(EntryRoom(all.substr(starts[k], end - starts[k])));
-      Parser parser(all, parts[k].entries, 0);
-      parts[k].resume = parser.Run({starts[k], 1, 0, 0}, end);
-      parts[k].records = parser.records();
-      parts[k].lines = parser.lines();
-    });
-  }
-  for (std::thread& reader : readers) {
-    reader.join();
-  }
+  std::vector<Part> parts(count);
+  onEachPart([&](std::size_t k) {
+    parts[k].entries.emplace(document.entries_.data() + rooms[k], rooms[k + 1] - rooms[k]);
+    Parser<PartEntries> parser(all, *parts[k].entries, 0);
+    const std::size_t end = starts[k] + part(k).size();
+    parts[k].resume = parser.Run({starts[k], 1, 0, 0}, end);
+    parts[k].records = parser.records();
+    parts[k].lines = parser.lines();
+  });
   std::size_t total = 0;
-  for (const Part& part : parts) {
-    total += part.entries.size();
+  bool overflowed = false;
+  for (const Part& p : parts) {
+    total += p.entries->size();
+    overflowed = overflowed || !p.entries->more().empty();
   }
-  document.entries_.reserve(total + total / 16 + 256);
+  // A part that outgrew its room has the rest in a vector of its own: all is copied afresh.
+  Entries joined;
+  if (overflowed) {
+    joined.reserve(total + total / 16 + 256);
+  }
   std::size_t lines = 0;
-  for (Part& part : parts) {
-    const std::size_t entriesBefore = document.entries_.size();
-    for (Entry& e : part.entries) {
-      e.line += lines;
-      e.number += e.isRecord ? document.records_ : 0;
-      document.entries_.push_back(e);
+  std::size_t at = 0;  // where the next part's entries go
+  for (std::size_t k = 0; k < count; ++k) {
+    Part& p = parts[k];
+    const auto moveOn = [&](Entry e) {
+      e.line += static_cast<std::uint32_t>(lines);
+      e.number += e.isRecord ? static_cast<std::uint32_t>(document.records_) : 0;
+      if (overflowed) {
+        joined.push_back(e);
+      } else {
+        document.entries_[at] = e;
+      }
+      ++at;
+    };
+    const std::size_t entriesBefore = at;
+    const Entry* room = document.entries_.data() + rooms[k];
+    if (!overflowed && k == 0) {
+      at = p.entries->inRoom();  // the first part is in place and numbered from the start
+    } else {
+      for (std::size_t i = 0; i < p.entries->inRoom(); ++i) {
+        moveOn(room[i]);
+      }
+      for (const Entry& e : p.entries->more()) {
+        moveOn(e);
+      }
     }
-    document.resume_ = {part.resume.at, part.resume.line + lines,
-                        part.resume.entries + entriesBefore,
-                        part.resume.records + document.records_};
-    document.records_ += part.records;
-    lines += part.lines;
+    document.resume_ = {p.resume.at, p.resume.line + lines, p.resume.entries + entriesBefore,
+                        p.resume.records + document.records_};
+    document.records_ += p.records;
+    lines += p.lines;
+  }
+  if (overflowed) {
+    document.entries_.swap(joined);
+  } else {
+    document.entries_.resize(total);
   }
   return document;
 }
@@ -391,12 +461,12 @@ std::size_t Document::Append(std::string_view more) {
   entries_.resize(kept);
   const std::size_t room = kept + EntryRoom(more);
   if (entries_.capacity() < room) {
-    std::vector<Entry> larger;
+    Entries larger;
     larger.reserve(room + kept / 16);
     larger.assign(entries_.begin(), entries_.end());
     entries_.swap(larger);
   }
-  Parser parser(bytes_, entries_, resume_.records);
+  Parser<Entries> parser(bytes_, entries_, resume_.records);
   resume_ = parser.Run(resume_);
   records_ = parser.records();
   return kept;

@@ -3,17 +3,20 @@
 // The teacher's journal: reads a results file into records, never writing to it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace journal {
 
-// A piece of the document's bytes, and the encoding of the line it is on.
+// A piece of the document's bytes, and the encoding of the line it is on. A file is at most
+// `kMaxFileBytes`, so a size fits in 31 bits and the flag packs beside it.
 struct Span {
   std::uint32_t at = 0;
-  std::uint32_t size = 0;
-  bool utf8 = false;
+  std::uint32_t size : 31 = 0;
+  std::uint32_t utf8 : 1 = 0;
 };
 
 struct Record {
@@ -27,13 +30,35 @@ struct Record {
 
 // One record, one line that could not be placed in a record, or a record cut short.
 struct Entry {
-  std::size_t line = 0;  // where it starts, from 1
+  std::uint32_t line = 0;  // where it starts, from 1
   bool isRecord = false;
-  bool torn = false;       // a record whose last lines are missing; `text` holds the lines it has
-  Record record;           // when a record
-  Span text;               // the line, when not a record
-  std::size_t number = 0;  // a record's place in the file, from 1
+  bool torn = false;         // a record whose last lines are missing; `text` holds the lines it has
+  Record record;             // when a record
+  Span text;                 // the line, when not a record
+  std::uint32_t number = 0;  // a record's place in the file, from 1
 };
+
+// Storage for entries whose resize leaves the new ones unwritten, so that a large file's parts
+// are parsed straight into their places, each page first touched by the thread that fills it.
+// Entries are plain data, so they need no constructor to exist; every one below `size()` has
+// been written by the parser.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+  UnwrittenAllocator() = default;
+  template <class U>
+  UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+  template <class U>
+  struct rebind {
+    using other = UnwrittenAllocator<U>;
+  };
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using Entries = std::vector<Entry, UnwrittenAllocator<Entry>>;
 
 // A results file, parsed: the test program's records in Windows-1251 with CR LF, and what older
 // copies and editors left (bare LF or lone CR line ends, a last line without its end, a torn
@@ -64,7 +89,7 @@ class Document {
     std::size_t records = 0;
   };
 
-  const std::vector<Entry>& entries() const { return entries_; }
+  const Entries& entries() const { return entries_; }
   std::size_t recordCount() const { return records_; }
   // A piece of the file as UTF-8 text.
   std::string Text(Span span) const;
@@ -80,7 +105,7 @@ class Document {
 
  private:
   std::string bytes_;
-  std::vector<Entry> entries_;
+  Entries entries_;
   std::size_t records_ = 0;
   ReadPoint resume_;  // where Append reads on from
 };

@@ -139,10 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A large file read in parts on several threads reads as read on one, whatever stands where
-// a part begins: a record in either encoding, notes, a torn record, a glued one, blank lines.
-TEST(Reader, ReadInPartsAsReadWhole) {
+// a part begins: a record in either encoding, notes, a torn record, a glued one, blank lines;
+// and with a long run of notes, more lines that are no records than a part has room for.
+class ReadInParts : public testing::TestWithParam<int> {};
+
+TEST_P(ReadInParts, AsReadWhole) {
+  const int notesAt = GetParam();
   std::string bytes;
   for (int i = 0; bytes.size() < (3u << 20); ++i) {
+    if (i == notesAt) {
+      for (int note = 0; note < 40000; ++note) {
+        bytes += Cp("заметка ") + std::to_string(note) + "\r\n";
+      }
+    }
     std::string record =
         BuildRecord(Figures("Ученик" + std::to_string(i), "Имя", "7б", i % 4 + 1, i % 6));
     switch (i % 97) {
@@ -186,6 +195,10 @@ TEST(Reader, ReadInPartsAsReadWhole) {
     EXPECT_EQ(Read(parts), Read(more)) << threads;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReadInParts, testing::Values(-1, 3000), [](const auto& info) {
+  return std::string(info.param < 0 ? "Records" : "RunOfNotes");
+});
 
 // A file an editor saved in UTF-8 is cut where its own records begin.
 TEST(Reader, ReadsAUtf8FileInPartsAsWhole) {
