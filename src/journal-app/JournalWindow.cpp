@@ -1,5 +1,6 @@
 #include "JournalWindow.h"
 
+#include "CellDelegate.h"
 #include "ClassSheet.h"
 
 #include <QDate>
@@ -339,6 +340,7 @@ JournalWindow::JournalWindow(QWidget* parent)
   table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
   table_->setWordWrap(false);
   table_->setAccessibleName(QStringLiteral("Результаты"));
+  table_->setItemDelegate(new CellDelegate(table_));
   auto* side = new QWidget(split);
   auto* sideLayout = new QVBoxLayout(side);
   totals_ = new QLabel(side);

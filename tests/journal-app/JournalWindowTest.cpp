@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -155,6 +156,51 @@ class JournalWindowTest : public QObject {
         return args[0].toModelIndex().column() <= 1 && args[1].toModelIndex().column() >= 1;
       }));
     }
+  }
+
+  // The table's own drawing of its cells gives the pixels the style gives: names and figures,
+  // a pupil's later attempt in grey, a note in red, a name too long for its column, a selected
+  // row, at the scales of a school's screens.
+  void cellsAreDrawnAsTheStyleDrawsThem_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("200 %") << 2.0;
+  }
+  void cellsAreDrawnAsTheStyleDrawsThem() {
+    QFETCH(qreal, scale);
+    Write(Results(), BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)) +
+                         BuildRecord(Figures("Белова", "Анна", "7б", 2, 5)) +
+                         text::EncodeCp1251("проверено") + "\r\n" +
+                         BuildRecord(Figures("Римский-Корсаков-Задунайский", "Пётр", "7б", 3, 1)) +
+                         BuildRecord(Figures("Яковлев", "Иван", "10а", 4, 4)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.resize(1000, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(w.model()->index(4, 1).data().toString(), QString("Яковлев · 2-я попытка"));
+    w.table()->selectRow(1);
+    w.table()->clearFocus();
+    QAbstractItemView* view = w.table();
+    const auto draw = [&] {
+      QImage image(view->viewport()->size() * scale, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(scale);
+      image.fill(Qt::white);
+      view->viewport()->render(&image);
+      return image;
+    };
+    const QImage own = draw();
+    QAbstractItemDelegate* kept = view->itemDelegate();
+    QStyledItemDelegate style;
+    view->setItemDelegate(&style);
+    const QImage styled = draw();
+    view->setItemDelegate(kept);
+    QImage blank(own.size(), own.format());
+    blank.setDevicePixelRatio(scale);
+    blank.fill(Qt::white);
+    QVERIFY(own != blank);
+    QCOMPARE(own, styled);
   }
 
   void followsTheFileKeepingSortAndSelection() {
