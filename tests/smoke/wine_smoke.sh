@@ -58,13 +58,19 @@ fi
 (cd "$folder" && wine mathtest.exe >"$work/app.log" 2>&1) &
 disown
 
+# Searched again and again rather than with --sync: a search that meets a window Wine has just
+# destroyed ends with an X error (BadWindow), which is no answer.
 wait_window() {
-  if ! timeout 90 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null; then
-    echo "FAIL: window '$1' did not appear; these are shown:"
-    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
-    cat "$work/app.log"
-    exit 1
-  fi
+  local deadline=$((SECONDS + 90))
+  until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    if ((SECONDS >= deadline)); then
+      echo "FAIL: window '$1' did not appear; these are shown:"
+      xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
+      cat "$work/app.log"
+      exit 1
+    fi
+    sleep 0.2
+  done
   sleep 0.5
 }
 keys() {
