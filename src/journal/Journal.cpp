@@ -233,6 +233,17 @@ class Parser {
 
   const Markers& LineMarkers() const { return lineUtf8_ ? utf8_ : cp1251_; }
 
+  // Where `marker` stands last in `text`: the first byte is looked for before the rest.
+  static std::size_t LastOf(std::string_view text, std::string_view marker) {
+    for (std::size_t i = text.size() >= marker.size() ? text.size() - marker.size() + 1 : 0;
+         i-- > 0;) {
+      if (text[i] == marker[0] && text.substr(i, marker.size()) == marker) {
+        return i;
+      }
+    }
+    return std::string_view::npos;
+  }
+
   // "фамилия  S   Имя F  klass=Kвариант=  N "
   bool FirstLine(std::size_t from, std::size_t to) {
     const Markers& markers = LineMarkers();
@@ -242,11 +253,11 @@ class Parser {
     if (name == std::string_view::npos) {
       return false;
     }
-    const std::size_t variant = text.rfind(markers.variant);
+    const std::size_t variant = LastOf(text, markers.variant);
     if (variant == std::string_view::npos || variant < name + markers.firstName.size()) {
       return false;
     }
-    const std::size_t klass = text.substr(0, variant).rfind(markers.klass);
+    const std::size_t klass = LastOf(text.substr(0, variant), markers.klass);
     if (klass == std::string_view::npos || klass < name + markers.firstName.size()) {
       return false;
     }
@@ -304,9 +315,34 @@ class Parser {
   int expected_ = 0;             // lines 2 to 5 read so far
 };
 
+// How many line feeds `bytes` holds, eight bytes at a time: a byte-by-byte count took longer
+// than reading the records.
+std::size_t LineFeeds(std::string_view bytes) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i + 8 <= bytes.size()) {
+    // Each byte of `found` counts the line feeds in its place, up to 255 words.
+    std::uint64_t found = 0;
+    for (int words = 0; words < 255 && i + 8 <= bytes.size(); ++words, i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + i, 8);
+      const std::uint64_t x = word ^ (kOnes * '\n');  // a zero byte where a line feed was
+      found += (~(((x & kLow7) + kLow7) | x | kLow7) >> 7) & kOnes;
+    }
+    // Summed in pairs of bytes first, so the sum of all eight fits where it is gathered.
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    const std::uint64_t pairs = (found & kEvenBytes) + ((found >> 8) & kEvenBytes);
+    count += static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+  }
+  return count + static_cast<std::size_t>(
+                     std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), '\n'));
+}
+
 // Room for the entries of `bytes` and more: a record takes five lines.
 std::size_t EntryRoom(std::string_view bytes) {
-  const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  const std::size_t lines = LineFeeds(bytes);
   return lines / 5 + lines / 80 + 256;
 }
 
