@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 namespace journal {
@@ -60,19 +61,45 @@ void Table::Index(std::size_t from) {
   if (spellingOf_.capacity() < entries.size()) {
     spellingOf_.reserve(entries.size() + entries.size() / 16);
   }
+  // The last few ways a class was written are looked at before the table of all of them: a
+  // class's records stand together, and a school has few classes.
+  struct Recent {
+    std::string raw;  // the bytes in the file and the encoding, as in `rawSpelling_`
+    std::uint32_t spelling = 0;
+  };
+  std::array<Recent, 8> recent;
+  std::size_t recents = 0;
+  const auto remember = [&](std::uint32_t spelling) {
+    Recent& slot = recent[recents++ % recent.size()];
+    slot.raw = scratch_;
+    slot.spelling = spelling;
+  };
   for (std::size_t i = from; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!e.isRecord) {
       spellingOf_.push_back(0);
       continue;
     }
+    const std::string_view bytes = document_.Raw(e.record.klass);
+    const char encoding = e.record.klass.utf8 ? '\1' : '\0';
+    const auto seen = std::find_if(
+        recent.begin(), recent.begin() + std::min(recents, recent.size()), [&](const Recent& r) {
+          return r.raw.size() == bytes.size() + 1 && r.raw.back() == encoding &&
+                 std::string_view(r.raw).substr(0, bytes.size()) == bytes;
+        });
+    if (seen != recent.begin() + std::min(recents, recent.size())) {
+      ++spellings_[seen->spelling].records;
+      spellingOf_.push_back(seen->spelling);
+      continue;
+    }
     // Decoded once for each way a class is written in the file.
-    scratch_.assign(document_.Raw(e.record.klass));
-    scratch_ += e.record.klass.utf8 ? '\1' : '\0';
+    scratch_.assign(bytes);
+    scratch_ += encoding;
     auto raw = rawSpelling_.find(scratch_);
     if (raw != rawSpelling_.end()) {
       ++spellings_[raw->second].records;
       spellingOf_.push_back(raw->second);
+      remember(raw->second);
       continue;
     }
     std::string text = document_.Text(e.record.klass);
@@ -90,6 +117,7 @@ void Table::Index(std::size_t from) {
     rawSpelling_.emplace(scratch_, spelling->second);
     ++spellings_[spelling->second].records;
     spellingOf_.push_back(spelling->second);
+    remember(spelling->second);
   }
   if (keys_) {
     keys_->Extend(document_);
