@@ -324,6 +324,8 @@ JournalWindow::JournalWindow(QWidget* parent)
   QHeaderView* header = table_->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
+  // A selected row would set its headers in bold, wider than the columns sized for them.
+  header->setHighlightSections(false);
   const QFontMetrics metrics(table_->font());
   const int pad = 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
   for (int c = 0; c < journal::kColumnCount; ++c) {
