@@ -23,6 +23,8 @@ ReadResult ReadWhole(const std::string& path, std::uint64_t limit);
 // The bytes from offset `from` to the end, the same way; `size` is the whole file's. The
 // whole file is read into room for what may be appended to it later.
 ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit);
+// How much is read at a time.
+inline constexpr std::size_t kReadPiece = 64 << 10;
 // The room a whole file is read into: a sixteenth more and 64 KiB, for what pupils append.
 inline std::size_t RoomToGrow(std::size_t bytes) {
   return bytes + bytes / 16 + (64 << 10);

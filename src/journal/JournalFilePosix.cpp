@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "JournalFile.h"
 
@@ -41,21 +43,21 @@ ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t l
   if (from == 0) {
     result.bytes.reserve(RoomToGrow(wanted));
   }
-  result.bytes.resize(wanted);
-  std::size_t got = 0;
-  while (got < result.bytes.size()) {
-    const ssize_t n = ::pread(fd, result.bytes.data() + got, result.bytes.size() - got,
-                              static_cast<off_t>(from + got));
+  // Read a piece at a time and appended, so the bytes are written once, not zeroed first.
+  std::vector<char> piece(std::min<std::size_t>(wanted, kReadPiece));
+  while (result.bytes.size() < wanted) {
+    const ssize_t n =
+        ::pread(fd, piece.data(), std::min(piece.size(), wanted - result.bytes.size()),
+                static_cast<off_t>(from + result.bytes.size()));
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       break;  // the file was cut while being read: what was read is kept
     }
-    got += static_cast<std::size_t>(n);
+    result.bytes.append(piece.data(), static_cast<std::size_t>(n));
   }
   ::close(fd);
-  result.bytes.resize(got);
   return result;
 }
 

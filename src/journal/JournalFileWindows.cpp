@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "JournalFile.h"
 #include "log/LogFile.h"
@@ -67,19 +68,17 @@ ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t l
   if (from == 0) {
     result.bytes.reserve(RoomToGrow(wanted));
   }
-  result.bytes.resize(wanted);
-  std::size_t got = 0;
-  while (got < result.bytes.size()) {
+  // Read a piece at a time and appended, so the bytes are written once, not zeroed first.
+  std::vector<char> piece(std::min<std::size_t>(wanted, kReadPiece));
+  while (result.bytes.size() < wanted) {
     DWORD n = 0;
-    if (!ReadFile(file, result.bytes.data() + got, static_cast<DWORD>(result.bytes.size() - got),
-                  &n, nullptr) ||
-        n == 0) {
-      break;
+    const auto ask = static_cast<DWORD>(std::min(piece.size(), wanted - result.bytes.size()));
+    if (!ReadFile(file, piece.data(), ask, &n, nullptr) || n == 0) {
+      break;  // the file was cut while being read: what was read is kept
     }
-    got += n;
+    result.bytes.append(piece.data(), n);
   }
   CloseHandle(file);
-  result.bytes.resize(got);
   return result;
 }
 
