@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 #include "JournalFile.h"
@@ -417,15 +416,18 @@ Document Document::Parse(std::string bytes, unsigned threads) {
   }
   document.entries_.resize(rooms[count]);  // not written yet: each part writes its own
   struct Part {
-    Parser<PartEntries>::Resume resume;
+    PartEntries entries;
+    ReadPoint resume{};
     std::size_t records = 0;
     std::size_t lines = 0;
-    std::optional<PartEntries> entries;
   };
-  std::vector<Part> parts(count);
+  std::vector<Part> parts;
+  parts.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    parts.push_back({PartEntries(document.entries_.data() + rooms[k], rooms[k + 1] - rooms[k])});
+  }
   onEachPart([&](std::size_t k) {
-    parts[k].entries.emplace(document.entries_.data() + rooms[k], rooms[k + 1] - rooms[k]);
-    Parser<PartEntries> parser(all, *parts[k].entries, 0);
+    Parser<PartEntries> parser(all, parts[k].entries, 0);
     const std::size_t end = starts[k] + part(k).size();
     parts[k].resume = parser.Run({starts[k], 1, 0, 0}, end);
     parts[k].records = parser.records();
@@ -434,8 +436,8 @@ Document Document::Parse(std::string bytes, unsigned threads) {
   std::size_t total = 0;
   bool overflowed = false;
   for (const Part& p : parts) {
-    total += p.entries->size();
-    overflowed = overflowed || !p.entries->more().empty();
+    total += p.entries.size();
+    overflowed = overflowed || !p.entries.more().empty();
   }
   // A part that outgrew its room has the rest in a vector of its own: all is copied afresh.
   Entries joined;
@@ -458,15 +460,11 @@ Document Document::Parse(std::string bytes, unsigned threads) {
     };
     const std::size_t entriesBefore = at;
     const Entry* room = document.entries_.data() + rooms[k];
-    if (!overflowed && k == 0) {
-      at = p.entries->inRoom();  // the first part is in place and numbered from the start
-    } else {
-      for (std::size_t i = 0; i < p.entries->inRoom(); ++i) {
-        moveOn(room[i]);
-      }
-      for (const Entry& e : p.entries->more()) {
-        moveOn(e);
-      }
+    for (std::size_t i = 0; i < p.entries.inRoom(); ++i) {
+      moveOn(room[i]);
+    }
+    for (const Entry& e : p.entries.more()) {
+      moveOn(e);
     }
     document.resume_ = {p.resume.at, p.resume.line + lines, p.resume.entries + entriesBefore,
                         p.resume.records + document.records_};

@@ -82,12 +82,13 @@ void Table::Index(std::size_t from) {
     }
     const std::string_view bytes = document_.Raw(e.record.klass);
     const char encoding = e.record.klass.utf8 ? '\1' : '\0';
-    const auto seen = std::find_if(
-        recent.begin(), recent.begin() + std::min(recents, recent.size()), [&](const Recent& r) {
-          return r.raw.size() == bytes.size() + 1 && r.raw.back() == encoding &&
-                 std::string_view(r.raw).substr(0, bytes.size()) == bytes;
-        });
-    if (seen != recent.begin() + std::min(recents, recent.size())) {
+    const auto known =
+        recent.begin() + static_cast<std::ptrdiff_t>(std::min(recents, recent.size()));
+    const auto seen = std::find_if(recent.begin(), known, [&](const Recent& r) {
+      return r.raw.size() == bytes.size() + 1 && r.raw.back() == encoding &&
+             std::string_view(r.raw).substr(0, bytes.size()) == bytes;
+    });
+    if (seen != known) {
       ++spellings_[seen->spelling].records;
       spellingOf_.push_back(seen->spelling);
       continue;
