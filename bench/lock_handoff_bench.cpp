@@ -1,10 +1,12 @@
 // A class finishing at once: N writer processes start together, each holding the results file's
 // lock for H ms while it appends. The floor is N times what one writer alone takes (the hold,
-// its open and its own disk sync), so the ratio measures the handoff between writers. Each
-// case runs three times; the median is printed. The same program runs on Linux and, built for
-// Windows, under Wine, where it prints the Windows policy's line.
+// its open and its own disk sync), so the ratio measures the handoff between writers. Then the
+// same with details and a slow server: each flush takes F ms, and the floor is N times one
+// writer's whole save alone, its flushes included. Each case runs three times; the median is
+// printed. The same program runs on Linux and, built for Windows, under Wine, where it prints
+// the Windows policy's lines.
 //   lock_handoff_bench [WRITERS] [DIR]
-//   lock_handoff_bench --writer DIR ID HOLD_MS   (one writer; prints its start and end in ns)
+//   lock_handoff_bench --writer DIR ID HOLD_MS FLUSH_MS   (one writer; writes its start and end)
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -20,8 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/log/Faults.h"  // a held lock and a slow flush, as the log tests make them
 #include "../tests/log/LogTestSupport.h"  // other processes, as the log tests start them
+#include "log/AttemptLine.h"
 #include "log/ResultLog.h"
+#include "log/ResultRecord.h"
 
 namespace {
 
@@ -33,9 +38,18 @@ long long Now() {
       .count();
 }
 
-// One writer: waits for the gate file, appends one record holding the lock, then writes when
-// it started and finished (the monotonic clock is the same for every process of the machine).
-int Writer(const fs::path& dir, const std::string& id, int holdMs) {
+// One writer: waits for the gate file, saves one test, then writes when it started and finished
+// (the monotonic clock is the same for every process of the machine). It holds the lock
+// `holdMs` while it writes the record; with a slow flush it saves a details line too, and each
+// flush takes `flushMs`.
+int Writer(const fs::path& dir, const std::string& id, int holdMs, int flushMs) {
+  using resultlog::testing::Call;
+  if (holdMs > 0) {
+    resultlog::testing::Inject({Call::Write, "rez.txt", 0, holdMs});
+  }
+  if (flushMs > 0) {
+    resultlog::testing::Inject({Call::Flush, "", 0, flushMs});
+  }
   while (!fs::exists(dir / "gate")) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -49,9 +63,13 @@ int Writer(const fs::path& dir, const std::string& id, int holdMs) {
   f.Grade = f.CorrectCount;
   resultlog::AppendOptions options;
   options.spoolRoot = "-";
-  const auto hold = std::chrono::milliseconds(holdMs);
-  options.whileLocked = [hold] { std::this_thread::sleep_for(hold); };
-  const bool saved = resultlog::AppendResultRecord(dir.string(), f, options).Saved();
+  const std::string attempt = resultlog::NewAttemptId();
+  session::AttemptDetails details;
+  details.started = details.finished = std::chrono::system_clock::now();
+  const std::string line = flushMs > 0 ? resultlog::AttemptLine(f, details, attempt) : "";
+  const bool saved =
+      resultlog::AppendAttempt(dir.string(), {attempt, resultlog::BuildRecord(f), line}, options)
+          .Saved();
   std::ofstream(dir / ("done-" + id)) << start << " " << Now() << "\n";
   return saved ? 0 : 1;
 }
@@ -62,7 +80,7 @@ struct Run {
   int refused = 0;
 };
 
-Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs) {
+Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs, int flushMs) {
   fs::remove_all(dir);
   fs::create_directories(dir / "rezultat");
   // Every writer appends to a file that is there.
@@ -70,7 +88,8 @@ Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs)
   std::vector<resultlog::testing::Process> children;
   for (int w = 0; w < writers; ++w) {
     children.emplace_back(std::vector<std::string>{self, "--writer", dir.string(),
-                                                   std::to_string(w), std::to_string(holdMs)});
+                                                   std::to_string(w), std::to_string(holdMs),
+                                                   std::to_string(flushMs)});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300 + 20 * writers));  // all at the gate
   const long long gate = Now();
@@ -114,8 +133,8 @@ std::string SelfPath([[maybe_unused]] const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--writer") == 0) {
-    return Writer(argv[2], argv[3], std::atoi(argv[4]));
+  if (argc == 6 && std::strcmp(argv[1], "--writer") == 0) {
+    return Writer(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   }
   const std::string self = SelfPath(argv[0]);
   const int writers = argc > 1 ? std::atoi(argv[1]) : 30;
@@ -131,13 +150,13 @@ int main(int argc, char** argv) {
     // One writer alone: the hold with its open and its own disk sync.
     std::vector<double> solos;
     for (int i = 0; i < 3; ++i) {
-      solos.push_back(Class(self, dir, 1, holdMs).elapsedMs);
+      solos.push_back(Class(self, dir, 1, holdMs, 0).elapsedMs);
     }
     const double floor = writers * Median(solos);
     std::vector<double> elapsed;
     int refused = 0;
     for (int i = 0; i < 3; ++i) {
-      const Run run = Class(self, dir, writers, holdMs);
+      const Run run = Class(self, dir, writers, holdMs, 0);
       elapsed.push_back(run.elapsedMs);
       refused += run.refused;
     }
@@ -157,5 +176,29 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%s\n", last.c_str());
+
+  // A slow server, with details: every save flushes two files.
+  constexpr int kFlushMs = 250;
+  std::vector<double> solos;
+  for (int i = 0; i < 3; ++i) {
+    solos.push_back(Class(self, dir, 1, 0, kFlushMs).elapsedMs);
+  }
+  const double floor = writers * Median(solos);
+  std::vector<double> elapsed;
+  int refused = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Run run = Class(self, dir, writers, 0, kFlushMs);
+    elapsed.push_back(run.elapsedMs);
+    refused += run.refused;
+  }
+  const double median = Median(elapsed);
+#ifdef _WIN32
+  const char* slowLabel = "lock handoff (slow flush, windows)";
+#else
+  const char* slowLabel = "lock handoff (slow flush)";
+#endif
+  std::printf("%s: %.0f ms for %d writers with details, flush %d ms, floor %.0f ms, ratio %.2f%s\n",
+              slowLabel, median, writers, kFlushMs, floor, median / floor,
+              refused > 0 ? (", " + std::to_string(refused) + " refused").c_str() : "");
   return 0;
 }

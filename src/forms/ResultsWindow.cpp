@@ -84,9 +84,11 @@ void ResultsWindow::Activate() {
   QPointer<ResultsWindow> self(this);
   // Beside the record, the details of the sitting: when, where, and each answer.
   const std::optional<session::AttemptDetails> details = core_.Details();
-  saver_.Save(programDir_, resultlog::BuildRecord(figures),
-              details ? resultlog::AttemptLine(figures, *details) : std::string(), logOptions_,
-              [self, figures](const resultlog::AppendOutcome& outcome) {
+  const std::string id = resultlog::NewAttemptId();
+  saver_.Save(programDir_,
+              {id, resultlog::BuildRecord(figures),
+               details ? resultlog::AttemptLine(figures, *details, id) : std::string()},
+              logOptions_, [self, figures](const resultlog::AppendOutcome& outcome) {
                 QMetaObject::invokeMethod(
                     qApp,
                     [self, figures, outcome] {
@@ -129,7 +131,7 @@ void ResultsWindow::ShowSaving(bool on) {
 
 void ResultsWindow::Saved(const resultlog::AppendOutcome& outcome,
                           const session::ResultFigures& figures) {
-  if (!outcome.Saved()) {
+  if (!outcome.Saved() || outcome.DetailsMissing()) {
     // Over this pupil's results, which stay up until the outcome is told.
     const bool saving = status_->isVisible();
     ShowSaving(false);
@@ -244,7 +246,7 @@ QString FailedSaveMessage(const resultlog::AppendOutcome& outcome,
                    Qs(figures.Klass.ToText()), Qs(figures.VariantNo.ToText()),
                    Qs(figures.CorrectCount.ToText()), Qs(figures.IncorrectCount.ToText()),
                    Qs(figures.AnsweredCount.ToText()), Qs(figures.Grade.ToText()));
-  if (!outcome.spooled) {
+  if (!outcome.Saved() && !outcome.spooled) {
     text += QStringLiteral("\nПерепишите результат вручную.");
   }
   return text;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "LogFile.h"
+#include "text/Utf8.h"
 
 namespace resultlog {
 
@@ -42,6 +43,40 @@ std::string NewAttemptId() {
   return id;
 }
 
+namespace {
+
+// A pupil's text with each byte of malformed UTF-8 as U+FFFD.
+std::string Valid(const std::string& text) {
+  if (text::IsValidUtf8(text)) {
+    return text;
+  }
+  std::string out;
+  for (const char32_t c : text::DecodeUtf8(text)) {
+    text::AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// Writes U+2028, U+2029 and U+0085 as escapes: valid JSON either way, but a reader that splits
+// lines at them would cut the line.
+std::string EscapeLineSeparators(std::string line) {
+  struct Escape {
+    std::string_view raw;
+    std::string_view escaped;
+  };
+  static constexpr Escape kEscapes[] = {
+      {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}, {"\xC2\x85", "\\u0085"}};
+  for (const Escape& e : kEscapes) {
+    for (std::size_t at = 0; (at = line.find(e.raw, at)) != std::string::npos;) {
+      line.replace(at, e.raw.size(), e.escaped);
+      at += e.escaped.size();
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
 Seat ThisSeat() {
   return {file::ComputerName(), file::AccountName(), MATHTEST_VERSION};
 }
@@ -53,14 +88,14 @@ std::string BuildAttemptLine(const session::ResultFigures& figures,
   nlohmann::ordered_json line;
   line["format"] = "mathtest-attempt/1";
   line["id"] = id;
-  line["surname"] = figures.Surname.ToText();
-  line["first_name"] = figures.FirstName.ToText();
-  line["class"] = figures.Klass.ToText();
+  line["surname"] = Valid(figures.Surname.ToText());
+  line["first_name"] = Valid(figures.FirstName.ToText());
+  line["class"] = Valid(figures.Klass.ToText());
   line["variant"] = static_cast<int>(figures.VariantNo.Number());
   line["started"] = started;
   line["finished"] = finished;
-  line["computer"] = seat.computer;
-  line["account"] = seat.account;
+  line["computer"] = Valid(seat.computer);
+  line["account"] = Valid(seat.account);
   line["program"] = seat.program;
   nlohmann::ordered_json answers = nlohmann::ordered_json::array();
   for (const session::Answer& a : details.answers) {
@@ -76,13 +111,15 @@ std::string BuildAttemptLine(const session::ResultFigures& figures,
   line["wrong"] = static_cast<int>(figures.IncorrectCount.Number());
   line["total"] = static_cast<int>(figures.AnsweredCount.Number());
   line["grade"] = static_cast<int>(figures.Grade.Number());
-  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return EscapeLineSeparators(
+             line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+         "\n";
 }
 
 std::string AttemptLine(const session::ResultFigures& figures,
-                        const session::AttemptDetails& details) {
-  return BuildAttemptLine(figures, details, ThisSeat(), NewAttemptId(),
-                          LocalTimestamp(details.started), LocalTimestamp(details.finished));
+                        const session::AttemptDetails& details, const std::string& id) {
+  return BuildAttemptLine(figures, details, ThisSeat(), id, LocalTimestamp(details.started),
+                          LocalTimestamp(details.finished));
 }
 
 }  // namespace resultlog

@@ -29,14 +29,16 @@ std::string TimestampAt(std::chrono::system_clock::time_point when, int offsetMi
 // 32 lowercase hex digits, random: what tells one attempt from every other.
 std::string NewAttemptId();
 
-// The line, ending with LF. Texts stay as typed; malformed UTF-8 becomes U+FFFD.
+// The line, ending with LF. Texts stay as typed; each byte of malformed UTF-8 becomes U+FFFD,
+// as it becomes '?' in the record, so that the two still name the same pupil. U+2028, U+2029
+// and U+0085 are escaped, since many readers take them for line ends.
 std::string BuildAttemptLine(const session::ResultFigures& figures,
                              const session::AttemptDetails& details, const Seat& seat,
                              const std::string& id, const std::string& started,
                              const std::string& finished);
 
-// The line of a test just finished, here and now.
+// The line of a test just finished, here and now, under its id.
 std::string AttemptLine(const session::ResultFigures& figures,
-                        const session::AttemptDetails& details);
+                        const session::AttemptDetails& details, const std::string& id);
 
 }  // namespace resultlog

@@ -12,6 +12,11 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + Separator() + name;
 }
 
+std::string NameOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 Backoff::Backoff(Deadline deadline)
     : deadline_(deadline),
       random_(static_cast<unsigned>(

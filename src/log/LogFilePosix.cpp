@@ -19,6 +19,152 @@
 
 namespace resultlog::file {
 
+namespace {
+
+// The system calls, each through the table; open and fcntl, which take more arguments than
+// they name, through fixed forms of their own.
+int OpenCall(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+int FcntlCall(int fd, int command, struct flock* lock) {
+  return ::fcntl(fd, command, lock);
+}
+
+enum Index {
+  kOpen,
+  kClose,
+  kRead,
+  kPread,
+  kWrite,
+  kFsync,
+  kFdatasync,
+  kFtruncate,
+  kFcntl,
+  kFstat,
+  kLstat,
+  kStat,
+  kMkdir,
+  kRename,
+  kLink,
+  kUnlink,
+  kFchmod,
+  kFchown,
+  kCount
+};
+
+struct Entry {
+  const char* name;
+  SystemCall system;
+  std::atomic<SystemCall> current;
+};
+
+template <typename F>
+SystemCall Erase(F f) {
+  return reinterpret_cast<SystemCall>(f);
+}
+
+Entry table[kCount] = {
+    {"open", Erase(&OpenCall), Erase(&OpenCall)},
+    {"close", Erase(&::close), Erase(&::close)},
+    {"read", Erase(&::read), Erase(&::read)},
+    {"pread", Erase(&::pread), Erase(&::pread)},
+    {"write", Erase(&::write), Erase(&::write)},
+    {"fsync", Erase(&::fsync), Erase(&::fsync)},
+    {"fdatasync", Erase(&::fdatasync), Erase(&::fdatasync)},
+    {"ftruncate", Erase(&::ftruncate), Erase(&::ftruncate)},
+    {"fcntl", Erase(&FcntlCall), Erase(&FcntlCall)},
+    {"fstat", Erase(&::fstat), Erase(&::fstat)},
+    {"lstat", Erase(&::lstat), Erase(&::lstat)},
+    {"stat", Erase(&::stat), Erase(&::stat)},
+    {"mkdir", Erase(&::mkdir), Erase(&::mkdir)},
+    {"rename", Erase(&::rename), Erase(&::rename)},
+    {"link", Erase(&::link), Erase(&::link)},
+    {"unlink", Erase(&::unlink), Erase(&::unlink)},
+    {"fchmod", Erase(&::fchmod), Erase(&::fchmod)},
+    {"fchown", Erase(&::fchown), Erase(&::fchown)},
+};
+
+template <Index I, typename F>
+F Sys() {
+  return reinterpret_cast<F>(table[I].current.load(std::memory_order_relaxed));
+}
+
+int Open(const char* path, int flags, mode_t mode = 0) {
+  return Sys<kOpen, decltype(&OpenCall)>()(path, flags, mode);
+}
+int Close(int fd) {
+  return Sys<kClose, decltype(&::close)>()(fd);
+}
+ssize_t Read(int fd, void* buffer, size_t size) {
+  return Sys<kRead, decltype(&::read)>()(fd, buffer, size);
+}
+ssize_t Pread(int fd, void* buffer, size_t size, off_t at) {
+  return Sys<kPread, decltype(&::pread)>()(fd, buffer, size, at);
+}
+ssize_t Write(int fd, const void* buffer, size_t size) {
+  return Sys<kWrite, decltype(&::write)>()(fd, buffer, size);
+}
+int Fsync(int fd) {
+  return Sys<kFsync, decltype(&::fsync)>()(fd);
+}
+int Fdatasync(int fd) {
+  return Sys<kFdatasync, decltype(&::fdatasync)>()(fd);
+}
+int Ftruncate(int fd, off_t size) {
+  return Sys<kFtruncate, decltype(&::ftruncate)>()(fd, size);
+}
+int Fcntl(int fd, int command, struct flock* lock) {
+  return Sys<kFcntl, decltype(&FcntlCall)>()(fd, command, lock);
+}
+int Fstat(int fd, struct stat* info) {
+  return Sys<kFstat, decltype(&::fstat)>()(fd, info);
+}
+int Lstat(const char* path, struct stat* info) {
+  return Sys<kLstat, decltype(&::lstat)>()(path, info);
+}
+int Stat(const char* path, struct stat* info) {
+  return Sys<kStat, decltype(&::stat)>()(path, info);
+}
+int Mkdir(const char* path, mode_t mode) {
+  return Sys<kMkdir, decltype(&::mkdir)>()(path, mode);
+}
+int Rename(const char* from, const char* to) {
+  return Sys<kRename, decltype(&::rename)>()(from, to);
+}
+int Link(const char* from, const char* to) {
+  return Sys<kLink, decltype(&::link)>()(from, to);
+}
+int Unlink(const char* path) {
+  return Sys<kUnlink, decltype(&::unlink)>()(path);
+}
+int Fchmod(int fd, mode_t mode) {
+  return Sys<kFchmod, decltype(&::fchmod)>()(fd, mode);
+}
+int Fchown(int fd, uid_t owner, gid_t group) {
+  return Sys<kFchown, decltype(&::fchown)>()(fd, owner, group);
+}
+
+}  // namespace
+
+bool SetSystemCall(std::string_view name, SystemCall call) {
+  for (Entry& entry : table) {
+    if (name == entry.name) {
+      entry.current.store(call != nullptr ? call : entry.system, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
+SystemCall SystemCallOf(std::string_view name) {
+  for (const Entry& entry : table) {
+    if (name == entry.name) {
+      return entry.system;
+    }
+  }
+  return nullptr;
+}
+
 char Separator() {
   return '/';
 }
@@ -42,9 +188,11 @@ SysError FromSystem(int code) {
       kind = AppendError::ReadOnly;
       break;
     case ENOSPC:
-    case EDQUOT:
     case EFBIG:
       kind = AppendError::DiskFull;
+      break;
+    case EDQUOT:
+      kind = AppendError::QuotaExceeded;
       break;
     case EWOULDBLOCK:
     case EBUSY:
@@ -54,28 +202,44 @@ SysError FromSystem(int code) {
     case EISDIR:
     case ENXIO:
     case ENODEV:
+    case ELOOP:
       kind = AppendError::NotAFile;
       break;
     case EIO:
+      kind = AppendError::DeviceError;
+      break;
     case ESTALE:
     case ENOTCONN:
+    case ENETRESET:
+    case ECONNRESET:
+    case ECONNABORTED:
+      kind = AppendError::ShareDropped;
+      break;
     case EHOSTDOWN:
     case EHOSTUNREACH:
     case ENETDOWN:
     case ENETUNREACH:
-    case ENETRESET:
-    case ECONNRESET:
-    case ECONNABORTED:
     case ECONNREFUSED:
     case ETIMEDOUT:
     case ENOLCK:
     case EREMOTEIO:
       kind = AppendError::ShareUnreachable;
       break;
+    case ENAMETOOLONG:
+      kind = AppendError::PathTooLong;
+      break;
     default:
       break;
   }
   return {kind, code};
+}
+
+SysError TimedOut() {
+  return {AppendError::ShareUnreachable, ETIMEDOUT};
+}
+
+bool Denied(int code) {
+  return code == EACCES || code == EPERM;
 }
 
 namespace {
@@ -93,7 +257,7 @@ std::string ParentOf(const std::string& path) {
 // makes a file open to all, a drop box (write, no read) a file others may append to, not read.
 mode_t SharedBits(const std::string& parent, mode_t bits) {
   struct stat info {};
-  if (::stat(parent.c_str(), &info) != 0) {
+  if (Stat(parent.c_str(), &info) != 0) {
     return 0;
   }
   return info.st_mode & bits;
@@ -101,6 +265,36 @@ mode_t SharedBits(const std::string& parent, mode_t bits) {
 
 constexpr mode_t kFileBits = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 constexpr mode_t kFolderBits = S_IRWXG | S_IRWXO;
+
+// Writes all of `bytes`, going on after a short write; a write of nothing is a full disk.
+SysError WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = Write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return Errno();
+    }
+    if (written == 0) {
+      return FromSystem(ENOSPC);
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return {};
+}
+
+// A name for a temporary file no other writer uses, from any computer: the process, a count,
+// and a random part (two computers' processes may share a number).
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  return ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(salt % 100000);
+}
 
 // A waiting lock call is woken by this signal when its deadline passes; the handler does
 // nothing, it only makes the call return EINTR.
@@ -168,22 +362,25 @@ bool Conflicts(int code) {
 }
 
 // Exclusive lock on the whole file. Waiters queue in the kernel (and at the file server), so a
-// freed lock goes to the next writer at once; the wait ends at the deadline.
-SysError LockUntil(int fd, Deadline deadline, bool& locked) {
+// freed lock goes to the next writer at once; the wait ends at the deadline. `classic` tells
+// that the file system knows only per-process locks.
+SysError LockUntil(int fd, Deadline deadline, bool& locked, bool& classic) {
   locked = false;
+  classic = false;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   int tryCommand = F_OFD_SETLK;
   int waitCommand = F_OFD_SETLKW;
   for (;;) {
-    if (::fcntl(fd, tryCommand, &lock) == 0) {
+    if (Fcntl(fd, tryCommand, &lock) == 0) {
       locked = true;
       return {};
     }
     if (errno == EINVAL && tryCommand == F_OFD_SETLK) {
       tryCommand = F_SETLK;  // file systems without open-file-description locks
       waitCommand = F_SETLKW;
+      classic = true;
       continue;
     }
     if (LockUnsupported(errno) || (errno == EINVAL && tryCommand == F_SETLK)) {
@@ -201,12 +398,12 @@ SysError LockUntil(int fd, Deadline deadline, bool& locked) {
       return {AppendError::Busy, EWOULDBLOCK};
     }
     const int command = timer.armed() ? waitCommand : tryCommand;
-    if (::fcntl(fd, command, &lock) == 0) {
+    if (Fcntl(fd, command, &lock) == 0) {
       locked = true;
       return {};
     }
     if (LockUnsupported(errno)) {
-      return {};  // the server's lock service went away while waiting: append without it
+      return {};  // the server's lock service went away while waiting: no lock to be had
     }
     if (!Conflicts(errno)) {
       return Errno();
@@ -217,55 +414,52 @@ SysError LockUntil(int fd, Deadline deadline, bool& locked) {
   }
 }
 
-SysError SyncPath(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) {
-    return Errno();
-  }
-  const bool failed = ::fsync(fd) != 0 && errno != EINVAL;
-  const SysError error = failed ? Errno() : SysError{};
-  ::close(fd);
-  return error;
+// Opens a folder to read its entries; -1 with errno when it cannot be.
+int OpenFolder(const std::string& folder) {
+  return Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
 
 SharedFile::~SharedFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  if (handle_ >= 0) {
+    Close();
   }
 }
 
-SysError SharedFile::Open(const std::string& path, Deadline, bool mayRead) {
+SysError SharedFile::Open(const std::string& path, Deadline, bool create) {
   created_ = false;
   readable_ = false;
-  // Reading is only for the look at the file's last bytes; an account that may append but
-  // not read (a drop-box folder) appends without it.
+  path_ = path;
+  // Never a link followed, and never a wait on a pipe or a device put in the file's place.
+  const int base = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   const auto open = [&](int access) {
-    const int flags = access | O_APPEND | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
+    int fd = file::Open(path.c_str(), base | access);
+    if (fd < 0 && errno == ENOENT && create) {
       const mode_t mode = S_IRUSR | S_IWUSR | SharedBits(ParentOf(path), kFileBits);
-      fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+      fd = file::Open(path.c_str(), base | access | O_CREAT | O_EXCL, mode);
       if (fd >= 0) {
         created_ = true;
-        ::fchmod(fd, mode);  // the umask must not take away what the folder grants
+        Fchmod(fd, mode);  // the umask must not take away what the folder grants
       } else if (errno == EEXIST) {
-        fd = ::open(path.c_str(), flags);  // another computer created it first
+        fd = file::Open(path.c_str(), base | access);  // another computer created it first
       }
     }
     return fd;
   };
-  fd_ = mayRead ? open(O_RDWR) : -1;
-  readable_ = fd_ >= 0;
-  if (fd_ < 0 && (!mayRead || errno == EACCES)) {
-    fd_ = open(O_WRONLY);
+  // Reading is only for the look at the file's last bytes; an account that may append but
+  // not read appends without it.
+  int fd = open(O_RDWR);
+  readable_ = fd >= 0;
+  if (fd < 0 && Denied(errno)) {
+    fd = open(O_WRONLY);
   }
-  if (fd_ < 0) {
+  if (fd < 0) {
     return Errno();
   }
+  handle_ = fd;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
+  if (Fstat(fd, &info) != 0) {
     return Errno();
   }
   if (!S_ISREG(info.st_mode)) {
@@ -275,12 +469,26 @@ SysError SharedFile::Open(const std::string& path, Deadline, bool mayRead) {
 }
 
 SysError SharedFile::Lock(Deadline deadline) {
-  return LockUntil(fd_, deadline, locked_);
+  bool classic = false;
+  const SysError error = LockUntil(static_cast<int>(handle_), deadline, locked_, classic);
+  access_ = classic ? 1 : 0;
+  return error;
+}
+
+void SharedFile::Unlock() {
+  if (!locked_) {
+    return;
+  }
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  Fcntl(static_cast<int>(handle_), access_ == 1 ? F_SETLK : F_OFD_SETLK, &lock);
+  locked_ = false;
 }
 
 SysError SharedFile::Size(std::int64_t& size) {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
+  if (Fstat(static_cast<int>(handle_), &info) != 0) {
     return Errno();
   }
   size = info.st_size;
@@ -291,8 +499,8 @@ SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string
   bytes.assign(length, '\0');
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t n =
-        ::pread(fd_, bytes.data() + got, length - got, offset + static_cast<off_t>(got));
+    const ssize_t n = Pread(static_cast<int>(handle_), bytes.data() + got, length - got,
+                            offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -309,31 +517,15 @@ SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string
 }
 
 SysError SharedFile::Append(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, data, left);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Errno();
-    }
-    if (written == 0) {
-      return FromSystem(ENOSPC);
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return {};
+  return WriteAll(static_cast<int>(handle_), bytes);
 }
 
 SysError SharedFile::Sync() {
-  return ::fdatasync(fd_) == 0 ? SysError{} : Errno();
+  return Fdatasync(static_cast<int>(handle_)) == 0 ? SysError{} : Errno();
 }
 
 SysError SharedFile::TruncateTo(std::int64_t size) {
-  while (::ftruncate(fd_, size) != 0) {
+  while (Ftruncate(static_cast<int>(handle_), size) != 0) {
     if (errno != EINTR) {
       return Errno();
     }
@@ -342,35 +534,64 @@ SysError SharedFile::TruncateTo(std::int64_t size) {
 }
 
 SysError SharedFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
   locked_ = false;
-  return fd < 0 || ::close(fd) == 0 ? SysError{} : Errno();
+  return fd < 0 || file::Close(fd) == 0 ? SysError{} : Errno();
+}
+
+Kind KindOf(const std::string& path) {
+  struct stat info {};
+  if (Lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? Kind::Missing : Kind::Other;
+  }
+  return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
 SysError EnsureFolder(const std::string& parent, const std::string& folder) {
   const mode_t mode = S_IRWXU | SharedBits(parent, kFolderBits);
-  if (::mkdir(folder.c_str(), mode) == 0) {
+  if (Mkdir(folder.c_str(), mode) == 0) {
     ::chmod(folder.c_str(), mode);  // past the umask, as for the file
     SyncFolder(parent);
     return {};
   }
   if (errno == EEXIST) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+    if (Stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
       return {AppendError::FileInPlaceOfFolder, ENOTDIR};
     }
     return {};
   }
+  // Missing means the program's own folder is gone; any other reason is told as it is.
   const SysError error = Errno();
-  // The program's own folder is missing: the folder for results cannot be made.
-  return error.kind == AppendError::NoPermission || error.kind == AppendError::ReadOnly
-             ? error
-             : SysError{AppendError::FolderMissing, error.code};
+  return error.code == ENOENT ? SysError{AppendError::FolderMissing, ENOENT} : error;
+}
+
+bool IsDropBox(const std::string& folder) {
+  const int fd = OpenFolder(folder);
+  if (fd < 0) {
+    return Denied(errno);
+  }
+  struct stat info {};
+  const bool known = Fstat(fd, &info) == 0;
+  file::Close(fd);
+  const auto writeOnly = [&info](mode_t write, mode_t read) {
+    return (info.st_mode & write) != 0 && (info.st_mode & read) == 0;
+  };
+  return known && (writeOnly(S_IWGRP, S_IRGRP) || writeOnly(S_IWOTH, S_IROTH));
 }
 
 SysError SyncFolder(const std::string& folder) {
-  return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+  const int fd = OpenFolder(folder);
+  if (fd < 0) {
+    // A folder this account may add to but not read (a drop box) cannot be opened to be
+    // flushed; its new entries reach the disk with the server's own commit of them.
+    return Denied(errno) ? SysError{} : Errno();
+  }
+  const bool failed = Fsync(fd) != 0 && errno != EINVAL;
+  const SysError error = failed ? Errno() : SysError{};
+  file::Close(fd);
+  return error;
 }
 
 SysError MakePrivateFolders(const std::string& path) {
@@ -378,7 +599,7 @@ SysError MakePrivateFolders(const std::string& path) {
   for (;;) {
     at = path.find('/', at);
     const std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (Mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
       return Errno();
     }
     if (at == std::string::npos) {
@@ -388,58 +609,112 @@ SysError MakePrivateFolders(const std::string& path) {
   }
 }
 
-SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                     bool replace) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp =
-      Join(folder, ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+namespace {
+
+// Writes `bytes` into a new temporary file of `folder` with `mode`, synced and closed; its
+// name comes back in `temp`.
+SysError WriteTemporary(const std::string& folder, const std::string& bytes, mode_t mode,
+                        gid_t group, std::string& temp) {
+  temp = Join(folder, TemporaryName());
+  const int fd = file::Open(temp.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) {
     return Errno();
   }
-  SysError error;
-  std::size_t done = 0;
-  while (!error && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
+  SysError error = WriteAll(fd, bytes);
+  if (!error && Fsync(fd) != 0) {
+    error = Errno();
+  }
+  if (!error && mode != 0600) {
+    struct stat info {};
+    if (group != static_cast<gid_t>(-1) && Fstat(fd, &info) == 0 && info.st_gid != group) {
+      Fchown(fd, static_cast<uid_t>(-1), group);  // allowed when the writer is in that group
     }
-    error = n < 0 ? Errno() : n == 0 ? FromSystem(ENOSPC) : SysError{};
-    done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    Fchmod(fd, mode);
   }
-  if (!error && ::fsync(fd) != 0) {
+  if (file::Close(fd) != 0 && !error) {
     error = Errno();
   }
-  if (::close(fd) != 0 && !error) {
-    error = Errno();
+  if (error) {
+    Unlink(temp.c_str());
+  }
+  return error;
+}
+
+}  // namespace
+
+SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                     bool replace) {
+  std::string temp;
+  if (const SysError error = WriteTemporary(folder, bytes, 0600, static_cast<gid_t>(-1), temp)) {
+    return error;
   }
   const std::string target = Join(folder, name);
-  if (!error) {
-    if (replace) {
-      error = ::rename(temp.c_str(), target.c_str()) == 0 ? SysError{} : Errno();
+  const int done =
+      replace ? Rename(temp.c_str(), target.c_str()) : Link(temp.c_str(), target.c_str());
+  const SysError error = done == 0 ? SysError{} : Errno();
+  Unlink(temp.c_str());
+  return error ? error : SyncFolder(folder);
+}
+
+SysError PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
+                    bool& existed) {
+  existed = false;
+  const std::string target = Join(folder, name);
+  switch (KindOf(target)) {
+    case Kind::File:
+      existed = true;
+      return {};
+    case Kind::Other:
+      return {AppendError::NotAFile, 0};
+    case Kind::Missing:
+      break;
+  }
+  // The folder's group is the teachers' (its set-group-ID bit gives it to new files, or the
+  // writer is one of them): they may read the file, other pupils may not.
+  struct stat info {};
+  const gid_t group = Stat(folder.c_str(), &info) == 0 ? info.st_gid : static_cast<gid_t>(-1);
+  std::string temp;
+  if (const SysError error = WriteTemporary(folder, bytes, 0640, group, temp)) {
+    return error;
+  }
+  // A new link fails when the name is taken, so a file written before is never replaced;
+  // where the file system has no links, a rename puts the same bytes under the same name.
+  SysError error;
+  if (Link(temp.c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) {
+      existed = true;
+    } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS ||
+               errno == EMLINK) {
+      error = Rename(temp.c_str(), target.c_str()) == 0 ? SysError{} : Errno();
     } else {
-      error = ::link(temp.c_str(), target.c_str()) == 0 ? SysError{} : Errno();
+      error = Errno();
     }
   }
-  ::unlink(temp.c_str());
+  Unlink(temp.c_str());
   return error ? error : SyncFolder(folder);
 }
 
 SysError ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = file::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     return Errno();
+  }
+  struct stat info {};
+  if (Fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    file::Close(fd);
+    return {AppendError::NotAFile, 0};
   }
   bytes.clear();
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = Read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       const SysError error = n < 0 ? Errno() : SysError{};
-      ::close(fd);
+      file::Close(fd);
       return error;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
@@ -447,16 +722,33 @@ SysError ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 SysError RemoveFile(const std::string& folder, const std::string& name) {
-  if (::unlink(Join(folder, name).c_str()) != 0) {
+  if (Unlink(Join(folder, name).c_str()) != 0) {
     return errno == ENOENT ? SysError{} : Errno();
   }
   return SyncFolder(folder);
 }
 
+void RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds age) {
+  const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(age.count());
+  for (const std::string& name : ListFolder(folder)) {
+    struct stat info {};
+    const std::string path = Join(folder, name);
+    if (name.starts_with(".new-") && Lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_mtime < before) {
+      Unlink(path.c_str());
+    }
+  }
+}
+
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
+  const int fd = OpenFolder(folder);
+  if (fd < 0) {
+    return names;
+  }
+  DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
+    file::Close(fd);
     return names;
   }
   while (const dirent* entry = ::readdir(dir)) {

@@ -10,8 +10,108 @@
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
 #endif
+#ifndef ERROR_STOPPED_ON_SYMLINK
+#define ERROR_STOPPED_ON_SYMLINK 681L
+#endif
 
 namespace resultlog::file {
+
+namespace {
+
+// The system calls, each through the table.
+enum Index {
+  kCreateFileW,
+  kReOpenFile,
+  kReadFile,
+  kWriteFile,
+  kFlushFileBuffers,
+  kLockFileEx,
+  kUnlockFileEx,
+  kSetFileInformationByHandle,
+  kGetFileInformationByHandle,
+  kGetFileSizeEx,
+  kGetFileType,
+  kCloseHandle,
+  kCreateDirectoryW,
+  kMoveFileExW,
+  kDeleteFileW,
+  kFindFirstFileW,
+  kGetFileAttributesW,
+  kCount
+};
+
+struct Entry {
+  const char* name;
+  SystemCall system;
+  std::atomic<SystemCall> current;
+};
+
+template <typename F>
+SystemCall Erase(F f) {
+  return reinterpret_cast<SystemCall>(f);
+}
+
+#define MATHTEST_CALL(name) \
+  { #name, Erase(&::name), Erase(&::name) }
+Entry table[kCount] = {
+    MATHTEST_CALL(CreateFileW),
+    MATHTEST_CALL(ReOpenFile),
+    MATHTEST_CALL(ReadFile),
+    MATHTEST_CALL(WriteFile),
+    MATHTEST_CALL(FlushFileBuffers),
+    MATHTEST_CALL(LockFileEx),
+    MATHTEST_CALL(UnlockFileEx),
+    MATHTEST_CALL(SetFileInformationByHandle),
+    MATHTEST_CALL(GetFileInformationByHandle),
+    MATHTEST_CALL(GetFileSizeEx),
+    MATHTEST_CALL(GetFileType),
+    MATHTEST_CALL(CloseHandle),
+    MATHTEST_CALL(CreateDirectoryW),
+    MATHTEST_CALL(MoveFileExW),
+    MATHTEST_CALL(DeleteFileW),
+    MATHTEST_CALL(FindFirstFileW),
+    MATHTEST_CALL(GetFileAttributesW),
+};
+#undef MATHTEST_CALL
+
+template <Index I, typename F>
+F Sys() {
+  return reinterpret_cast<F>(table[I].current.load(std::memory_order_relaxed));
+}
+
+#define MATHTEST_SYS(name) Sys<k##name, decltype(&::name)>()
+
+HANDLE Create(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  return MATHTEST_SYS(CreateFileW)(path.c_str(), access, share, nullptr, disposition, flags,
+                                   nullptr);
+}
+BOOL Close(HANDLE handle) {
+  return MATHTEST_SYS(CloseHandle)(handle);
+}
+DWORD Attributes(const std::wstring& path) {
+  return MATHTEST_SYS(GetFileAttributesW)(path.c_str());
+}
+
+}  // namespace
+
+bool SetSystemCall(std::string_view name, SystemCall call) {
+  for (Entry& entry : table) {
+    if (name == entry.name) {
+      entry.current.store(call != nullptr ? call : entry.system, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
+SystemCall SystemCallOf(std::string_view name) {
+  for (const Entry& entry : table) {
+    if (name == entry.name) {
+      return entry.system;
+    }
+  }
+  return nullptr;
+}
 
 char Separator() {
   return '\\';
@@ -35,38 +135,69 @@ SysError FromSystem(int code) {
       kind = AppendError::NoPermission;
       break;
     case ERROR_WRITE_PROTECT:
-    case ERROR_FILE_READ_ONLY:
       kind = AppendError::ReadOnly;
+      break;
+    case ERROR_FILE_READ_ONLY:
+      kind = AppendError::ReadOnlyFile;
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
       kind = AppendError::DiskFull;
+      break;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      kind = AppendError::QuotaExceeded;
       break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       kind = AppendError::Busy;
       break;
-    case ERROR_BAD_NETPATH:
+    case ERROR_CANT_ACCESS_FILE:
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case ERROR_STOPPED_ON_SYMLINK:
+      kind = AppendError::NotAFile;
+      break;
     case ERROR_NETNAME_DELETED:
-    case ERROR_NETWORK_UNREACHABLE:
     case ERROR_UNEXP_NET_ERR:
+    case ERROR_CONNECTION_ABORTED:
+    case ERROR_VC_DISCONNECTED:
+      kind = AppendError::ShareDropped;
+      break;
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETWORK_UNREACHABLE:
     case ERROR_BAD_NET_NAME:
     case ERROR_NETWORK_BUSY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_REM_NOT_LIST:
     case ERROR_SEM_TIMEOUT:
-    case ERROR_CONNECTION_ABORTED:
     case ERROR_HOST_UNREACHABLE:
     case ERROR_BAD_NET_RESP:
-    case ERROR_VC_DISCONNECTED:
     case ERROR_NOT_READY:  // a drive with no medium, or one that does not answer
       kind = AppendError::ShareUnreachable;
+      break;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+      kind = AppendError::DeviceError;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      kind = AppendError::PathTooLong;
       break;
     default:
       break;
   }
   return {kind, code};
+}
+
+SysError TimedOut() {
+  return {AppendError::ShareUnreachable, static_cast<int>(ERROR_SEM_TIMEOUT)};
+}
+
+bool Denied(int code) {
+  return static_cast<DWORD>(code) == ERROR_ACCESS_DENIED ||
+         static_cast<DWORD>(code) == ERROR_NETWORK_ACCESS_DENIED;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -104,6 +235,68 @@ OVERLAPPED LockPlace() {
   return place;
 }
 
+HANDLE Native(std::intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+// Writes all of `bytes`, going on after a short write; a write of nothing is a full disk.
+SysError WriteAll(HANDLE file, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+    if (!MATHTEST_SYS(WriteFile)(file, data, chunk, &written, nullptr)) {
+      return LastError();
+    }
+    if (written == 0) {
+      return FromSystem(ERROR_DISK_FULL);
+    }
+    data += written;
+    left -= written;
+  }
+  return {};
+}
+
+// Whether an opened handle is a plain file on a disk: no device, no pipe, no folder, no link.
+bool PlainFile(HANDLE file) {
+  if (MATHTEST_SYS(GetFileType)(file) != FILE_TYPE_DISK) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!MATHTEST_SYS(GetFileInformationByHandle)(file, &info)) {
+    return true;  // the type is known; a share that keeps the rest to itself is taken as a file
+  }
+  return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// A second handle to the very file `file` is open on, with other access: never one that has
+// replaced it by name since.
+HANDLE Again(HANDLE file, const std::wstring& path, DWORD access) {
+  HANDLE again = MATHTEST_SYS(ReOpenFile)(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          FILE_FLAG_OPEN_REPARSE_POINT);
+  if (again != INVALID_HANDLE_VALUE || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) {
+    return again;
+  }
+  // Without ReOpenFile (older Wine) the path is opened, and taken only if it is the same file.
+  again = Create(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                 FILE_FLAG_OPEN_REPARSE_POINT);
+  if (again == INVALID_HANDLE_VALUE) {
+    return again;
+  }
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  if (MATHTEST_SYS(GetFileInformationByHandle)(file, &a) &&
+      MATHTEST_SYS(GetFileInformationByHandle)(again, &b) &&
+      (a.dwVolumeSerialNumber != b.dwVolumeSerialNumber || a.nFileIndexHigh != b.nFileIndexHigh ||
+       a.nFileIndexLow != b.nFileIndexLow)) {
+    Close(again);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return again;
+}
+
 }  // namespace
 
 bool LockUnsupported(int code) {
@@ -115,19 +308,25 @@ bool LockUnsupported(int code) {
 namespace {
 
 // Opens the results file with `access`, waiting out a program that holds it without sharing
-// it (an editor, a spreadsheet) until the deadline.
-HANDLE OpenShared(const std::wstring& path, DWORD access, Backoff& backoff, SysError& error) {
+// it (an editor, a spreadsheet) until the deadline. A link in the file's place is opened as
+// itself, never followed.
+HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, Backoff& backoff,
+                  SysError& error) {
   for (;;) {
-    HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = Create(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (file != INVALID_HANDLE_VALUE) {
       return file;
     }
     const DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED) {
-      const DWORD attributes = GetFileAttributesW(path.c_str());
+      const DWORD attributes = Attributes(path);
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = {AppendError::NotAFile, static_cast<int>(code)};
+        return INVALID_HANDLE_VALUE;
+      }
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        error = {AppendError::ReadOnlyFile, static_cast<int>(code)};
         return INVALID_HANDLE_VALUE;
       }
     }
@@ -142,15 +341,13 @@ HANDLE OpenShared(const std::wstring& path, DWORD access, Backoff& backoff, SysE
   }
 }
 
-}  // namespace
-
 // The lock is taken by a blocking LockFileEx on a handle of its own, on a thread of its own.
 // The system (and the file server) then hands a freed lock to the next waiter at once. An
 // overlapped LockFileEx would need no thread, but Wine never completes a pending one, and the
 // synchronous call cannot be given a deadline nor, under Wine, be cancelled. So the caller
 // waits for the thread until the deadline; past it the waiter is abandoned, and closes its
 // handle (which frees any lock it still gets) when its call returns.
-struct SharedFile::LockWait {
+struct LockWait {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::mutex mutex;
   bool done = false;
@@ -161,7 +358,8 @@ struct SharedFile::LockWait {
   static DWORD WINAPI Run(void* parameter) {
     auto* self = static_cast<LockWait*>(parameter);
     OVERLAPPED place = LockPlace();
-    const BOOL locked = LockFileEx(self->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place);
+    const BOOL locked =
+        MATHTEST_SYS(LockFileEx)(self->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place);
     const DWORD code = locked ? 0 : GetLastError();
     bool abandoned = false;
     {
@@ -172,43 +370,43 @@ struct SharedFile::LockWait {
       abandoned = self->abandoned;
     }
     if (abandoned) {
-      CloseHandle(self->handle);
+      Close(self->handle);
       delete self;
     }
     return 0;
   }
 };
 
+}  // namespace
+
 SharedFile::~SharedFile() {
   Close();
 }
 
-SysError SharedFile::Open(const std::string& path, Deadline deadline, bool mayRead) {
-  path_ = Wide(path);
+SysError SharedFile::Open(const std::string& path, Deadline deadline, bool create) {
+  path_ = path;
+  const std::wstring wide = Wide(path);
   created_ = false;
   readable_ = false;
   Backoff backoff(deadline);
   // Append-only access makes every write land at the end of the file. Reading is only for the
-  // look at the file's last bytes: an account that may append but not read (a drop box on the
-  // school's share) appends without it.
+  // look at the file's last bytes: an account that may append but not read appends without it.
+  const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
   SysError error;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  if (mayRead) {
-    access_ = FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE;
-    file = OpenShared(path_, access_, backoff, error);
-    readable_ = file != INVALID_HANDLE_VALUE;
-  }
-  if (file == INVALID_HANDLE_VALUE && (!mayRead || (error.kind == AppendError::NoPermission &&
-                                                    error.code == ERROR_ACCESS_DENIED))) {
+  access_ = FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE;
+  HANDLE file = OpenShared(wide, access_, disposition, backoff, error);
+  readable_ = file != INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE && error.kind == AppendError::NoPermission &&
+      error.code == ERROR_ACCESS_DENIED) {
     access_ = FILE_APPEND_DATA | SYNCHRONIZE;
-    file = OpenShared(path_, access_, backoff, error);
+    file = OpenShared(wide, access_, disposition, backoff, error);
   }
   if (file == INVALID_HANDLE_VALUE) {
     return error;
   }
-  created_ = GetLastError() != ERROR_ALREADY_EXISTS;
-  handle_ = file;
-  if (GetFileType(handle_) != FILE_TYPE_DISK) {
+  created_ = GetLastError() != ERROR_ALREADY_EXISTS && create;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  if (!PlainFile(file)) {
     return {AppendError::NotAFile, 0};
   }
   return {};
@@ -216,23 +414,23 @@ SysError SharedFile::Open(const std::string& path, Deadline deadline, bool mayRe
 
 SysError SharedFile::Lock(Deadline deadline) {
   locked_ = false;
-  SysError error;
-  Backoff backoff(deadline);
-  HANDLE handle = OpenShared(path_, access_, backoff, error);
+  HANDLE handle = Again(Native(handle_), Wide(path_), access_);
   if (handle == INVALID_HANDLE_VALUE) {
-    return error;
+    return LastError();
   }
   // The lock first tried without waiting: the usual case, with no thread at all.
   OVERLAPPED place = LockPlace();
-  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) {
-    lock_ = new LockWait;
-    lock_->handle = handle;
+  if (MATHTEST_SYS(LockFileEx)(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                               &place)) {
+    auto* wait = new LockWait;
+    wait->handle = handle;
+    lock_ = wait;
     locked_ = true;
     return {};
   }
   DWORD code = GetLastError();
   if (!IsBusy(code)) {
-    CloseHandle(handle);
+    file::Close(handle);
     // Windows lets only a handle that may read or write data lock; a drop box that may only
     // append is appended to without the lock, as a file system that cannot lock.
     if (LockUnsupported(static_cast<int>(code)) || (!readable_ && code == ERROR_ACCESS_DENIED)) {
@@ -245,7 +443,7 @@ SysError SharedFile::Lock(Deadline deadline) {
   HANDLE thread = CreateThread(nullptr, 64 * 1024, LockWait::Run, wait, 0, nullptr);
   if (thread == nullptr) {
     code = GetLastError();
-    CloseHandle(handle);
+    file::Close(handle);
     delete wait;
     return FromSystem(static_cast<int>(code));
   }
@@ -261,7 +459,7 @@ SysError SharedFile::Lock(Deadline deadline) {
   guard.unlock();
   if (!wait->locked) {
     code = wait->code;
-    CloseHandle(wait->handle);
+    file::Close(wait->handle);
     delete wait;
     return FromSystem(static_cast<int>(code));
   }
@@ -270,9 +468,24 @@ SysError SharedFile::Lock(Deadline deadline) {
   return {};
 }
 
+void SharedFile::Unlock() {
+  auto* wait = static_cast<LockWait*>(lock_);
+  if (wait == nullptr) {
+    return;
+  }
+  if (locked_) {
+    OVERLAPPED place = LockPlace();
+    MATHTEST_SYS(UnlockFileEx)(wait->handle, 0, 1, 0, &place);
+  }
+  file::Close(wait->handle);
+  delete wait;
+  lock_ = nullptr;
+  locked_ = false;
+}
+
 SysError SharedFile::Size(std::int64_t& size) {
   LARGE_INTEGER value{};
-  if (!GetFileSizeEx(handle_, &value)) {
+  if (!MATHTEST_SYS(GetFileSizeEx)(Native(handle_), &value)) {
     return LastError();
   }
   size = value.QuadPart;
@@ -288,7 +501,8 @@ SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string
     at.Offset = static_cast<DWORD>(from & 0xFFFFFFFF);
     at.OffsetHigh = static_cast<DWORD>(from >> 32);
     DWORD n = 0;
-    if (!ReadFile(handle_, bytes.data() + got, static_cast<DWORD>(length - got), &n, &at)) {
+    if (!MATHTEST_SYS(ReadFile)(Native(handle_), bytes.data() + got,
+                                static_cast<DWORD>(length - got), &n, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) {
         break;
       }
@@ -304,79 +518,81 @@ SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string
 }
 
 SysError SharedFile::Append(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    DWORD written = 0;
-    if (!WriteFile(handle_, data, static_cast<DWORD>(left), &written, nullptr)) {
-      return LastError();
-    }
-    if (written == 0) {
-      return FromSystem(ERROR_DISK_FULL);
-    }
-    data += written;
-    left -= written;
-  }
-  return {};
+  return WriteAll(Native(handle_), bytes);
 }
 
 SysError SharedFile::Sync() {
-  return FlushFileBuffers(handle_) ? SysError{} : LastError();
+  return MATHTEST_SYS(FlushFileBuffers)(Native(handle_)) ? SysError{} : LastError();
 }
 
 SysError SharedFile::TruncateTo(std::int64_t size) {
-  // The appending handle may not cut the file; a second handle that may write does it.
-  HANDLE writer = CreateFileW(path_.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The appending handle may not cut the file; a second handle to the same file that may
+  // write does it.
+  HANDLE writer = Again(Native(handle_), Wide(path_), FILE_WRITE_DATA);
   if (writer == INVALID_HANDLE_VALUE) {
     return LastError();
   }
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
   SysError error;
-  if (!SetFileInformationByHandle(writer, FileEndOfFileInfo, &end, sizeof end) ||
-      !FlushFileBuffers(writer)) {
+  if (!MATHTEST_SYS(SetFileInformationByHandle)(writer, FileEndOfFileInfo, &end, sizeof end) ||
+      !MATHTEST_SYS(FlushFileBuffers)(writer)) {
     error = LastError();
   }
-  CloseHandle(writer);
+  file::Close(writer);
   return error;
 }
 
 SysError SharedFile::Close() {
-  if (lock_ != nullptr) {
-    if (locked_) {
-      OVERLAPPED place = LockPlace();
-      UnlockFileEx(lock_->handle, 0, 1, 0, &place);
-    }
-    CloseHandle(lock_->handle);
-    delete lock_;
-    lock_ = nullptr;
-  }
-  locked_ = false;
-  HANDLE file = handle_;
-  handle_ = nullptr;
-  if (file == nullptr) {
+  Unlock();
+  HANDLE file = Native(handle_);
+  handle_ = -1;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) {
     return {};
   }
-  return CloseHandle(file) ? SysError{} : LastError();
+  return file::Close(file) ? SysError{} : LastError();
+}
+
+Kind KindOf(const std::string& path) {
+  const DWORD attributes = Attributes(Wide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Kind::Missing
+                                                                        : Kind::Other;
+  }
+  const DWORD notPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  return (attributes & notPlain) != 0 ? Kind::Other : Kind::File;
 }
 
 SysError EnsureFolder(const std::string&, const std::string& folder) {
   const std::wstring wide = Wide(folder);
-  if (CreateDirectoryW(wide.c_str(), nullptr)) {
+  if (MATHTEST_SYS(CreateDirectoryW)(wide.c_str(), nullptr)) {
     return {};
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = Attributes(wide);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return {AppendError::FileInPlaceOfFolder, static_cast<int>(ERROR_PATH_NOT_FOUND)};
     }
     return {};
   }
-  const SysError error = LastError();
-  return error.kind == AppendError::NoPermission || error.kind == AppendError::ReadOnly
-             ? error
-             : SysError{AppendError::FolderMissing, error.code};
+  // Missing means the program's own folder is gone; any other reason is told as it is.
+  if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) {
+    return {AppendError::FolderMissing, static_cast<int>(code)};
+  }
+  return FromSystem(static_cast<int>(code));
+}
+
+bool IsDropBox(const std::string& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = MATHTEST_SYS(FindFirstFileW)(Wide(Join(folder, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return Denied(static_cast<int>(GetLastError()));
+  }
+  FindClose(search);
+  return false;
 }
 
 SysError SyncFolder(const std::string&) {
@@ -387,7 +603,8 @@ SysError MakePrivateFolders(const std::string& path) {
   std::size_t at = path.find_first_of("\\/", path.size() > 2 && path[1] == ':' ? 3 : 2);
   for (;;) {
     const std::string part = path.substr(0, at);
-    if (!CreateDirectoryW(Wide(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!MATHTEST_SYS(CreateDirectoryW)(Wide(part).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
       return LastError();
     }
     if (at == std::string::npos) {
@@ -397,46 +614,105 @@ SysError MakePrivateFolders(const std::string& path) {
   }
 }
 
-SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                     bool replace) {
+namespace {
+
+// A name for a temporary file no other writer uses, from any computer: the process, a count,
+// and a random part (two computers' processes may share a number).
+std::string TemporaryName() {
   static std::atomic<unsigned> counter{0};
-  const std::wstring temp = Wide(Join(
-      folder, ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++)));
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  static const unsigned salt = std::random_device{}();
+  return ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(salt % 100000);
+}
+
+// Writes `bytes` into a new temporary file of `folder`, flushed and closed; its name comes back
+// in `temp`. Its rights are the folder's, as Windows gives a new file.
+SysError WriteTemporary(const std::string& folder, const std::string& bytes, std::wstring& temp) {
+  temp = Wide(Join(folder, TemporaryName()));
+  HANDLE file = Create(temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
+  SysError error = WriteAll(file, bytes);
+  if (!error && !MATHTEST_SYS(FlushFileBuffers)(file)) {
+    error = LastError();
+  }
+  if (!Close(file) && !error) {
+    error = LastError();
+  }
+  if (error) {
+    MATHTEST_SYS(DeleteFileW)(temp.c_str());
+  }
+  return error;
+}
+
+}  // namespace
+
+SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                     bool replace) {
+  std::wstring temp;
+  if (const SysError error = WriteTemporary(folder, bytes, temp)) {
+    return error;
+  }
   SysError error;
-  DWORD written = 0;
-  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size() || !FlushFileBuffers(file)) {
+  if (!MATHTEST_SYS(MoveFileExW)(
+          temp.c_str(), Wide(Join(folder, name)).c_str(),
+          MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
     error = LastError();
   }
-  if (!CloseHandle(file) && !error) {
-    error = LastError();
+  MATHTEST_SYS(DeleteFileW)(temp.c_str());
+  return error;
+}
+
+SysError PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
+                    bool& existed) {
+  existed = false;
+  const std::string target = Join(folder, name);
+  switch (KindOf(target)) {
+    case Kind::File:
+      existed = true;
+      return {};
+    case Kind::Other:
+      return {AppendError::NotAFile, 0};
+    case Kind::Missing:
+      break;
   }
-  if (!error && !MoveFileExW(temp.c_str(), Wide(Join(folder, name)).c_str(),
-                             MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
-    error = LastError();
+  std::wstring temp;
+  if (const SysError error = WriteTemporary(folder, bytes, temp)) {
+    return error;
   }
-  DeleteFileW(temp.c_str());
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken: a file written
+  // before is never replaced.
+  SysError error;
+  if (!MATHTEST_SYS(MoveFileExW)(temp.c_str(), Wide(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+      existed = true;
+    } else {
+      error = FromSystem(static_cast<int>(code));
+    }
+  }
+  MATHTEST_SYS(DeleteFileW)(temp.c_str());
   return error;
 }
 
 SysError ReadWholeFile(const std::string& path, std::string& bytes) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      Create(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
+  }
+  if (!PlainFile(file)) {
+    Close(file);
+    return {AppendError::NotAFile, 0};
   }
   bytes.clear();
   char buffer[8192];
   SysError error;
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+    if (!MATHTEST_SYS(ReadFile)(file, buffer, sizeof buffer, &n, nullptr)) {
       error = LastError();
       break;
     }
@@ -445,32 +721,58 @@ SysError ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     bytes.append(buffer, n);
   }
-  CloseHandle(file);
+  Close(file);
   return error;
 }
 
 SysError RemoveFile(const std::string& folder, const std::string& name) {
-  if (!DeleteFileW(Wide(Join(folder, name)).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-      GetLastError() != ERROR_PATH_NOT_FOUND) {
+  if (!MATHTEST_SYS(DeleteFileW)(Wide(Join(folder, name)).c_str()) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
     return LastError();
   }
   return {};
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
-  std::vector<std::string> names;
+namespace {
+
+// Each entry of a folder, with what the listing tells of it.
+template <typename Each>
+void EachEntry(const std::string& folder, Each each) {
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(Wide(Join(folder, "*")).c_str(), &found);
+  HANDLE search = MATHTEST_SYS(FindFirstFileW)(Wide(Join(folder, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    return names;
+    return;
   }
   do {
     const std::string name = Utf8(found.cFileName);
     if (name != "." && name != "..") {
-      names.push_back(name);
+      each(name, found);
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds age) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const std::uint64_t before = ticks(now) - static_cast<std::uint64_t>(age.count()) * 10000000u;
+  EachEntry(folder, [&](const std::string& name, const WIN32_FIND_DATAW& found) {
+    if (name.starts_with(".new-") && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        ticks(found.ftLastWriteTime) < before) {
+      MATHTEST_SYS(DeleteFileW)(Wide(Join(folder, name)).c_str());
+    }
+  });
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  EachEntry(folder,
+            [&names](const std::string& name, const WIN32_FIND_DATAW&) { names.push_back(name); });
   return names;
 }
 

@@ -13,12 +13,11 @@ RecordSaver::~RecordSaver() {
   }
 }
 
-void RecordSaver::Save(std::string programDir, std::string record, std::string details,
-                       AppendOptions options, Done done) {
+void RecordSaver::Save(std::string programDir, FinishedTest test, AppendOptions options,
+                       Done done) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back({std::move(programDir), std::move(record), std::move(details),
-                     std::move(options), std::move(done)});
+    jobs_.push_back({std::move(programDir), std::move(test), std::move(options), std::move(done)});
     if (!thread_.joinable()) {
       thread_ = std::thread([this] { Run(); });
     }
@@ -47,8 +46,7 @@ void RecordSaver::Run() {
     jobs_.pop_front();
     working_ = true;
     lock.unlock();
-    const AppendOutcome outcome =
-        AppendAttempt(job.programDir, job.record, job.details, job.options);
+    const AppendOutcome outcome = AppendAttempt(job.programDir, job.test, job.options);
     if (job.done) {
       job.done(outcome);
     }

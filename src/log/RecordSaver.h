@@ -18,15 +18,13 @@ class RecordSaver {
   using Done = std::function<void(const AppendOutcome&)>;
 
   RecordSaver() = default;
-  // Finishes every record still queued, each bounded by its lock wait.
+  // Finishes every record still queued, each bounded by its wait.
   ~RecordSaver();
   RecordSaver(const RecordSaver&) = delete;
   RecordSaver& operator=(const RecordSaver&) = delete;
 
-  // Queues one record and its details line (none when empty); `done` runs on the saver's
-  // thread once the record is appended or spooled.
-  void Save(std::string programDir, std::string record, std::string details, AppendOptions options,
-            Done done);
+  // Queues one finished test; `done` runs on the saver's thread once it is saved or spooled.
+  void Save(std::string programDir, FinishedTest test, AppendOptions options, Done done);
   // True while a record is queued or being saved.
   bool Busy() const;
   // Waits until every queued record is saved.
@@ -35,8 +33,7 @@ class RecordSaver {
  private:
   struct Job {
     std::string programDir;
-    std::string record;
-    std::string details;
+    FinishedTest test;
     AppendOptions options;
     Done done;
   };

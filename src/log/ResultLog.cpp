@@ -1,10 +1,16 @@
 #include "ResultLog.h"
 
 #include <algorithm>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
+#include "AttemptLine.h"
 #include "LogFile.h"
 #include "ResultRecord.h"
 
@@ -15,62 +21,20 @@ namespace {
 using file::SharedFile;
 using file::SysError;
 
+// A step that outlives its deadline is left to finish on its own, unheeded; this much longer
+// is waited for its answer, so that a refusal it gives at the deadline is the one told.
+constexpr auto kGrace = std::chrono::milliseconds(250);
+// A temporary file this old in the spool belongs to a writer that was stopped.
+constexpr auto kStaleTemporary = std::chrono::seconds(120);
+
 std::string FolderPath(const std::string& programDir) {
   return file::Join(programDir, "rezultat");
 }
 
-SysError Injected(const AppendOptions& options, Fault fault) {
-  if (options.fault) {
-    if (const int code = options.fault(fault)) {
-      return file::FromSystem(code);
-    }
-  }
-  return {};
-}
-
-// The results file as one save holds it: open, locked where the file system can lock, read
-// where this account may read.
-class Target {
- public:
-  explicit Target(const AppendOptions& options) : options_(options) {}
-
-  SysError Open(const std::string& path, file::Deadline deadline) {
-    if (const SysError error = file_.Open(path, deadline, !Injected(options_, Fault::Read))) {
-      return error;
-    }
-    if (const SysError error = Injected(options_, Fault::Lock)) {
-      return file::LockUnsupported(error.code) ? SysError{} : error;
-    }
-    return file_.Lock(deadline);
-  }
-  bool created() const { return file_.created(); }
-  bool locked() const { return file_.locked(); }
-  bool readable() const { return file_.readable(); }
-  SharedFile& file() { return file_; }
-
-  SysError Sync() {
-    const SysError error = Injected(options_, Fault::Sync);
-    return error ? error : file_.Sync();
-  }
-  // True when the file is surely back at `size`. Without the lock nothing is cut: another
-  // computer's record may already follow.
-  bool CutBack(std::int64_t size) {
-    return locked() && !Injected(options_, Fault::CutBack) && !file_.TruncateTo(size);
-  }
-  SysError Close() {
-    const SysError error = Injected(options_, Fault::Close);
-    const SysError closed = file_.Close();
-    return error ? error : closed;
-  }
-
- private:
-  const AppendOptions& options_;
-  SharedFile file_;
-};
-
-// What goes before a record so that it starts on a line of its own: nothing after a line end
-// (CR LF, or a bare LF an editor left), LF after a lone CR, CR LF after any other tail.
-SysError LineEndBefore(SharedFile& log, std::int64_t size, std::string& heal) {
+// What goes before a line so that it starts a line of its own: nothing after a line end (CR LF,
+// or a bare LF an editor left), LF after a lone CR, `end` after any other tail.
+SysError LineEndBefore(SharedFile& log, std::int64_t size, const std::string& end,
+                       std::string& heal) {
   heal.clear();
   if (size == 0) {
     return {};
@@ -82,318 +46,584 @@ SysError LineEndBefore(SharedFile& log, std::int64_t size, std::string& heal) {
   if (tail == "\n") {
     return {};
   }
-  heal = tail == "\r" ? "\n" : "\r\n";
+  heal = tail == "\r" ? "\n" : end;
   return {};
 }
 
-struct Appended {
+// A file of the results folder held for one save: open, read and locked where it can be.
+struct Placed {
   SysError error;
-  bool maybeInFile = false;  // failed, but its bytes could not be cut off again
-  std::int64_t offset = 0;   // where the record's bytes start
+  std::int64_t size = 0;    // the file's size before
+  std::int64_t offset = 0;  // where the bytes start, after any line end put before them
+  std::string heal;         // that line end
 };
 
-// Appends bytes after a line end, synced, in one write. On any failure the file is cut back to
-// where it was, still under the lock, so no other computer's record can be cut. `before` runs
-// once the place of the bytes is known, `after` once they are written.
-template <typename Before, typename After>
-Appended AppendWhole(Target& log, const std::string& bytes, Before before, After after) {
-  std::int64_t size = 0;
-  std::string heal;
-  SysError error = log.file().Size(size);
-  if (!error && log.readable()) {
-    // Healing a torn tail needs to read it; an account that may only append cannot.
-    error = LineEndBefore(log.file(), size, heal);
+Placed PlaceAtEnd(SharedFile& file, const std::string& lineEnd) {
+  Placed placed;
+  placed.error = file.Size(placed.size);
+  if (!placed.error) {
+    placed.error = LineEndBefore(file, placed.size, lineEnd, placed.heal);
   }
-  if (error) {
-    return {error};
-  }
-  const std::int64_t offset = size + static_cast<std::int64_t>(heal.size());
-  if ((error = before(offset))) {
-    return {error, false, offset};
-  }
-  error = log.file().Append(heal + bytes);
-  if (!error) {
-    after(MoveStep::RecordWritten);
-    error = log.Sync();
-  }
-  if (error) {
-    return {error, !log.CutBack(size), offset};
-  }
-  after(MoveStep::RecordSynced);
-  return {{}, false, offset};
+  placed.offset = placed.size + static_cast<std::int64_t>(placed.heal.size());
+  return placed;
 }
 
-// The spool: one file per waiting record, named by a sequence number, and while one is being
-// moved a note of where it goes ("moving": name, offset, length).
-// A record's details wait beside it under the same number ("….jsonl"), or alone when only
-// they could not be written.
-constexpr const char* kIntent = "moving";
+// Appends bytes after a line end in one write. On a failure the file is cut back to where it
+// was, which only the holder of the lock may do (another computer's record may follow);
+// `cutBack` tells whether it was.
+SysError AppendAt(SharedFile& file, const Placed& placed, const std::string& bytes, bool& cutBack) {
+  cutBack = false;
+  const SysError error = file.Append(placed.heal + bytes);
+  if (error) {
+    cutBack = file.locked() && !file.TruncateTo(placed.size);
+  }
+  return error;
+}
+
+// The spool: one file per waiting record, "NUMBER-ID.rec", its details beside it under the same
+// name ("….jsonl"), or alone when only they could not be written. The number keeps the order;
+// records spooled by earlier versions have a number alone. While a record may stand in the
+// results file already (its write failed and could not be cut back), a note beside it
+// ("….moving": offset and length) says where, so that the next save looks before it appends.
 constexpr const char* kRecordSuffix = ".rec";
 constexpr const char* kDetailsSuffix = ".jsonl";
+constexpr const char* kNoteSuffix = ".moving";
+constexpr const char* kOldNote =
+    "moving";  // the one note of earlier versions: name, offset, length
 
-std::vector<std::string> SpooledNames(const std::string& spool, const std::string& suffix) {
-  std::vector<std::string> names;
-  for (std::string& name : file::ListFolder(spool)) {
-    if (name.size() == 20 + suffix.size() && name.ends_with(suffix) &&
-        name.find_first_not_of("0123456789") == 20) {
-      names.push_back(std::move(name));
+struct SpoolEntry {
+  std::uint64_t number = 0;
+  std::string stem;  // the name without its suffix
+  std::string id;    // empty for an earlier version's record
+  bool hasRecord = false;
+  bool hasDetails = false;
+};
+
+bool IsHexId(std::string_view text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// "00000000000000000007-0123…cdef" or "00000000000000000007": the number and the id.
+bool ParseStem(std::string_view stem, std::uint64_t& number, std::string& id) {
+  if (stem.size() < 20 || stem.substr(0, 20).find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const auto parsed = std::from_chars(stem.data(), stem.data() + 20, number);
+  if (parsed.ec != std::errc() || parsed.ptr != stem.data() + 20) {
+    return false;  // past the largest number: no spool of ours
+  }
+  if (stem.size() == 20) {
+    id.clear();
+    return true;
+  }
+  if (stem[20] != '-' || !IsHexId(stem.substr(21))) {
+    return false;
+  }
+  id = std::string(stem.substr(21));
+  return true;
+}
+
+std::vector<SpoolEntry> SpoolEntries(const std::string& spool) {
+  std::map<std::string, SpoolEntry> byStem;
+  for (const std::string& name : file::ListFolder(spool)) {
+    for (const char* suffix : {kRecordSuffix, kDetailsSuffix}) {
+      if (!name.ends_with(suffix)) {
+        continue;
+      }
+      const std::string stem = name.substr(0, name.size() - std::string_view(suffix).size());
+      SpoolEntry entry;
+      if (!ParseStem(stem, entry.number, entry.id)) {
+        continue;
+      }
+      SpoolEntry& kept = byStem.try_emplace(stem, entry).first->second;
+      kept.stem = stem;
+      (suffix == kRecordSuffix ? kept.hasRecord : kept.hasDetails) = true;
     }
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::vector<SpoolEntry> entries;
+  for (auto& [stem, entry] : byStem) {
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(), [](const SpoolEntry& a, const SpoolEntry& b) {
+    return a.number != b.number ? a.number < b.number : a.stem < b.stem;
+  });
+  return entries;
 }
 
-std::vector<std::string> SpooledRecords(const std::string& spool) {
-  return SpooledNames(spool, kRecordSuffix);
+std::string Hex64(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
 }
 
-// Appends a line to the details file beside the results file, while the results file's lock
-// is held, after a line end and synced. A line cut short by a crash is left on a line of its
-// own, which a reader skips.
-SysError AppendDetails(const std::string& path, const std::string& line, file::Deadline deadline,
-                       const AppendOptions& options) {
-  SharedFile details;
-  SysError error = details.Open(path, deadline, !Injected(options, Fault::Read));
-  std::int64_t size = 0;
-  if (!error) {
-    error = Injected(options, Fault::Details);
+std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+  for (const unsigned char c : bytes) {
+    hash = (hash ^ c) * 1099511628211ull;
   }
-  if (!error) {
-    error = details.Size(size);
-  }
-  std::string heal;
-  if (!error && details.readable()) {
-    error = LineEndBefore(details, size, heal);
-    if (heal == "\r\n") {
-      heal = "\n";
-    }
-  }
-  if (!error) {
-    error = details.Append(heal + line);
-  }
-  if (!error) {
-    error = details.Sync();
-  }
-  const SysError closed = details.Close();
-  return error ? error : closed;
+  return hash;
 }
 
-struct Intent {
-  std::string name;
+// The id of a spooled record: its name's, else its details', else one made from where it waits
+// and what it holds, the same at every try, so that a record of an earlier version goes into
+// one file of its own however often its move is tried.
+std::string IdOf(const SpoolEntry& entry, const std::string& spool, const std::string& record,
+                 const std::string& details) {
+  if (!entry.id.empty()) {
+    return entry.id;
+  }
+  const std::size_t key = details.find("\"id\":\"");
+  if (key != std::string::npos && IsHexId(std::string_view(details).substr(key + 6, 32))) {
+    return details.substr(key + 6, 32);
+  }
+  const std::string where = spool + "/" + entry.stem;
+  return Hex64(Fnv1a(record, Fnv1a(where))) + Hex64(Fnv1a(where, Fnv1a(record)));
+}
+
+struct Note {
   std::int64_t offset = -1;
   std::int64_t length = -1;
 };
 
-bool ReadIntent(const std::string& spool, Intent& intent) {
+bool ReadNote(const std::string& path, Note& note, std::string* name = nullptr) {
   std::string text;
-  if (file::ReadWholeFile(file::Join(spool, kIntent), text)) {
+  if (file::ReadWholeFile(path, text)) {
     return false;
   }
   std::istringstream in(text);
-  in >> intent.name >> intent.offset >> intent.length;
-  return !in.fail() && intent.offset >= 0 && intent.length >= 0;
+  if (name != nullptr) {
+    in >> *name;
+  }
+  in >> note.offset >> note.length;
+  return !in.fail() && note.offset >= 0 && note.length >= 0;
 }
 
-SysError NoteIntent(const std::string& spool, const std::string& name, std::int64_t offset,
-                    std::size_t length) {
-  return file::PublishFile(
-      spool, kIntent, name + " " + std::to_string(offset) + " " + std::to_string(length) + "\n",
-      true);
+SysError WriteNote(const std::string& spool, const std::string& stem, std::int64_t offset,
+                   std::size_t length) {
+  return file::PublishFile(spool, stem + kNoteSuffix,
+                           std::to_string(offset) + " " + std::to_string(length) + "\n", true);
 }
 
-// Finishes or undoes the move a writer was stopped in. The record is in the results file when
+// Says once per process that records go into files of their own because the file system
+// cannot lock.
+void NoteUnlocked(const std::string& path) {
+  static std::once_flag once;
+  std::call_once(once, [&path] {
+    std::fprintf(stderr,
+                 "mathtest: the file system of %s cannot lock files; each result goes into a "
+                 "file of its own beside it\n",
+                 path.c_str());
+  });
+}
+
+// Everything one save needs, kept by the thread that does it for as long as it runs.
+struct Job {
+  std::string programDir;
+  std::string folder;       // rezultat
+  std::string path;         // rezultat/rez.txt
+  std::string detailsPath;  // rezultat/rez.jsonl
+  std::string spool;        // empty for none
+  FinishedTest test;
+  file::Deadline deadline;
+};
+
+// What the thread doing a save hands back.
+struct Stored {
+  SysError error;            // the record's
+  bool ownFile = false;      // it went, or was to go, into a file of its own
+  std::string path;          // where it went or was to go
+  bool maybeInFile = false;  // it failed, but its bytes may stand in rez.txt at `offset`
+  std::int64_t offset = 0;
+  SysError details;        // its details' (tried or not)
+  bool detailsIn = false;  // its details are in the results folder (or may be)
+  std::string detailsPath;
+  int moved = 0;  // spooled records it saved first
+};
+
+// Between the thread that does a save and the one that waits for it until the deadline: once
+// the waiter gives up, the save may not begin a write the waiter has not heard of, and a write
+// it began is taken as perhaps done.
+struct Handoff {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;
+  bool abandoned = false;
+  Stored stored;
+  bool recordStarted = false;  // the record's bytes may be in rez.txt, at `offset`
+  std::int64_t offset = 0;
+  bool detailsStarted = false;
+
+  // False once the waiter has given up: the record must not be written.
+  bool StartRecord(std::int64_t at) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (abandoned) {
+      return false;
+    }
+    recordStarted = true;
+    offset = at;
+    return true;
+  }
+  bool StartDetails() {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (abandoned) {
+      return false;
+    }
+    detailsStarted = true;
+    return true;
+  }
+};
+
+// The details file, opened when a save first needs it, under rez.txt's lock.
+class DetailsFile {
+ public:
+  explicit DetailsFile(std::string path) : path_(std::move(path)) {}
+  // Opens it; `readable` false when this account may add to it but not read it.
+  SysError Open(file::Deadline deadline, bool& readable) {
+    if (!opened_) {
+      opened_ = true;
+      error_ = file::KindOf(path_) == file::Kind::Other ? SysError{AppendError::NotAFile, 0}
+                                                        : file_.Open(path_, deadline);
+    }
+    readable = file_.readable();
+    return error_;
+  }
+  // Appends one line after a line end; a failed write is cut back (rez.txt's lock is held),
+  // so a torn line never stays for the next one to be glued to.
+  SysError Append(const std::string& line) {
+    const Placed placed = PlaceAtEnd(file_, "\n");
+    if (placed.error) {
+      return placed.error;
+    }
+    const SysError error = file_.Append(placed.heal + line);
+    if (error) {
+      file_.TruncateTo(placed.size);
+    }
+    return error;
+  }
+  SysError Sync() { return file_.Sync(); }
+  SysError Close() { return opened_ && !error_ ? file_.Close() : SysError{}; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  SharedFile file_;
+  bool opened_ = false;
+  SysError error_;
+};
+
+// Finishes or undoes a move a writer was stopped in. The record is in the results file when
 // its bytes stand where the note says: then only its spool copy goes. A torn copy at the very
 // end is cut off (the record stays spooled); otherwise the record was never written.
-SysError RecoverMove(Target& log, const std::string& spool) {
-  Intent intent;
-  if (!ReadIntent(spool, intent)) {
-    return file::RemoveFile(spool, kIntent);
-  }
-  std::string record;
-  if (file::ReadWholeFile(file::Join(spool, intent.name), record) ||
-      static_cast<std::int64_t>(record.size()) != intent.length) {
-    return file::RemoveFile(spool, kIntent);  // its spool copy was already removed
-  }
-  const std::int64_t end = intent.offset + intent.length;
-  std::int64_t size = 0;
-  if (const SysError error = log.file().Size(size)) {
-    return error;
-  }
-  std::string found;
-  if (!log.readable()) {
-    // The bytes cannot be compared, so the size decides: written only when the file ends just
-    // where the record would. In doubt it is appended again; twice is better than lost.
-    found = size == end ? record : std::string();
-  } else if (const SysError error = log.file().ReadAt(intent.offset, record.size(), found)) {
-    return error;
-  }
-  if (found == record) {
-    if (const SysError error = log.Sync()) {
-      return error;
-    }
-    if (const SysError error = file::RemoveFile(spool, intent.name)) {
-      return error;
-    }
-  } else if (!found.empty() && size == intent.offset + static_cast<std::int64_t>(found.size()) &&
-             record.starts_with(found)) {
-    // Without the lock nothing is cut: the record is then appended whole after its torn copy.
-    if (!log.CutBack(intent.offset) && log.locked()) {
-      return {AppendError::Other, 0};  // the note stays, so the next writer tries again
-    }
-  }
-  return file::RemoveFile(spool, kIntent);
-}
-
-// Appends every spooled record, oldest first, each removed from the spool only once it is
-// synced into the results file.
-SysError MoveSpooled(Target& log, const std::string& spool, const std::string& detailsPath,
-                     file::Deadline deadline, const AppendOptions& options, int& moved) {
-  const auto step = [&options](MoveStep s) {
-    if (options.onMoveStep) {
-      options.onMoveStep(s);
-    }
+SysError RecoverMoves(SharedFile& log, const std::string& spool) {
+  struct Pending {
+    std::string notePath;
+    std::string recordName;
+    Note note;
   };
-  if (const SysError error = RecoverMove(log, spool)) {
-    return error;
-  }
-  // Details go first, each removed once it is in the file. One that cannot go yet stays and
-  // holds up no record: the reader pairs details with records by what they say.
-  for (const std::string& name : SpooledNames(spool, kDetailsSuffix)) {
-    std::string line;
-    if (file::ReadWholeFile(file::Join(spool, name), line) ||
-        AppendDetails(detailsPath, line, deadline, options)) {
+  std::vector<Pending> pending;
+  for (const std::string& name : file::ListFolder(spool)) {
+    Pending p;
+    p.notePath = file::Join(spool, name);
+    if (name.ends_with(kNoteSuffix)) {
+      p.recordName =
+          name.substr(0, name.size() - std::string_view(kNoteSuffix).size()) + kRecordSuffix;
+      if (!ReadNote(p.notePath, p.note)) {
+        p.note = {};
+      }
+    } else if (name == kOldNote) {
+      if (!ReadNote(p.notePath, p.note, &p.recordName)) {
+        p.note = {};
+      }
+    } else {
       continue;
     }
-    step(MoveStep::DetailsWritten);
-    file::RemoveFile(spool, name);
+    pending.push_back(std::move(p));
   }
-  for (const std::string& name : SpooledRecords(spool)) {
+  for (const Pending& p : pending) {
     std::string record;
-    if (const SysError error = file::ReadWholeFile(file::Join(spool, name), record)) {
+    if (p.note.offset < 0 || file::ReadWholeFile(file::Join(spool, p.recordName), record) ||
+        static_cast<std::int64_t>(record.size()) != p.note.length) {
+      file::RemoveFile(spool, file::NameOf(p.notePath));  // its record was moved already
+      continue;
+    }
+    std::int64_t size = 0;
+    std::string found;
+    if (const SysError error = log.Size(size)) {
       return error;
     }
-    const auto noteIntent = [&](std::int64_t offset) {
-      const SysError error = NoteIntent(spool, name, offset, record.size());
-      if (!error) {
-        step(MoveStep::IntentWritten);
+    if (const SysError error = log.ReadAt(p.note.offset, record.size(), found)) {
+      return error;
+    }
+    if (found == record) {
+      if (const SysError error = log.Sync()) {
+        return error;
       }
+      if (const SysError error = file::RemoveFile(spool, p.recordName)) {
+        return error;
+      }
+    } else if (!found.empty() && size == p.note.offset + static_cast<std::int64_t>(found.size()) &&
+               record.starts_with(found)) {
+      if (log.TruncateTo(p.note.offset)) {
+        return {AppendError::Other, 0};  // the note stays, so the next writer tries again
+      }
+    }
+    // A note that cannot be removed is looked at again by the next save, which finds the same.
+    file::RemoveFile(spool, file::NameOf(p.notePath));
+  }
+  return {};
+}
+
+// Appends every spooled record and details line into rez.txt and rez.jsonl, oldest first, each
+// removed from the spool only once it is synced there. Details that cannot go yet stay and hold
+// up no record: the reader pairs details with records by what they say.
+SysError MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, int& moved) {
+  if (const SysError error = RecoverMoves(log, job.spool)) {
+    return error;
+  }
+  for (const SpoolEntry& entry : SpoolEntries(job.spool)) {
+    if (entry.hasDetails) {
+      std::string line;
+      bool readable = false;
+      const std::string name = entry.stem + kDetailsSuffix;
+      if (!file::ReadWholeFile(file::Join(job.spool, name), line) &&
+          !details.Open(job.deadline, readable)) {
+        bool existed = false;
+        const bool written =
+            readable ? !details.Append(line) && !details.Sync()
+                     : !file::PublishNew(job.folder, OwnFileName(IdOf(entry, job.spool, "", line)),
+                                         line, existed);
+        if (written) {
+          file::RemoveFile(job.spool, name);
+        }
+      }
+    }
+    if (!entry.hasRecord) {
+      continue;
+    }
+    const std::string name = entry.stem + kRecordSuffix;
+    std::string record;
+    if (const SysError error = file::ReadWholeFile(file::Join(job.spool, name), record)) {
       return error;
-    };
-    if (const Appended appended = AppendWhole(log, record, noteIntent, step); appended.error) {
-      if (!appended.maybeInFile) {
-        file::RemoveFile(spool, kIntent);
+    }
+    const Placed placed = PlaceAtEnd(log, "\r\n");
+    if (placed.error) {
+      return placed.error;
+    }
+    if (const SysError error = WriteNote(job.spool, entry.stem, placed.offset, record.size())) {
+      return error;
+    }
+    bool cutBack = false;
+    SysError error = AppendAt(log, placed, record, cutBack);
+    if (!error && (error = log.Sync())) {
+      cutBack = !log.TruncateTo(placed.size);
+    }
+    if (error) {
+      if (cutBack) {
+        file::RemoveFile(job.spool, entry.stem + kNoteSuffix);
       }  // else the note stays, so the next writer looks whether the record is there
-      return appended.error;
-    }
-    if (const SysError error = file::RemoveFile(spool, name)) {
-      return error;  // the note stays, so the next writer removes the copy
-    }
-    step(MoveStep::SpoolRemoved);
-    if (const SysError error = file::RemoveFile(spool, kIntent)) {
       return error;
     }
-    step(MoveStep::IntentCleared);
+    if (const SysError removed = file::RemoveFile(job.spool, name)) {
+      return removed;  // the note stays, so the next writer removes the copy
+    }
+    file::RemoveFile(job.spool, entry.stem + kNoteSuffix);
     ++moved;
   }
   return {};
 }
 
-// Says once per process that records go into a file that cannot be locked.
-void NoteUnlocked(const std::string& path) {
-  static std::once_flag once;
-  std::call_once(once, [&path] {
-    std::fprintf(stderr,
-                 "mathtest: the file system of %s cannot lock files; records are appended "
-                 "without a lock\n",
-                 path.c_str());
-  });
-}
-
-struct Stored {
-  SysError error;
-  bool maybeInFile = false;  // the record failed but may stand in the file at `offset`
-  std::int64_t offset = 0;
-  bool withoutLock = false;
-  SysError details = {};      // its details could not be written
-  bool detailsTried = false;  // the details were written or failed, before the record
-};
-
-Stored Store(const std::string& programDir, const std::string& path, const std::string& spool,
-             const std::string& record, const std::string& details, const AppendOptions& options,
-             int& moved) {
-  const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
-  const std::string folder = FolderPath(programDir);
-  if (const SysError error = file::EnsureFolder(programDir, folder)) {
-    return {error};
-  }
-  Target log(options);
-  SysError error = log.Open(path, deadline);
-  if (!error && !log.locked()) {
-    NoteUnlocked(path);
-  }
-  if (!error && log.created()) {
-    error = file::SyncFolder(folder);
-  }
-  if (!error && options.whileLocked) {
-    options.whileLocked();
-  }
-  if (!error && !spool.empty()) {
-    error = MoveSpooled(log, spool, DetailsFilePath(path), deadline, options, moved);
-  }
-  SysError detailsError;
-  if (!error && !details.empty()) {
-    detailsError = AppendDetails(DetailsFilePath(path), details, deadline, options);
-    if (!detailsError && options.onMoveStep) {
-      options.onMoveStep(MoveStep::DetailsWritten);
+// Puts every spooled record, with its details, into a file of its own in the results folder,
+// oldest first; each is removed from the spool once its file is there.
+SysError MoveSpooledOwn(const Job& job, int& moved) {
+  for (const SpoolEntry& entry : SpoolEntries(job.spool)) {
+    std::string record;
+    std::string details;
+    const std::string recordName = entry.stem + kRecordSuffix;
+    const std::string detailsName = entry.stem + kDetailsSuffix;
+    if (entry.hasRecord) {
+      if (const SysError error = file::ReadWholeFile(file::Join(job.spool, recordName), record)) {
+        return error;
+      }
+    }
+    if (entry.hasDetails && file::ReadWholeFile(file::Join(job.spool, detailsName), details)) {
+      details.clear();
+    }
+    bool existed = false;
+    const std::string id = IdOf(entry, job.spool, record, details);
+    if (const SysError error =
+            file::PublishNew(job.folder, OwnFileName(id), record + details, existed)) {
+      return error;
+    }
+    // A record that may stand in rez.txt as well cannot be looked for here; the journal and
+    // the gathering into rez.txt take it once, by its id.
+    file::RemoveFile(job.spool, entry.stem + kNoteSuffix);
+    if (entry.hasDetails) {
+      file::RemoveFile(job.spool, detailsName);
+    }
+    if (entry.hasRecord) {
+      if (const SysError error = file::RemoveFile(job.spool, recordName)) {
+        return error;
+      }
+      ++moved;
     }
   }
-  Appended appended{error};
-  if (!error) {
-    appended = AppendWhole(
-        log, record, [](std::int64_t) { return SysError{}; }, [](MoveStep) {});
-  }
-  const bool withoutLock = !log.locked();
-  // Closing releases the lock. Its outcome changes nothing: once the record is synced a failed
-  // close loses nothing, and a record that failed before is spooled anyway.
-  log.Close();
-  return {appended.error, appended.maybeInFile, appended.offset,
-          withoutLock,    detailsError,         !details.empty() && !error};
+  return {};
 }
 
-// Keeps a record that could not be appended, after every record already waiting. When its
-// bytes may stand in the results file all the same, a move note says where, so the next save
-// looks there before it appends the record again.
-// An empty record spools the details alone; details, when given, are kept first, so that a
-// spooled record always has its details beside it.
-SysError SpoolRecord(const std::string& spool, const std::string& resultFile,
-                     const std::string& record, const std::string& details, const Stored& stored) {
+// Appends the record to rez.txt and its details to rez.jsonl, both written under the lock and
+// flushed once it is let go, so that a class finishing at once waits on no one's disk flush.
+Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored stored) {
+  DetailsFile details(job.detailsPath);
+  stored.detailsPath = job.detailsPath;
+  if (!job.spool.empty()) {
+    if (const SysError error = MoveSpooledShared(log, details, job, stored.moved)) {
+      stored.error = error;
+      details.Close();
+      log.Close();
+      return stored;
+    }
+  }
+  bool detailsOwn = false;  // the details go into a file of their own
+  bool detailsToSync = false;
+  if (!job.test.details.empty()) {
+    bool readable = false;
+    stored.details = details.Open(job.deadline, readable);
+    if (!stored.details && !readable) {
+      detailsOwn = true;  // it may be added to but not read: nothing to heal a torn line by
+    } else if (!stored.details) {
+      if (!handoff.StartDetails()) {
+        return stored;
+      }
+      stored.details = details.Append(job.test.details);
+      stored.detailsIn = !stored.details;
+      detailsToSync = stored.detailsIn;
+    }
+  }
+  const Placed placed = PlaceAtEnd(log, "\r\n");
+  if ((stored.error = placed.error)) {
+    details.Close();
+    log.Close();
+    return stored;
+  }
+  if (!handoff.StartRecord(placed.offset)) {
+    return stored;  // too late: the waiter spooled the record
+  }
+  bool cutBack = false;
+  stored.error = AppendAt(log, placed, job.test.record, cutBack);
+  stored.maybeInFile = stored.error && !cutBack;
+  stored.offset = placed.offset;
+  log.Unlock();
+  if (detailsToSync) {
+    if (const SysError error = details.Sync()) {
+      stored.details = error;  // perhaps in the file, perhaps not: spooled, and read once by id
+    }
+  }
+  details.Close();
+  if (!stored.error && (stored.error = log.Sync())) {
+    stored.maybeInFile = true;  // the lock is gone, so nothing is cut: the next save looks
+  }
+  // Closing changes nothing: once the record is synced a failed close loses nothing, and a
+  // record that failed before is spooled anyway.
+  log.Close();
+  if (detailsOwn) {
+    bool existed = false;
+    const std::string own = OwnFileName(job.test.id);
+    stored.details = file::PublishNew(job.folder, own, job.test.details, existed);
+    stored.detailsIn = !stored.details;
+    stored.detailsPath = file::Join(job.folder, own);
+  }
+  return stored;
+}
+
+// Puts the test into a file of its own beside rez.txt: a drop box whose files this account may
+// not read, or a file system that cannot lock. Its name is the test's id, so a second try of
+// the same test finds it and stops, and nobody else's save touches it.
+Stored StoreOwn(const Job& job, Stored stored) {
+  stored.ownFile = true;
+  stored.path = file::Join(job.folder, OwnFileName(job.test.id));
+  stored.detailsPath = stored.path;
+  if (!job.spool.empty()) {
+    if ((stored.error = MoveSpooledOwn(job, stored.moved))) {
+      return stored;
+    }
+  }
+  bool existed = false;
+  stored.error = file::PublishNew(job.folder, OwnFileName(job.test.id),
+                                  job.test.record + job.test.details, existed);
+  stored.detailsIn = !stored.error && !job.test.details.empty();
+  return stored;
+}
+
+Stored Store(const Job& job, Handoff& handoff) {
+  Stored stored;
+  stored.path = job.path;
+  if ((stored.error = file::EnsureFolder(job.programDir, job.folder))) {
+    return stored;
+  }
+  if (file::IsDropBox(job.folder)) {
+    return StoreOwn(job, stored);
+  }
+  if (file::KindOf(job.path) == file::Kind::Other) {
+    stored.error = {AppendError::NotAFile, 0};
+    return stored;
+  }
+  SharedFile log;
+  SysError error = log.Open(job.path, job.deadline);
+  if (error && file::Denied(error.code)) {
+    return StoreOwn(job, stored);  // the folder takes new files, its rez.txt not this account
+  }
+  if (!error && !log.readable()) {
+    log.Close();
+    return StoreOwn(job, stored);  // what cannot be read cannot be checked
+  }
+  if (!error) {
+    error = log.Lock(job.deadline);
+  }
+  if (!error && !log.locked()) {
+    NoteUnlocked(job.path);
+    log.Close();
+    return StoreOwn(job, stored);  // without taking turns no append is safe
+  }
+  if (!error && log.created()) {
+    error = file::SyncFolder(job.folder);
+  }
+  if ((stored.error = error)) {
+    return stored;
+  }
+  return StoreShared(job, handoff, log, stored);
+}
+
+// Keeps a test that could not be saved, after every one already waiting: its details (when
+// given) first, so that a spooled record always has its details beside it, then its record
+// (none when empty). When the record's bytes may stand in the results file all the same, a
+// note says where, so the next save looks there before it appends the record again.
+SysError SpoolTest(const std::string& spool, const std::string& resultFile, const std::string& id,
+                   const std::string& record, const std::string& details, bool maybeInFile,
+                   std::int64_t offset) {
   if (const SysError error = file::MakePrivateFolders(spool)) {
     return error;
   }
+  file::RemoveStaleTemporaries(spool, kStaleTemporary);
   file::PublishFile(spool, "path.txt", resultFile + "\n", true);  // for whoever looks in
   SysError error;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    unsigned long long next = 1;
-    for (const char* suffix : {kRecordSuffix, kDetailsSuffix}) {
-      const std::vector<std::string> names = SpooledNames(spool, suffix);
-      if (!names.empty()) {
-        next = std::max(next, std::stoull(names.back().substr(0, 20)) + 1);
-      }
+    std::uint64_t next = 1;
+    for (const SpoolEntry& entry : SpoolEntries(spool)) {
+      next = std::max(next, entry.number + 1);
     }
     char number[24];
-    std::snprintf(number, sizeof number, "%020llu", next);
+    std::snprintf(number, sizeof number, "%020llu", static_cast<unsigned long long>(next));
+    const std::string stem = number + std::string("-") + id;
     if (!details.empty() &&
-        (error = file::PublishFile(spool, number + std::string(kDetailsSuffix), details, false))) {
+        (error = file::PublishFile(spool, stem + kDetailsSuffix, details, false))) {
       continue;
     }
     if (record.empty()) {
       return {};
     }
-    const std::string name = number + std::string(kRecordSuffix);
-    if (stored.maybeInFile) {
-      NoteIntent(spool, name, stored.offset, record.size());
+    if (maybeInFile) {
+      WriteNote(spool, stem, offset, record.size());
     }
-    error = file::PublishFile(spool, name, record, false);
+    error = file::PublishFile(spool, stem + kRecordSuffix, record, false);
     if (!error) {
       return {};
     }
@@ -401,10 +631,45 @@ SysError SpoolRecord(const std::string& spool, const std::string& resultFile,
   return error;
 }
 
-std::string Hex64(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
+// Runs a save on a thread of its own and waits for it until the deadline. A save stuck in the
+// file system past it (a share gone away, a server that does not answer) is left to finish or
+// not on its own: it begins no further write, and one it began is taken as perhaps done.
+Stored StoreWithin(const Job& job) {
+  auto handoff = std::make_shared<Handoff>();
+  auto kept = std::make_shared<const Job>(job);
+  std::thread worker;
+  try {
+    worker = std::thread([handoff, kept] {
+      Stored stored = Store(*kept, *handoff);
+      std::lock_guard<std::mutex> guard(handoff->mutex);
+      if (!handoff->abandoned) {
+        handoff->stored = std::move(stored);
+        handoff->finished = true;
+        handoff->changed.notify_all();
+      }
+    });
+  } catch (...) {
+    return Store(job, *handoff);  // no thread to be had: the save runs here, unbounded
+  }
+  std::unique_lock<std::mutex> guard(handoff->mutex);
+  if (handoff->changed.wait_until(guard, job.deadline + kGrace,
+                                  [&handoff] { return handoff->finished; })) {
+    guard.unlock();
+    worker.join();
+    return handoff->stored;
+  }
+  handoff->abandoned = true;
+  Stored stored;
+  stored.error = file::TimedOut();
+  stored.path = job.path;
+  stored.maybeInFile = handoff->recordStarted;
+  stored.offset = handoff->offset;
+  stored.details = file::TimedOut();
+  stored.detailsIn = handoff->detailsStarted;  // perhaps written: a reader takes it once
+  stored.detailsPath = job.detailsPath;
+  guard.unlock();
+  worker.detach();
+  return stored;
 }
 
 }  // namespace
@@ -420,60 +685,88 @@ std::string ResultFilePath(const std::string& programDir) {
   return file::Join(FolderPath(programDir), "rez.txt");
 }
 
+std::string OwnFileName(const std::string& id) {
+  return "rez-" + id + ".txt";
+}
+
+bool IsOwnFileName(std::string_view name, std::string* id) {
+  if (name.size() != 40 || !name.starts_with("rez-") || !name.ends_with(".txt") ||
+      !IsHexId(name.substr(4, 32))) {
+    return false;
+  }
+  if (id != nullptr) {
+    *id = std::string(name.substr(4, 32));
+  }
+  return true;
+}
+
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options) {
   const std::string root =
       options.spoolRoot.empty()
           ? file::Join(file::Join(file::LocalDataFolder(), "mathtest"), "spool")
           : options.spoolRoot;
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a of the full path
-  for (const unsigned char c : resultFile) {
-    hash = (hash ^ c) * 1099511628211ull;
-  }
-  return file::Join(root, Hex64(hash));
+  return file::Join(root, Hex64(Fnv1a(resultFile)));  // FNV-1a of the full path
 }
 
-AppendOutcome AppendAttempt(const std::string& programDir, const std::string& record,
-                            const std::string& details, const AppendOptions& options) {
+AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& test,
+                            const AppendOptions& options) {
+  Job job;
+  job.programDir = programDir;
+  job.folder = FolderPath(programDir);
+  job.path = ResultFilePath(programDir);
+  job.detailsPath = DetailsFilePath(job.path);
+  job.spool = options.spoolRoot == "-" ? "" : SpoolFolder(job.path, options);
+  job.test = test;
+  job.deadline = std::chrono::steady_clock::now() + options.lockWait;
+  if (!job.spool.empty()) {
+    file::RemoveStaleTemporaries(job.spool, kStaleTemporary);
+  }
+  const Stored stored = StoreWithin(job);
+
   AppendOutcome outcome;
-  outcome.path = ResultFilePath(programDir);
-  const std::string spool = options.spoolRoot == "-" ? "" : SpoolFolder(outcome.path, options);
-  const Stored stored =
-      Store(programDir, outcome.path, spool, record, details, options, outcome.movedFromSpool);
-  outcome.withoutLock = stored.withoutLock;
+  outcome.path = stored.path;
+  outcome.ownFile = stored.ownFile;
+  outcome.movedFromSpool = stored.moved;
+  outcome.detailsPath = stored.detailsPath;
+  const bool hasDetails = !test.details.empty();
+  if (!job.spool.empty()) {
+    outcome.spoolPath = job.spool;
+  }
   if (!stored.error) {
-    // The record is kept; details that could not follow it wait to be written later.
-    if (stored.details && !spool.empty()) {
-      outcome.detailsSpooled = !SpoolRecord(spool, outcome.path, "", details, stored);
+    outcome.detailsWritten = hasDetails && !stored.details;
+    if (hasDetails && stored.details) {
+      // The record is kept; details that could not follow it wait to be written later.
+      outcome.detailsError = stored.details.kind;
+      outcome.detailsCode = stored.details.code;
+      outcome.detailsSpooled = !job.spool.empty() &&
+                               !SpoolTest(job.spool, job.path, test.id, "", test.details, false, 0);
     }
-    outcome.detailsWritten = !details.empty() && !stored.details;
     return outcome;
   }
   outcome.error = stored.error.kind;
   outcome.systemCode = stored.error.code;
   // Details already written before the record failed are not spooled again.
-  const bool detailsIn = !details.empty() && stored.detailsTried && !stored.details;
-  outcome.detailsWritten = detailsIn;
-  if (!spool.empty()) {
-    outcome.spoolPath = spool;
-    outcome.spooled =
-        !SpoolRecord(spool, outcome.path, record, detailsIn ? std::string() : details, stored);
-    outcome.detailsSpooled = outcome.spooled && !details.empty() && !detailsIn;
+  outcome.detailsWritten = hasDetails && stored.detailsIn;
+  if (!job.spool.empty()) {
+    outcome.spooled = !SpoolTest(job.spool, job.path, test.id, test.record,
+                                 stored.detailsIn ? std::string() : test.details,
+                                 stored.maybeInFile, stored.offset);
+    outcome.detailsSpooled = outcome.spooled && hasDetails && !stored.detailsIn;
+  }
+  if (hasDetails && !outcome.detailsWritten && !outcome.detailsSpooled) {
+    outcome.detailsError = stored.error.kind;
+    outcome.detailsCode = stored.error.code;
   }
   return outcome;
-}
-
-AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string& record,
-                                const AppendOptions& options) {
-  return AppendAttempt(programDir, record, "", options);
 }
 
 AppendOutcome AppendResultRecord(const std::string& programDir,
                                  const session::ResultFigures& figures,
                                  const AppendOptions& options) {
-  return AppendRecordBytes(programDir, BuildRecord(figures), options);
+  return AppendAttempt(programDir, {NewAttemptId(), BuildRecord(figures), ""}, options);
 }
 
-std::string ReasonInRussian(AppendError error) {
+std::string ReasonInRussian(AppendError error, const std::string& file) {
   switch (error) {
     case AppendError::None:
       return "ошибки нет";
@@ -485,14 +778,24 @@ std::string ReasonInRussian(AppendError error) {
       return "диск или папка доступны только для чтения";
     case AppendError::DiskFull:
       return "на диске нет места";
+    case AppendError::QuotaExceeded:
+      return "превышена квота: место на диске, отведённое этой учётной записи, занято";
     case AppendError::Busy:
       return "файл слишком долго занят другим компьютером или программой";
     case AppendError::NotAFile:
-      return "на месте файла находится папка или другой объект, а не обычный файл";
+      return "вместо файла " + file + " находится не файл";
     case AppendError::ShareUnreachable:
       return "сетевая папка или диск не отвечает";
+    case AppendError::ShareDropped:
+      return "связь с сетевой папкой прервалась";
+    case AppendError::DeviceError:
+      return "сбой чтения или записи на диске или в сети";
     case AppendError::FileInPlaceOfFolder:
       return "на месте папки rezultat находится файл";
+    case AppendError::ReadOnlyFile:
+      return "файл помечен как доступный только для чтения";
+    case AppendError::PathTooLong:
+      return "путь к папке результатов слишком длинный";
     case AppendError::Other:
       break;
   }
@@ -500,24 +803,35 @@ std::string ReasonInRussian(AppendError error) {
 }
 
 std::string AppendOutcome::DescribeInRussian() const {
+  std::string text;
   if (Saved()) {
-    std::string text = "Результат записан в файл " + path + ".";
+    text = "Результат записан в файл " + path + ".";
     if (movedFromSpool > 0) {
       text += "\nВместе с ним дописаны результаты, ранее сохранённые на этом компьютере: " +
               std::to_string(movedFromSpool) + ".";
     }
-    return text;
-  }
-  std::string text = "Результат не записан в файл " + path + ": " + ReasonInRussian(error);
-  if (systemCode != 0) {
-    text += " (код " + std::to_string(systemCode) + ")";
-  }
-  text += ".";
-  if (spooled) {
-    text += "\nОн сохранён на этом компьютере, в папке " + spoolPath +
-            ", и будет дописан в файл при следующем сохранении результата.";
   } else {
-    text += "\nСохранить его на этом компьютере тоже не удалось.";
+    text =
+        "Результат не записан в файл " + path + ": " + ReasonInRussian(error, file::NameOf(path));
+    if (systemCode != 0) {
+      text += " (код " + std::to_string(systemCode) + ")";
+    }
+    text += ".";
+    if (spooled) {
+      text += "\nОн сохранён на этом компьютере, в папке " + spoolPath +
+              ", и будет дописан в файл при следующем сохранении результата.";
+    } else {
+      text += "\nСохранить его на этом компьютере тоже не удалось.";
+    }
+  }
+  if (DetailsMissing()) {
+    text += "\nОтветы по заданиям не записаны в файл " + detailsPath + ": " +
+            ReasonInRussian(detailsError, file::NameOf(detailsPath));
+    if (detailsCode != 0) {
+      text += " (код " + std::to_string(detailsCode) + ")";
+    }
+    text += detailsSpooled ? ". Они сохранены на этом компьютере и будут дописаны позже."
+                           : ". Сохранить их на этом компьютере тоже не удалось.";
   }
   return text;
 }

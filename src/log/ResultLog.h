@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "session/TestSession.h"
 
@@ -14,61 +14,56 @@ enum class AppendError {
   FolderMissing,        // the program's folder is gone, so the results folder cannot be made
   NoPermission,         // this account may not write the file or its folder
   ReadOnly,             // the disk or share is read-only
-  DiskFull,             // no space left, or over the quota
+  DiskFull,             // no space left on the disk
   Busy,                 // locked or held open by another computer or program for too long
   NotAFile,             // something other than a plain file stands where the file should be
   ShareUnreachable,     // the network share or the disk does not answer
   FileInPlaceOfFolder,  // a file stands where the folder "rezultat" should be
   Other,
-};
-
-// One step of moving a spooled record into the results file, or of a save's details, for tests
-// that stop there.
-enum class MoveStep {
-  IntentWritten,   // the spool notes which record goes where
-  RecordWritten,   // the record's bytes are in the results file
-  RecordSynced,    // ... and on its disk
-  SpoolRemoved,    // the record is gone from the spool
-  IntentCleared,   // the move is complete
-  DetailsWritten,  // a details line is in the details file (a spooled one still in the spool)
-};
-
-// File operations that tests make fail, to show what a save does then.
-enum class Fault {
-  Read,     // reading is refused, as in a folder where pupils may only append
-  Lock,     // the lock call fails
-  Sync,     // the record does not reach the disk
-  CutBack,  // the file cannot be cut back after a failed write
-  Close,    // closing the file fails
-  Details,  // the details file cannot be written
+  QuotaExceeded,  // this account's share of the disk is used up
+  ReadOnlyFile,   // the file is marked read-only
+  ShareDropped,   // the connection to the network share was lost
+  DeviceError,    // the disk or the share failed to read or write
+  PathTooLong,    // the path is longer than the system takes
 };
 
 struct AppendOutcome {
   AppendError error = AppendError::None;
   int systemCode = 0;  // errno, or GetLastError() on Windows, for an administrator
-  std::string path;    // the results file's full path
+  std::string path;    // where the record went or was to go: rez.txt, or its own file
 
   bool spooled = false;         // the record could not be appended and waits in the local spool
   std::string spoolPath;        // the spool's folder
   int movedFromSpool = 0;       // earlier spooled records appended before this one
-  bool withoutLock = false;     // the file system cannot lock, so the record was appended unlocked
-  bool detailsWritten = false;  // the details line is in the details file beside the record
+  bool ownFile = false;         // the record went into a file of its own beside rez.txt
+  bool detailsWritten = false;  // the details line is in the results folder beside the record
   bool detailsSpooled = false;  // the details line waits in the spool
+  AppendError detailsError = AppendError::None;  // why the details line was not written
+  int detailsCode = 0;
+  std::string detailsPath;  // where the details line was to go
 
   bool Saved() const { return error == AppendError::None; }
+  // The record is kept, but its details are not in the results folder.
+  bool DetailsMissing() const { return detailsError != AppendError::None; }
   // What happened, in Russian: where the record went, and why it could not go to the file.
   std::string DescribeInRussian() const;
 };
 
 struct AppendOptions {
-  std::chrono::milliseconds lockWait{10000};  // longest wait for the file to be free
+  // Longest time a save may take on the share: the wait for the file to be free and every
+  // other step. Past it the record goes to the spool, whatever the file system is doing.
+  std::chrono::milliseconds lockWait{10000};
   // Where records wait that could not be appended; empty for the user's local data folder.
   // Set to "-" for no spool at all.
   std::string spoolRoot;
-  std::function<void()> whileLocked;         // test hook: runs with the lock held
-  std::function<void(MoveStep)> onMoveStep;  // test hook: after each step of a move
-  // Test hook: the system error code an operation fails with, or 0 for none.
-  std::function<int(Fault)> fault;
+};
+
+// One finished test as it is saved: the five-line record, and its details line (none when
+// empty), told apart from every other test by `id` (32 lowercase hex digits).
+struct FinishedTest {
+  std::string id;
+  std::string record;
+  std::string details;
 };
 
 // The results file's path: the program's directory, the folder "rezultat", the file "rez.txt".
@@ -80,29 +75,31 @@ std::string DetailsFilePath(const std::string& resultFile);
 // The spool folder that holds the records waiting for this results file.
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options = {});
 
-// Appends the record of one finished test to the results file, creating the folder "rezultat"
-// and the file when missing. Records that earlier calls could not append go first, oldest
-// first. The record lands whole or not at all; when it cannot land it waits in the spool.
-// Never throws.
+// The file a finished test goes into when rez.txt cannot take it safely: "rez-ID.txt" beside
+// rez.txt, holding its record and its details line.
+std::string OwnFileName(const std::string& id);
+// Whether a file name is such a file's, and its id.
+bool IsOwnFileName(std::string_view name, std::string* id = nullptr);
+
+// Saves one finished test into the results folder "rezultat" beside the program, creating the
+// folder when missing. Where this account may read and lock rez.txt, the record is appended to
+// it and the details line to rez.jsonl beside it, under rez.txt's lock: the details first, so
+// that a record in the file always has its details (a save cut off between them leaves details
+// with no record, which a reader shows as such). Where it may not (a drop box pupils may only
+// add files to, or a file system that cannot lock), the test goes into a file of its own,
+// named by its id, which no other save touches.
+// Tests that earlier calls could not save go first, oldest first. Each lands whole and once, or
+// waits in the spool; every step on the share is bounded by the options' wait. Details that
+// cannot be written wait in the spool too, and the outcome says so. Never throws.
+AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& test,
+                            const AppendOptions& options = {});
+
+// The same for the figures alone, with no details, under a new id.
 AppendOutcome AppendResultRecord(const std::string& programDir,
                                  const session::ResultFigures& figures,
                                  const AppendOptions& options = {});
 
-// Appends bytes that are already a whole record, with the same guarantees.
-AppendOutcome AppendRecordBytes(const std::string& programDir, const std::string& record,
-                                const AppendOptions& options = {});
-
-// The details file beside the results file: "rez.jsonl", one line of JSON per finished test.
-// Appends a record and, unless `details` is empty, its details line to the details file, under
-// the results file's lock and synced like it: the details first, so that a record in the file
-// always has its details (a save cut off between them leaves details with no record, which a
-// reader shows as such). Details that cannot be written are spooled and written by a later
-// save; a record that cannot be appended is spooled, with its details unless they were
-// written. Only the record's outcome is an error.
-AppendOutcome AppendAttempt(const std::string& programDir, const std::string& record,
-                            const std::string& details, const AppendOptions& options = {});
-
-// The Russian reason for one failure case.
-std::string ReasonInRussian(AppendError error);
+// The Russian reason for one failure case; `file` names the file a NotAFile case is about.
+std::string ReasonInRussian(AppendError error, const std::string& file = "rez.txt");
 
 }  // namespace resultlog

@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "Faults.h"
 #include "LogTestSupport.h"
+#include "log/AttemptLine.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
 
 namespace resultlog {
 
 namespace fs = std::filesystem;
+using testing::Call;
+using testing::Fault;
 using testing::Figures;
 using testing::HeldLock;
 using testing::ParseRecords;
@@ -37,20 +42,42 @@ inline std::string HelperPath() {
 
 inline const session::ResultFigures kExample = Figures("Аааа", "Бббб", "7б", 2, 4);
 
+// The record the helper writes as its n-th of writer `id`, and that test's id.
+inline std::string HelperRecord(const std::string& id, int n) {
+  return BuildRecord(Figures("w" + id, std::to_string(n), "7б", 2, n % 6));
+}
+
 class Append : public ::testing::Test {
  protected:
   Append() { options.spoolRoot = testing::Utf8Of(dir.path() / "spool"); }
+  fs::path Folder() const { return dir.path() / "rezultat"; }
+  fs::path DetailsFile() const { return Folder() / "rez.jsonl"; }
   AppendOutcome AppendExample() { return AppendResultRecord(dir.dir(), kExample, options); }
   AppendOutcome AppendOne(const session::ResultFigures& figures) {
     return AppendResultRecord(dir.dir(), figures, options);
   }
-  // The records waiting in the spool, oldest first.
-  std::string Spooled() {
+  // Saves a test with its record and a details line naming it.
+  AppendOutcome Save(const session::ResultFigures& figures, const std::string& id) {
+    return AppendAttempt(dir.dir(), {id, BuildRecord(figures), DetailsLine(id)}, options);
+  }
+  static std::string DetailsLine(const std::string& id) {
+    return "{\"format\":\"mathtest-attempt/1\",\"id\":\"" + id + "\"}\n";
+  }
+  // A test id: 32 hex digits from a small number.
+  static std::string Id(int n) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", n);
+    return id;
+  }
+  fs::path SpoolDir() const {
+    return testing::PathOf(SpoolFolder(testing::Utf8Of(dir.file()), options));
+  }
+  // The files of the spool with a suffix, oldest first, their bytes joined.
+  std::string SpooledWith(const std::string& suffix) {
     std::vector<fs::path> files;
-    const fs::path spool = testing::PathOf(SpoolFolder(testing::Utf8Of(dir.file()), options));
-    if (fs::exists(spool)) {
-      for (const auto& entry : fs::directory_iterator(spool)) {
-        if (entry.path().extension() == ".rec") {
+    if (fs::exists(SpoolDir())) {
+      for (const auto& entry : fs::directory_iterator(SpoolDir())) {
+        if (entry.path().extension() == suffix) {
           files.push_back(entry.path());
         }
       }
@@ -62,6 +89,20 @@ class Append : public ::testing::Test {
     }
     return bytes;
   }
+  std::string Spooled() { return SpooledWith(".rec"); }
+  // The files the tests went into one each, by name ("rez-ID.txt"), with their bytes.
+  std::map<std::string, std::string> OwnFiles() const {
+    std::map<std::string, std::string> files;
+    if (fs::exists(Folder())) {
+      for (const auto& entry : fs::directory_iterator(Folder())) {
+        const std::string name = testing::Utf8Of(entry.path().filename());
+        if (IsOwnFileName(name)) {
+          files[name] = ReadFile(entry.path());
+        }
+      }
+    }
+    return files;
+  }
   // Runs the helper as a writer with the same spool; extra are its options.
   int RunWriter(const std::string& id, int count, std::vector<std::string> extra = {}) {
     std::vector<std::string> command = {HelperPath(),          dir.dir(), id,
@@ -69,8 +110,14 @@ class Append : public ::testing::Test {
     command.insert(command.end(), extra.begin(), extra.end());
     return RunProgram(command);
   }
+  // A folder this account may add files to but not look into, as a drop box is to a pupil.
+  void MakeDropBox() {
+    fs::create_directories(Folder());
+    testing::Inject({Call::ListFolder, "rezultat", testing::SystemCode("denied")});
+  }
   TempDir dir;
   AppendOptions options;
+  testing::FaultScope faults;
 };
 
 }  // namespace resultlog

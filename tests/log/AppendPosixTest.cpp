@@ -1,4 +1,5 @@
-// Cases that need POSIX: other accounts (setpriv), file modes, FIFOs, small tmpfs disks, errno.
+// Cases that need POSIX: other accounts (setpriv), file modes, FIFOs and links, small tmpfs
+// disks, errno.
 #include <gtest/gtest.h>
 
 #include "AppendFixture.h"
@@ -26,24 +27,82 @@ TEST(PosixOnly, AccountsFileModesFifosAndSmallDisks) {
 
 #else
 
-TEST_F(Append, FifoWhereTheFileShouldBeIsNotAFile) {
-  fs::create_directories(dir.path() / "rezultat");
-  ASSERT_EQ(::mkfifo(dir.file().c_str(), 0666), 0);
-  const AppendOutcome outcome = AppendExample();
-  EXPECT_EQ(outcome.error, AppendError::NotAFile);
-  EXPECT_TRUE(outcome.spooled);
-  EXPECT_EQ(Spooled(), BuildRecord(kExample));
-  EXPECT_EQ(fs::status(dir.file()).type(), fs::file_type::fifo);
+// Something planted where rez.txt or rez.jsonl should be: refused at once with its name, the
+// planter's file untouched, nothing waited on. A refused rez.txt spools the record; a refused
+// rez.jsonl keeps the record and spools the details.
+struct PlantedCase {
+  const char* name;
+  const char* file;
+  void (*plant)(const fs::path& at, const fs::path& elsewhere);
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-// Runs `command` as an unprivileged user; empty when that cannot be done here.
+void Fifo0622(const fs::path& at, const fs::path&) {
+  ASSERT_EQ(::mkfifo(at.c_str(), 0622), 0);
+}
+void Fifo0666(const fs::path& at, const fs::path&) {
+  ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+}
+void LinkToAFile(const fs::path& at, const fs::path& elsewhere) {
+  WriteFile(elsewhere, "the planter's\n");
+  fs::create_symlink(elsewhere, at);
+}
+void LinkToNothing(const fs::path& at, const fs::path& elsewhere) {
+  fs::create_symlink(elsewhere, at);
+}
+
+class Planted : public Append, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(Planted, IsRefusedByNameWithinTheDeadlineAndNothingGoesThroughIt) {
+  const PlantedCase& c = GetParam();
+  fs::create_directories(Folder());
+  const fs::path at = Folder() / c.file;
+  const fs::path elsewhere = dir.path() / "planters-file";
+  c.plant(at, elsewhere);
+  const std::string before = fs::exists(elsewhere) ? ReadFile(elsewhere) : "";
+  const AppendOutcome outcome = Save(kExample, Id(1));
+  const std::string reason = "вместо файла " + std::string(c.file) + " находится не файл";
+  EXPECT_NE(outcome.DescribeInRussian().find(reason), std::string::npos)
+      << outcome.DescribeInRussian();
+  if (std::string(c.file) == "rez.txt") {
+    EXPECT_EQ(outcome.error, AppendError::NotAFile);
+    EXPECT_TRUE(outcome.spooled);
+    EXPECT_EQ(Spooled(), BuildRecord(kExample));
+  } else {
+    EXPECT_TRUE(outcome.Saved());
+    EXPECT_EQ(outcome.detailsError, AppendError::NotAFile);
+    EXPECT_TRUE(outcome.detailsSpooled);
+    EXPECT_EQ(ReadFile(dir.file()), BuildRecord(kExample));
+  }
+  EXPECT_EQ(SpooledWith(".jsonl"), DetailsLine(Id(1)));
+  EXPECT_EQ(fs::exists(elsewhere) ? ReadFile(elsewhere) : "", before);
+  EXPECT_TRUE(fs::is_symlink(at) || fs::is_fifo(at));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Planted,
+    ::testing::Values(PlantedCase{"ResultsFifo0622", "rez.txt", Fifo0622},
+                      PlantedCase{"ResultsFifo0666", "rez.txt", Fifo0666},
+                      PlantedCase{"ResultsLinkToAFile", "rez.txt", LinkToAFile},
+                      PlantedCase{"ResultsLinkToNothing", "rez.txt", LinkToNothing},
+                      PlantedCase{"DetailsFifo0622", "rez.jsonl", Fifo0622},
+                      PlantedCase{"DetailsFifo0666", "rez.jsonl", Fifo0666},
+                      PlantedCase{"DetailsLinkToAFile", "rez.jsonl", LinkToAFile},
+                      PlantedCase{"DetailsLinkToNothing", "rez.jsonl", LinkToNothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `command` as an unprivileged user (with more groups, when given); empty when that cannot
+// be done here.
 std::vector<std::string> AsUser(const std::string& user, const std::string& group,
-                                std::vector<std::string> command) {
+                                std::vector<std::string> command, const std::string& groups = "") {
   if (::geteuid() != 0) {
     return command;
   }
-  const std::vector<std::string> drop = {"setpriv", "--reuid=" + user, "--regid=" + group,
-                                         "--clear-groups"};
+  std::vector<std::string> drop = {"setpriv", "--reuid=" + user, "--regid=" + group};
+  drop.push_back(groups.empty() ? "--clear-groups" : "--groups=" + groups);
   std::vector<std::string> probe = drop;
   probe.push_back("true");
   if (RunProgram(probe) != 0) {
@@ -52,6 +111,21 @@ std::vector<std::string> AsUser(const std::string& user, const std::string& grou
   command.insert(command.begin(), drop.begin(), drop.end());
   return command;
 }
+
+// Whether `user` can reach into `folder` (every folder above it searchable).
+bool Reachable(const std::string& user, const std::string& group, const fs::path& folder) {
+  const auto probe = AsUser(user, group, {"test", "-x", folder.string()});
+  return !probe.empty() && RunProgram(probe) == 0;
+}
+
+// Cases run as other accounts need root to switch to them and folders they can reach.
+#define SKIP_UNLESS_ACCOUNTS(folder)                                                    \
+  if (::geteuid() != 0) {                                                               \
+    GTEST_SKIP() << "needs root to run as unprivileged accounts with setpriv";          \
+  }                                                                                     \
+  if (!Reachable("nobody", "nogroup", folder)) {                                        \
+    GTEST_SKIP() << "another account cannot reach " << (folder) << " or setpriv fails"; \
+  }
 
 // Refusals that only a user other than root meets; as root the helper runs as nobody.
 struct RefusalCase {
@@ -69,26 +143,23 @@ class AppendRefused : public Append, public ::testing::WithParamInterface<Refusa
 
 TEST_P(AppendRefused, ByFileModesReportsNoPermissionAndChangesNothing) {
   const RefusalCase& c = GetParam();
-  const fs::path folder = dir.path() / "rezultat";
-  fs::create_directory(folder);
+  fs::create_directory(Folder());
   std::string before;
   if (c.fileExists) {
     before = BuildRecord(kExample);
     WriteFile(dir.file(), before);
     fs::permissions(dir.file(), c.fileMode);
   }
-  fs::permissions(folder, c.folderMode);
-
+  fs::permissions(Folder(), c.folderMode);
+  SKIP_UNLESS_ACCOUNTS(dir.path());
   const auto command = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
-  if (command.empty()) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
-  }
   EXPECT_EQ(RunProgram(command), 10 + static_cast<int>(AppendError::NoPermission));
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+  fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(c.fileExists, fs::exists(dir.file()));
   if (c.fileExists) {
     EXPECT_EQ(ReadFile(dir.file()), before);
   }
+  EXPECT_TRUE(OwnFiles().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,32 +168,86 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ReadOnlyFolder", false, fs::perms(0555), fs::perms(0644)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A drop box: pupils may create and append in the results folder, but not read it.
-TEST_F(Append, DropBoxThatPupilsMayNotReadIsAppendedTo) {
-  const fs::path folder = dir.path() / "rezultat";
-  fs::create_directory(folder);
-  const std::string before = BuildRecord(kExample);
-  WriteFile(dir.file(), before);
-  fs::permissions(dir.file(), fs::perms(0622));
-  fs::permissions(folder, fs::perms(0733));
-  const auto command = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
-  if (command.empty() || ::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to run as an unprivileged account with setpriv";
-  }
-  EXPECT_EQ(RunProgram(command), 0);
-  EXPECT_EQ(ReadFile(dir.file()), before + BuildRecord(Figures("w1", "0", "7б", 2, 0)));
+constexpr gid_t kTeachers = 4242;
+
+// A drop box as the teacher's guide has it made: the teacher's, with the teachers' group,
+// set-group-ID, pupils may add files but not list or read them.
+void MakeTeachersDropBox(const fs::path& folder) {
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 0, kTeachers), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(folder.c_str(), 02773), 0);
 }
 
-TEST_F(Append, DropBoxProgramFolderGetsAResultsFolderAndFileOthersMayOnlyAppendTo) {
-  fs::permissions(dir.path(), fs::perms(0733));
-  const auto command = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
-  if (command.empty() || ::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to run as an unprivileged account with setpriv";
-  }
+TEST_F(Append, FirstSaveIntoADropBoxAnotherAccountMadeKeepsTheTestInAFileOfItsOwn) {
+  fs::create_directories(Folder());
+  fs::permissions(Folder(), fs::perms(0733));
+  SKIP_UNLESS_ACCOUNTS(dir.path());
+  const auto command =
+      AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1", "--details", "1"});
   EXPECT_EQ(RunProgram(command), 0);
-  EXPECT_EQ(fs::status(dir.path() / "rezultat").permissions(), fs::perms(0733));
-  EXPECT_EQ(fs::status(dir.file()).permissions(), fs::perms(0622));
-  EXPECT_EQ(ReadFile(dir.file()), BuildRecord(Figures("w1", "0", "7б", 2, 0)));
+  const std::string name = OwnFileName(testing::WriterTestId("1", 0));
+  const auto files = OwnFiles();
+  ASSERT_EQ(files.count(name), 1u);
+  EXPECT_TRUE(files.at(name).starts_with(HelperRecord("1", 0)));
+  EXPECT_FALSE(fs::exists(dir.file())) << "nothing others would append to is made";
+  EXPECT_FALSE(fs::exists(DetailsFile()));
+  EXPECT_EQ(fs::status(Folder() / name).permissions(), fs::perms(0640));
+}
+
+TEST_F(Append, TwoPupilsInADropBoxCannotReadEachOthersTests) {
+  MakeTeachersDropBox(Folder());
+  SKIP_UNLESS_ACCOUNTS(dir.path());
+  const auto a = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "a", "1", "--details", "1"});
+  const auto b = AsUser("12345", "12345", {HelperPath(), dir.dir(), "b", "1", "--details", "1"});
+  ASSERT_EQ(RunProgram(a), 0);
+  ASSERT_EQ(RunProgram(b), 0);
+  const fs::path fileOfA = Folder() / OwnFileName(testing::WriterTestId("a", 0));
+  const fs::path fileOfB = Folder() / OwnFileName(testing::WriterTestId("b", 0));
+  for (const fs::path& f : {fileOfA, fileOfB}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(f.c_str(), &info), 0) << f;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << f;
+    EXPECT_EQ(info.st_gid, kTeachers) << f;
+  }
+  // Neither pupil can read the other's test, nor list the folder to find it.
+  EXPECT_NE(RunProgram(AsUser("12345", "12345", {"cat", fileOfA.string()})), 0);
+  EXPECT_NE(RunProgram(AsUser("nobody", "nogroup", {"cat", fileOfB.string()})), 0);
+  EXPECT_NE(RunProgram(AsUser("12345", "12345", {"ls", Folder().string()})), 0);
+  // A teacher, in the teachers' group, reads both.
+  const std::string teachers = std::to_string(kTeachers);
+  EXPECT_EQ(RunProgram(AsUser("23456", "23456", {"cat", fileOfA.string()}, teachers)), 0);
+  EXPECT_EQ(RunProgram(AsUser("23456", "23456", {"ls", Folder().string()}, teachers)), 0);
+  EXPECT_FALSE(fs::exists(dir.file()));
+  EXPECT_FALSE(fs::exists(DetailsFile()));
+}
+
+// A pupil's program killed while it writes its test into a drop box leaves nothing a reader
+// sees in part; the next pupil's test is whole.
+TEST_F(Append, WriterKilledInADropBoxLeavesNoTornFile) {
+  MakeTeachersDropBox(Folder());
+  SKIP_UNLESS_ACCOUNTS(dir.path());
+  EXPECT_EQ(RunProgram(AsUser("nobody", "nogroup",
+                              {HelperPath(), dir.dir(), "killed", "1", "--details", "1", "--fault",
+                               "Write:rezultat/.new-!1"})),
+            testing::kKilled);
+  EXPECT_TRUE(OwnFiles().empty());
+  ASSERT_EQ(RunProgram(
+                AsUser("12345", "12345", {HelperPath(), dir.dir(), "next", "1", "--details", "1"})),
+            0);
+  const auto files = OwnFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files.begin()->second.starts_with(HelperRecord("next", 0)));
+  EXPECT_TRUE(files.begin()->second.ends_with("}\n"));
+}
+
+TEST_F(Append, DropBoxProgramFolderGetsAResultsFolderNobodyElseCanAppendTo) {
+  fs::permissions(dir.path(), fs::perms(0733));
+  SKIP_UNLESS_ACCOUNTS(dir.path());
+  const auto command = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
+  EXPECT_EQ(RunProgram(command), 0);
+  EXPECT_EQ(fs::status(Folder()).permissions(), fs::perms(0733));
+  EXPECT_FALSE(fs::exists(dir.file()));
+  EXPECT_EQ(OwnFiles().size(), 1u);
 }
 
 // What the program creates is writable by whoever may write the program's folder.
@@ -145,7 +270,7 @@ TEST_P(AppendCreates, FolderAndFileWithTheWriteBitsOfTheProgramFolder) {
   const AppendOutcome outcome = AppendExample();
   ::umask(saved);
   ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
-  EXPECT_EQ(fs::status(dir.path() / "rezultat").permissions(), GetParam().folder);
+  EXPECT_EQ(fs::status(Folder()).permissions(), GetParam().folder);
   EXPECT_EQ(fs::status(dir.file()).permissions(), GetParam().file);
 }
 
@@ -156,17 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SharingCase{"OwnerOnly", fs::perms(0755), fs::perms(0755), fs::perms(0644)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Append, TwoAccountsShareOneFolder) {
+// A readable share, as the program has always used one: both accounts append to rez.txt.
+TEST_F(Append, TwoAccountsShareOneReadableFolder) {
   fs::permissions(dir.path(), fs::perms(0777));
   fs::create_directories(options.spoolRoot);
   fs::permissions(options.spoolRoot, fs::perms(0777));
-  std::vector<std::string> first = {HelperPath(), dir.dir(), "1", "1"};
-  std::vector<std::string> second = {HelperPath(), dir.dir(), "2", "1"};
-  first = AsUser("nobody", "nogroup", first);
-  second = AsUser("12345", "12345", second);
-  if (::geteuid() != 0 || first.empty() || second.empty()) {
-    GTEST_SKIP() << "needs root to run as two unprivileged accounts with setpriv";
-  }
+  SKIP_UNLESS_ACCOUNTS(dir.path());
+  const auto first = AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1"});
+  const auto second = AsUser("12345", "12345", {HelperPath(), dir.dir(), "2", "1"});
   ASSERT_EQ(RunProgram(first), 0);
   EXPECT_EQ(RunProgram(second), 0);
   const auto parsed = ParseRecords(ReadFile(dir.file()));
@@ -190,6 +312,7 @@ class AppendOnSmallDisk : public Append {
       ::umount2(programDir.c_str(), MNT_DETACH);
     }
   }
+  fs::path Results() const { return programDir / "rezultat" / "rez.txt"; }
   fs::path programDir;
   bool mounted = false;
 };
@@ -205,7 +328,7 @@ TEST_F(AppendOnSmallDisk, FullDiskLeavesOnlyWholeRecordsAndSpoolsTheRest) {
   std::string before;
   int saved = 0;
   for (; saved < 1000; ++saved) {
-    before = ReadFile(programDir / "rezultat" / "rez.txt");
+    before = ReadFile(Results());
     outcome = AppendResultRecord(testing::Utf8Of(programDir), big, options);
     if (!outcome.Saved()) {
       break;
@@ -214,26 +337,60 @@ TEST_F(AppendOnSmallDisk, FullDiskLeavesOnlyWholeRecordsAndSpoolsTheRest) {
   ASSERT_FALSE(outcome.Saved()) << "the disk never filled";
   EXPECT_EQ(outcome.error, AppendError::DiskFull);
   EXPECT_TRUE(outcome.spooled);
-  const std::string after = ReadFile(programDir / "rezultat" / "rez.txt");
+  const std::string after = ReadFile(Results());
   EXPECT_EQ(after, before);
   const auto parsed = ParseRecords(after);
   EXPECT_EQ(parsed.fault, "");
   EXPECT_EQ(parsed.records.size(), static_cast<std::size_t>(saved));
-  EXPECT_EQ(ReadFile(testing::PathOf(SpoolFolder(
-                         testing::Utf8Of(programDir / "rezultat" / "rez.txt"), options)) /
-                     "00000000000000000001.rec"),
-            BuildRecord(big));
+  const fs::path spool = testing::PathOf(SpoolFolder(testing::Utf8Of(Results()), options));
+  std::string spooled;
+  for (const auto& entry : fs::directory_iterator(spool)) {
+    if (entry.path().extension() == ".rec") {
+      spooled += ReadFile(entry.path());
+    }
+  }
+  EXPECT_EQ(spooled, BuildRecord(big));
+}
+
+// On a file system without locks and with its disk full, a pupil told that the test is kept
+// on this computer finds it saved once, whoever saves in between.
+TEST_F(AppendOnSmallDisk, FullDiskWithoutLocksKeepsTheSpooledTestOnce) {
+  fs::create_directories(programDir / "rezultat");
+  WriteFile(Results(), "");
+  WriteFile(programDir / "filler", std::string(56 * 1024, 'x'));  // a few KiB stay free
+  testing::Inject({Call::Lock, "rez.txt", testing::SystemCode("no-locks")});
+  std::string big(12000, 'a');
+  const std::string id = Id(7);
+  const AppendOutcome full = AppendAttempt(
+      testing::Utf8Of(programDir), {id, BuildRecord(kExample), DetailsLine(id) + big}, options);
+  ASSERT_FALSE(full.Saved());
+  EXPECT_EQ(full.error, AppendError::DiskFull);
+  ASSERT_TRUE(full.spooled);
+  fs::remove(programDir / "filler");
+  ASSERT_EQ(RunProgram({HelperPath(), testing::Utf8Of(programDir), "other", "1", "--fault",
+                        "Lock=no-locks"}),
+            0);
+  ASSERT_TRUE(AppendResultRecord(testing::Utf8Of(programDir), kExample, options).Saved());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(programDir / "rezultat")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::count(names.begin(), names.end(), OwnFileName(id)), 1);
+  EXPECT_EQ(names.size(), 4u) << "rez.txt and three tests, each in a file of its own";
+  EXPECT_EQ(ReadFile(programDir / "rezultat" / OwnFileName(id)),
+            BuildRecord(kExample) + DetailsLine(id) + big);
 }
 
 TEST_F(AppendOnSmallDisk, ReadOnlyDiskIsReportedAndChangesNothing) {
   ASSERT_TRUE(AppendResultRecord(testing::Utf8Of(programDir), kExample, options).Saved());
-  const std::string before = ReadFile(programDir / "rezultat" / "rez.txt");
+  const std::string before = ReadFile(Results());
   ASSERT_EQ(::mount("tmpfs", programDir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
       << std::strerror(errno);
   const AppendOutcome outcome = AppendResultRecord(testing::Utf8Of(programDir), kExample, options);
   EXPECT_EQ(outcome.error, AppendError::ReadOnly);
   EXPECT_TRUE(outcome.spooled);
-  EXPECT_EQ(ReadFile(programDir / "rezultat" / "rez.txt"), before);
+  EXPECT_EQ(ReadFile(Results()), before);
 }
 
 // The system's codes sorted into the cases, each told in Russian with the code kept.
@@ -257,9 +414,11 @@ TEST_P(Reasons, EachCaseHasItsOwnRussianReasonAndKeepsTheCode) {
   outcome.systemCode = error.code;
   outcome.path = "/школа/rezultat/rez.txt";
   const std::string reason = ReasonInRussian(error.kind);
-  std::string words = reason;  // Latin letters only in the folder's own name
-  if (const std::size_t at = words.find("rezultat"); at != std::string::npos) {
-    words.erase(at, 8);
+  std::string words = reason;  // Latin letters only in the files' own names
+  for (const char* name : {"rezultat", "rez.txt"}) {
+    if (const std::size_t at = words.find(name); at != std::string::npos) {
+      words.erase(at, std::strlen(name));
+    }
   }
   EXPECT_EQ(words.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
             std::string::npos)
@@ -277,14 +436,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"NotPermitted", EPERM, AppendError::NoPermission},
                       ReasonCase{"ReadOnlyMedium", EROFS, AppendError::ReadOnly},
                       ReasonCase{"NoSpace", ENOSPC, AppendError::DiskFull},
-                      ReasonCase{"OverQuota", EDQUOT, AppendError::DiskFull},
+                      ReasonCase{"OverQuota", EDQUOT, AppendError::QuotaExceeded},
                       ReasonCase{"Locked", EWOULDBLOCK, AppendError::Busy},
                       ReasonCase{"Folder", EISDIR, AppendError::NotAFile},
+                      ReasonCase{"Link", ELOOP, AppendError::NotAFile},
+                      ReasonCase{"Pipe", ENXIO, AppendError::NotAFile},
                       ReasonCase{"FileInPlaceOfFolder", ENOTDIR, AppendError::FileInPlaceOfFolder},
-                      ReasonCase{"InputOutput", EIO, AppendError::ShareUnreachable},
-                      ReasonCase{"StaleHandle", ESTALE, AppendError::ShareUnreachable},
-                      ReasonCase{"NotConnected", ENOTCONN, AppendError::ShareUnreachable},
+                      ReasonCase{"InputOutput", EIO, AppendError::DeviceError},
+                      ReasonCase{"StaleHandle", ESTALE, AppendError::ShareDropped},
+                      ReasonCase{"NotConnected", ENOTCONN, AppendError::ShareDropped},
                       ReasonCase{"HostDown", EHOSTDOWN, AppendError::ShareUnreachable},
+                      ReasonCase{"TimedOut", ETIMEDOUT, AppendError::ShareUnreachable},
+                      ReasonCase{"NameTooLong", ENAMETOOLONG, AppendError::PathTooLong},
                       ReasonCase{"Invalid", EINVAL, AppendError::Other}),
     [](const auto& info) { return std::string(info.param.name); });
 

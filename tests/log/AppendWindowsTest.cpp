@@ -24,7 +24,8 @@ TEST_F(Append, ReadOnlyFileIsReportedAndChangesNothing) {
   }
   const AppendOutcome outcome = AppendExample();
   SetFileAttributesW(dir.file().c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(outcome.error, AppendError::NoPermission);
+  EXPECT_EQ(outcome.error, AppendError::ReadOnlyFile);
+  EXPECT_NE(outcome.DescribeInRussian().find("только для чтения"), std::string::npos);
   EXPECT_TRUE(outcome.spooled);
   EXPECT_EQ(ReadFile(dir.file()), before);
 }
@@ -124,11 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"DriveNotReady", ERROR_NOT_READY, AppendError::ShareUnreachable},
         ReasonCase{"AccessDenied", ERROR_ACCESS_DENIED, AppendError::NoPermission},
         ReasonCase{"WriteProtect", ERROR_WRITE_PROTECT, AppendError::ReadOnly},
+        ReasonCase{"ReadOnlyFile", ERROR_FILE_READ_ONLY, AppendError::ReadOnlyFile},
         ReasonCase{"DiskFull", ERROR_DISK_FULL, AppendError::DiskFull},
+        ReasonCase{"Quota", 1295, AppendError::QuotaExceeded},
         ReasonCase{"Sharing", ERROR_SHARING_VIOLATION, AppendError::Busy},
         ReasonCase{"Locked", ERROR_LOCK_VIOLATION, AppendError::Busy},
         ReasonCase{"BadNetPath", ERROR_BAD_NETPATH, AppendError::ShareUnreachable},
-        ReasonCase{"NetNameDeleted", ERROR_NETNAME_DELETED, AppendError::ShareUnreachable},
+        ReasonCase{"NetNameDeleted", ERROR_NETNAME_DELETED, AppendError::ShareDropped},
+        ReasonCase{"DeviceError", ERROR_IO_DEVICE, AppendError::DeviceError},
+        ReasonCase{"Link", ERROR_CANT_RESOLVE_FILENAME, AppendError::NotAFile},
+        ReasonCase{"NameTooLong", ERROR_FILENAME_EXCED_RANGE, AppendError::PathTooLong},
         ReasonCase{"Invalid", ERROR_INVALID_PARAMETER, AppendError::Other}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,12 +12,6 @@ namespace {
 
 using namespace std::chrono;
 
-#ifdef _WIN32
-constexpr int kIoError = ERROR_UNEXP_NET_ERR;
-#else
-constexpr int kIoError = EIO;
-#endif
-
 const system_clock::time_point kStarted =
     system_clock::from_time_t(1797837303) + milliseconds(120);  // 21.12.2026 07:15:03.120 UTC
 
@@ -90,6 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string("a\tb\r\nc\0d\x1b", 9)},
                       TextCase{"Emoji", "Аня \xF0\x9F\x98\x80", "Аня \xF0\x9F\x98\x80"},
                       TextCase{"MalformedUtf8", "Ан\xD0", "Ан\xEF\xBF\xBD"},
+                      // Each malformed byte is one U+FFFD, as each is one '?' in the record.
+                      TextCase{"CutSequence", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      TextCase{"LineSeparators",
+                               "a\xE2\x80\xA8"
+                               "b\xE2\x80\xA9"
+                               "c\xC2\x85",
+                               "a\xE2\x80\xA8"
+                               "b\xE2\x80\xA9"
+                               "c\xC2\x85"},
                       TextCase{"Empty", "", ""},
                       TextCase{"OneMebibyte", std::string(1 << 20, 'z'),
                                std::string(1 << 20, 'z')}),
@@ -116,26 +119,29 @@ TEST(AttemptLine, IdsDiffer) {
   EXPECT_NE(a, NewAttemptId());
 }
 
+// Characters that many line readers take for line ends are written as escapes.
+TEST(AttemptLine, LineSeparatorsAreEscaped) {
+  const std::string typed =
+      "a\xE2\x80\xA8"
+      "b\xE2\x80\xA9"
+      "c\xC2\x85";
+  const std::string line =
+      BuildAttemptLine(Figures(typed, "", "", 1, 3), Sitting(), kSeat, NewAttemptId(),
+                       "2026-12-21T10:15:03.120+03:00", "2026-12-21T10:19:41.907+03:00");
+  EXPECT_NE(line.find("a\\u2028b\\u2029c\\u0085"), std::string::npos) << line;
+  for (const char* raw : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85"}) {
+    EXPECT_EQ(line.find(raw), std::string::npos);
+  }
+}
+
 class Attempts : public Append {
  protected:
-  // Details lines waiting in the spool.
-  int SpooledDetails() {
-    const fs::path spool = testing::PathOf(SpoolFolder(testing::Utf8Of(dir.file()), options));
-    int n = 0;
-    if (fs::exists(spool)) {
-      for (const auto& entry : fs::directory_iterator(spool)) {
-        n += entry.path().extension() == ".jsonl" ? 1 : 0;
-      }
-    }
-    return n;
-  }
-  fs::path Details() const { return dir.path() / "rezultat" / "rez.jsonl"; }
-  std::string Line(const char* surname) {
-    return BuildAttemptLine(Figures(surname, "", "7б", 1, 2), Sitting(), kSeat, NewAttemptId(),
+  std::string Line(const char* surname, const std::string& id) {
+    return BuildAttemptLine(Figures(surname, "", "7б", 1, 2), Sitting(), kSeat, id,
                             "2026-12-21T10:15:03.120+03:00", "2026-12-21T10:19:41.907+03:00");
   }
-  AppendOutcome Save(const char* surname, const std::string& details) {
-    return AppendAttempt(dir.dir(), BuildRecord(Figures(surname, "", "7б", 1, 2)), details,
+  AppendOutcome SaveLine(const char* surname, const std::string& id, const std::string& details) {
+    return AppendAttempt(dir.dir(), {id, BuildRecord(Figures(surname, "", "7б", 1, 2)), details},
                          options);
   }
   std::string Records(std::initializer_list<const char*> surnames) {
@@ -148,120 +154,99 @@ class Attempts : public Append {
 };
 
 TEST_F(Attempts, RecordAndDetailsLandTogetherAndTheRecordIsAsBefore) {
-  const std::string a = Line("Аааа");
-  const AppendOutcome outcome = Save("Аааа", a);
+  const std::string a = Line("Аааа", Id(1));
+  const AppendOutcome outcome = SaveLine("Аааа", Id(1), a);
   ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
   EXPECT_TRUE(outcome.detailsWritten);
+  EXPECT_FALSE(outcome.DetailsMissing());
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа"}));  // the results file's bytes unchanged
-  EXPECT_EQ(ReadFile(Details()), a);
+  EXPECT_EQ(ReadFile(DetailsFile()), a);
   // A details file whose last line a crash cut short: the next line starts on a line of its own.
-  WriteFile(Details(), a + "{\"format\":\"mathtest-att");
-  const std::string b = Line("Бббб");
-  ASSERT_TRUE(Save("Бббб", b).Saved());
-  EXPECT_EQ(ReadFile(Details()), a + "{\"format\":\"mathtest-att\n" + b);
+  WriteFile(DetailsFile(), a + "{\"format\":\"mathtest-att");
+  const std::string b = Line("Бббб", Id(2));
+  ASSERT_TRUE(SaveLine("Бббб", Id(2), b).Saved());
+  EXPECT_EQ(ReadFile(DetailsFile()), a + "{\"format\":\"mathtest-att\n" + b);
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
 }
 
-// In a folder where pupils may only add to files, never read them, both still land.
-TEST_F(Attempts, AFolderPupilsMayOnlyAppendToTakesBoth) {
-  options.fault = [](Fault f) { return f == Fault::Read ? kIoError : 0; };
-  const std::string a = Line("Аааа");
-  const std::string b = Line("Бббб");
-  ASSERT_TRUE(Save("Аааа", a).detailsWritten);
-  ASSERT_TRUE(Save("Бббб", b).detailsWritten);
+// A details file this account may add to but not read: a torn line there could never be
+// healed, so the details go into a file of their own and the record into rez.txt.
+TEST_F(Attempts, DetailsFileThatCannotBeReadIsNotAppendedTo) {
+  const std::string a = Line("Аааа", Id(1));
+  ASSERT_TRUE(SaveLine("Аааа", Id(1), a).Saved());
+  testing::Inject({Call::OpenToRead, "rez.jsonl", testing::SystemCode("denied")});
+  const std::string b = Line("Бббб", Id(2));
+  const AppendOutcome outcome = SaveLine("Бббб", Id(2), b);
+  ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
+  EXPECT_TRUE(outcome.detailsWritten);
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
-  EXPECT_EQ(ReadFile(Details()), a + b);
+  EXPECT_EQ(ReadFile(DetailsFile()), a);
+  EXPECT_EQ(OwnFiles(), (std::map<std::string, std::string>{{OwnFileName(Id(2)), b}}));
 }
 
-TEST_F(Attempts, DetailsThatCannotBeWrittenWaitAndFollowWithoutTroublingThePupil) {
-  const std::string a = Line("Аааа");
-  options.fault = [](Fault f) { return f == Fault::Details ? kIoError : 0; };
-  const AppendOutcome outcome = Save("Аааа", a);
-  options.fault = nullptr;
-  EXPECT_TRUE(outcome.Saved());  // the record is kept: nothing to tell the pupil
-  EXPECT_FALSE(outcome.detailsWritten);
+// A details line whose write fails is cut back, so the next one is not glued to it.
+TEST_F(Attempts, FailedDetailsWriteLeavesNoTornLine) {
+  const std::string a = Line("Аааа", Id(1));
+  ASSERT_TRUE(SaveLine("Аааа", Id(1), a).Saved());
+  testing::Inject({Call::Write, "rez.jsonl", testing::SystemCode("no-space")});
+  const AppendOutcome outcome = SaveLine("Бббб", Id(2), Line("Бббб", Id(2)));
+  testing::ClearFaults();
+  ASSERT_TRUE(outcome.Saved());
+  EXPECT_EQ(outcome.detailsError, AppendError::DiskFull);
   EXPECT_TRUE(outcome.detailsSpooled);
-  EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа"}));
-  const std::string b = Line("Бббб");
-  ASSERT_TRUE(Save("Бббб", b).Saved());
-  EXPECT_EQ(ReadFile(Details()), a + b);
-  EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
-  EXPECT_EQ(Spooled(), "");
-  EXPECT_EQ(SpooledDetails(), 0);
+  // The pupil is told the answers are not written, and where they wait.
+  const std::string told = outcome.DescribeInRussian();
+  EXPECT_NE(told.find("Ответы по заданиям не записаны"), std::string::npos) << told;
+  EXPECT_NE(told.find("на диске нет места"), std::string::npos) << told;
+  const std::string c = Line("Вввв", Id(3));
+  ASSERT_TRUE(SaveLine("Вввв", Id(3), c).Saved());
+  EXPECT_EQ(ReadFile(DetailsFile()), a + Line("Бббб", Id(2)) + c);
+  EXPECT_EQ(SpooledWith(".jsonl"), "");
 }
 
 TEST_F(Attempts, ARecordThatCannotBeAppendedIsSpooledWithItsDetailsAndTheyMoveTogether) {
-  const std::string a = Line("Аааа");
-  fs::create_directories(dir.path() / "rezultat");
+  const std::string a = Line("Аааа", Id(1));
+  fs::create_directories(Folder());
   {
     HeldLock held(dir.file());
     ASSERT_TRUE(held.locked());
     options.lockWait = milliseconds(50);
-    const AppendOutcome outcome = Save("Аааа", a);
+    const AppendOutcome outcome = SaveLine("Аааа", Id(1), a);
     EXPECT_FALSE(outcome.Saved());
     EXPECT_TRUE(outcome.spooled);
     EXPECT_TRUE(outcome.detailsSpooled);
     options.lockWait = milliseconds(10000);
   }
-  EXPECT_FALSE(fs::exists(Details()));
-  const std::string b = Line("Бббб");
-  const AppendOutcome next = Save("Бббб", b);
+  EXPECT_FALSE(fs::exists(DetailsFile()));
+  const std::string b = Line("Бббб", Id(2));
+  const AppendOutcome next = SaveLine("Бббб", Id(2), b);
   ASSERT_TRUE(next.Saved());
   EXPECT_EQ(next.movedFromSpool, 1);
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
-  EXPECT_EQ(ReadFile(Details()), a + b);
+  EXPECT_EQ(ReadFile(DetailsFile()), a + b);
   EXPECT_EQ(Spooled(), "");
-  EXPECT_EQ(SpooledDetails(), 0);
+  EXPECT_EQ(SpooledWith(".jsonl"), "");
 }
 
-// A writer killed at any step of a save with details loses no record and tears no line: every
-// record in the results file has its details, and details with no record are only those of
-// the writer that died before its record.
-class AttemptKilled : public Attempts, public ::testing::WithParamInterface<MoveStep> {};
-
-TEST_P(AttemptKilled, LeavesEveryRecordWithItsDetails) {
-  // Two attempts spooled with their details while rez.txt was a folder.
-  fs::create_directories(dir.file());
-  ASSERT_TRUE(Save("Первый", "{\"id\":\"first\"}\n").spooled);
-  ASSERT_TRUE(Save("Второй", "{\"id\":\"second\"}\n").spooled);
-  fs::remove(dir.file());
-  EXPECT_EQ(RunWriter("killed", 1,
-                      {"--details", "1", "--die-at", std::to_string(static_cast<int>(GetParam()))}),
-            testing::kKilled)
-      << "the writer was to be killed at this step";
-  ASSERT_EQ(RunWriter("next", 1, {"--details", "1"}), 0);
-  const std::string records = ReadFile(dir.file());
-  EXPECT_EQ(records,
-            Records({"Первый", "Второй"}) + BuildRecord(Figures("wnext", "0", "7б", 2, 0)));
-  std::multiset<std::string> ids;
-  const std::string details = ReadFile(Details());
-  std::size_t at = 0;
-  for (std::size_t end; (end = details.find('\n', at)) != std::string::npos; at = end + 1) {
-    const nlohmann::json line = nlohmann::json::parse(details.substr(at, end - at));
-    ids.insert(line.at("id").get<std::string>());
-  }
-  EXPECT_EQ(at, details.size()) << "a line without its end";
-  for (const char* id : {"first", "second", "wnext-0"}) {
-    EXPECT_GE(ids.count(id), 1u) << id;  // written at least once; a reader drops a repeat
-  }
-  for (const std::string& id : ids) {
-    EXPECT_TRUE(id == "first" || id == "second" || id == "wnext-0" || id == "wkilled-0") << id;
-  }
+// Spooled by an earlier version: numbered names alone, and its one note. Moved as before.
+TEST_F(Attempts, AnEarlierVersionsSpoolIsMoved) {
+  fs::create_directories(SpoolDir());
+  const std::string a = Line("Аааа", Id(1));
+  WriteFile(SpoolDir() / "00000000000000000001.jsonl", a);
+  WriteFile(SpoolDir() / "00000000000000000001.rec", Records({"Аааа"}));
+  WriteFile(SpoolDir() / "00000000000000000002.rec", Records({"Бббб"}));
+  ASSERT_TRUE(AppendExample().Saved());
+  EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}) + BuildRecord(kExample));
+  EXPECT_EQ(ReadFile(DetailsFile()), a);
   EXPECT_EQ(Spooled(), "");
-  EXPECT_EQ(SpooledDetails(), 0);
+  // Into a drop box the same go into files of their own, by the details' id where known.
+  WriteFile(SpoolDir() / "00000000000000000003.jsonl", a);
+  WriteFile(SpoolDir() / "00000000000000000003.rec", Records({"Аааа"}));
+  MakeDropBox();
+  ASSERT_TRUE(AppendExample().Saved());
+  EXPECT_EQ(OwnFiles().count(OwnFileName(Id(1))), 1u);
+  EXPECT_EQ(OwnFiles().at(OwnFileName(Id(1))), Records({"Аааа"}) + a);
 }
-
-std::string KillStep(const ::testing::TestParamInfo<MoveStep>& info) {
-  static const char* const kNames[] = {"IntentWritten", "RecordWritten", "RecordSynced",
-                                       "SpoolRemoved",  "IntentCleared", "DetailsWritten"};
-  return kNames[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, AttemptKilled,
-                         ::testing::Values(MoveStep::DetailsWritten, MoveStep::IntentWritten,
-                                           MoveStep::RecordWritten, MoveStep::RecordSynced,
-                                           MoveStep::SpoolRemoved, MoveStep::IntentCleared),
-                         KillStep);
 
 }  // namespace
 }  // namespace resultlog

@@ -16,6 +16,7 @@
 #include <cerrno>
 #endif
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -60,6 +61,24 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
   out << bytes;
 }
 
+// Where temporary folders go: the system's, unless another account could not reach into it
+// (a private TMPDIR, as libpam-tmpdir gives every user); then the shared /tmp.
+inline std::filesystem::path TempBase() {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+#ifndef _WIN32
+  for (std::filesystem::path at = base; !at.empty(); at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      return "/tmp";
+    }
+    if (at == at.root_path()) {
+      break;
+    }
+  }
+#endif
+  return base;
+}
+
 // A fresh directory that another user may enter, removed afterwards.
 class TempDir {
  public:
@@ -67,8 +86,7 @@ class TempDir {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (;;) {
-      path_ = std::filesystem::temp_directory_path() /
-              ("mathtest-log-" + std::to_string(random() % 100000000));
+      path_ = TempBase() / ("mathtest-log-" + std::to_string(random() % 100000000));
       std::error_code error;
       if (std::filesystem::create_directory(path_, error)) {
         break;
@@ -254,6 +272,18 @@ class HeldLock {
 #endif
   bool locked_ = false;
 };
+
+// The id the writer helper gives its n-th test: 32 hex digits from the writer and the number.
+inline std::string WriterTestId(const std::string& writer, int n) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : writer) {
+    hash = (hash ^ c) * 1099511628211ull;
+  }
+  char id[33];
+  std::snprintf(id, sizeof id, "%016llx%016llx", static_cast<unsigned long long>(hash),
+                static_cast<unsigned long long>(n));
+  return id;
+}
 
 inline session::ResultFigures Figures(std::string surname, std::string firstName, std::string klass,
                                       double variant, int right) {

@@ -4,7 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "Faults.h"
 #include "LogTestSupport.h"
+#include "log/AttemptLine.h"
 #include "log/RecordSaver.h"
 #include "log/ResultRecord.h"
 
@@ -35,10 +37,11 @@ TEST_F(Saver, ReturnsAtOnceWhileTheFileIsBusyAndSavesWhenItIsFree) {
   RecordSaver saver;
   std::mutex mutex;
   std::vector<AppendOutcome> outcomes;
-  saver.Save(dir.dir(), Record(1), "", options, [&](const AppendOutcome& outcome) {
-    std::lock_guard<std::mutex> lock(mutex);
-    outcomes.push_back(outcome);
-  });
+  saver.Save(dir.dir(), {NewAttemptId(), Record(1), ""}, options,
+             [&](const AppendOutcome& outcome) {
+               std::lock_guard<std::mutex> lock(mutex);
+               outcomes.push_back(outcome);
+             });
   EXPECT_TRUE(saver.Busy());
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -57,7 +60,7 @@ TEST_F(Saver, KeepsTheOrderGivenAndFinishesEverythingWhenDestroyed) {
     HeldLock held(dir.file());
     RecordSaver saver;
     for (int n = 0; n < 4; ++n) {
-      saver.Save(dir.dir(), Record(n), "", options, {});
+      saver.Save(dir.dir(), {NewAttemptId(), Record(n), ""}, options, {});
     }
     std::thread release([&held] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -66,6 +69,23 @@ TEST_F(Saver, KeepsTheOrderGivenAndFinishesEverythingWhenDestroyed) {
     release.join();
   }  // the saver's destructor waits for all four
   EXPECT_EQ(ReadFile(dir.file()), Record(0) + Record(1) + Record(2) + Record(3));
+}
+
+// A save stuck in the file system holds up neither the next pupil nor the program's end past
+// the wait: the saver finishes with the record spooled while the call is still stuck.
+TEST_F(Saver, FinishesAtTheDeadlineWhileASystemCallIsStuck) {
+  testing::FaultScope faults;
+  testing::Inject({testing::Call::Open, "rez.txt", 0, 0, true});
+  options.lockWait = std::chrono::milliseconds(200);
+  RecordSaver saver;
+  AppendOutcome outcome;
+  saver.Save(dir.dir(), {NewAttemptId(), Record(1), ""}, options,
+             [&outcome](const AppendOutcome& o) { outcome = o; });
+  saver.Finish();
+  EXPECT_EQ(testing::StuckCalls(), 1) << "the call is still stuck";
+  EXPECT_FALSE(outcome.Saved());
+  EXPECT_TRUE(outcome.spooled);
+  testing::ReleaseStuck();
 }
 
 }  // namespace

@@ -1,42 +1,30 @@
-// Appends numbered records to a results file; used by the log tests to run writers as separate
+// Saves numbered tests into a results folder; used by the log tests to run writers as separate
 // processes (and as other users).
-//   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--hold MS] [--wait MS] [--die-at STEP]
-//                 [--details 1]
-// --hold keeps the lock MS milliseconds per record; --die-at kills the process (SIGKILL) right
-// after that step of moving a spooled record or of writing details (0 to 5, in the order of
-// resultlog::MoveStep); --details gives each record a details line {"id":"wWRITER-N"}.
+//   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--wait MS] [--details 1]
+//                 [--fault SPEC]...
+// --details gives each record a details line {"id":"…","writer":"wWRITER-N"}; each test's id is
+// made from the writer and its number. --fault puts a fault into the log's system calls (see
+// ParseFault in Faults.h): "Write:rez.txt~100" holds the lock 100 ms per record, "Flush~250" is
+// a slow server, "Rename:.moving!1" kills the writer once its first move note is written.
+// Exit code 0, or 10 plus the error of the first save that failed.
 //   append_helper --hold-open FILE DIR
 // (Windows) holds FILE open without sharing it for writing, as an editor would: writes DIR/held
 // once it holds it, and lets go once DIR/release exists (or after a minute).
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "Faults.h"
+#include "LogTestSupport.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
-
-namespace {
-
-// Ends the process at once, with no clean-up, as a power cut or kill -9 would.
-[[noreturn]] void Die() {
-#ifdef _WIN32
-  TerminateProcess(GetCurrentProcess(), 137);
-#else
-  std::raise(SIGKILL);
-#endif
-  std::abort();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -71,24 +59,17 @@ int main(int argc, char** argv) {
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const std::string value = argv[i + 1];
+    resultlog::testing::Fault fault;
     if (flag == "--spool") {
       options.spoolRoot = value;
-    } else if (flag == "--hold") {
-      const auto hold = std::chrono::milliseconds(std::stoi(value));
-      options.whileLocked = [hold] { std::this_thread::sleep_for(hold); };
     } else if (flag == "--wait") {
       options.lockWait = std::chrono::milliseconds(std::stoi(value));
     } else if (flag == "--details") {
       details = value == "1";
-    } else if (flag == "--die-at") {
-      const int step = std::stoi(value);
-      options.onMoveStep = [step](resultlog::MoveStep s) {
-        if (static_cast<int>(s) == step) {
-          Die();
-        }
-      };
+    } else if (flag == "--fault" && resultlog::testing::ParseFault(value, fault)) {
+      resultlog::testing::Inject(fault);
     } else {
-      std::fprintf(stderr, "unknown option %s\n", flag.c_str());
+      std::fprintf(stderr, "unknown option %s %s\n", flag.c_str(), value.c_str());
       return 2;
     }
   }
@@ -102,10 +83,12 @@ int main(int argc, char** argv) {
     figures.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(5 - n % 6));
     figures.AnsweredCount = session::SessionValue::Integer(5);
     figures.Grade = figures.CorrectCount;
-    const std::string line =
-        details ? "{\"id\":\"w" + writer + "-" + std::to_string(n) + "\"}\n" : std::string();
+    const std::string id = resultlog::testing::WriterTestId(writer, n);
+    const std::string line = details ? "{\"id\":\"" + id + "\",\"writer\":\"w" + writer + "-" +
+                                           std::to_string(n) + "\"}\n"
+                                     : std::string();
     const resultlog::AppendOutcome outcome =
-        resultlog::AppendAttempt(dir, resultlog::BuildRecord(figures), line, options);
+        resultlog::AppendAttempt(dir, {id, resultlog::BuildRecord(figures), line}, options);
     if (!outcome.Saved()) {
       std::printf("%d\n%s\n", static_cast<int>(outcome.error), outcome.DescribeInRussian().c_str());
       return 10 + static_cast<int>(outcome.error);
