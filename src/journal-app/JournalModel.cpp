@@ -117,9 +117,21 @@ void JournalModel::Repair() {
   }
 }
 
-void JournalModel::RefreshDetails(const std::string& resultsPath) {
+std::size_t JournalModel::RecordsWithoutDetails() const {
+  if (!hasDetails()) {
+    return 0;
+  }
+  std::size_t missing = 0;
+  const auto& entries = document().entries();
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    missing += entries[e].isRecord && pairer_.attemptOf(e) < 0 ? 1 : 0;
+  }
+  return missing;
+}
+
+void JournalModel::RefreshDetails(const std::string& detailsPath, const std::string& own) {
   const bool had = hasDetails();
-  const journal::DetailsFile::Change change = details_.Refresh(resultsPath);
+  const journal::DetailsFile::Change change = details_.Refresh(detailsPath, own);
   if (change == journal::DetailsFile::Change::None) {
     return;
   }

@@ -28,7 +28,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void SetFilter(journal::Filter filter);
   // Reads what changed in the attempts file beside the results file: the rows then show when,
   // for how long and where each test was taken, from the attempt its record pairs with.
-  void RefreshDetails(const std::string& resultsPath);
+  // `own` are the details lines of the tests kept in files of their own beside it.
+  void RefreshDetails(const std::string& detailsPath, const std::string& own = {});
   const std::vector<journal::Attempt>& attempts() const { return details_.attempts(); }
   bool hasDetails() const { return !details_.attempts().empty(); }
   // The attempt of a row, or none.
@@ -38,6 +39,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // The tasks analysed over those attempts; none without an attempts file.
   std::vector<journal::TaskSums> TasksShown() const;
   std::vector<std::size_t> Unpaired() const { return pairer_.Unpaired(); }
+  // Records of the file that no attempt pairs with, while there are attempts at all.
+  std::size_t RecordsWithoutDetails() const;
   // The entries whose attempt is one of `attempts`.
   std::shared_ptr<const std::vector<bool>> EntriesOf(
       const std::vector<std::size_t>& attempts) const;

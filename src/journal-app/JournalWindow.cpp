@@ -39,6 +39,7 @@
 
 #include "journal/Export.h"
 #include "journal/Xlsx.h"
+#include "log/Gather.h"
 #include "log/ResultLog.h"
 
 namespace journalapp {
@@ -187,6 +188,12 @@ JournalWindow::JournalWindow(QWidget* parent)
   });
   RefreshRecentMenu();
   tools->addAction(QStringLiteral("Кто не прошёл…"), this, [this] { ShowNotYetTaken(); });
+  // Shown while a drop box holds tests in files of their own beside rez.txt.
+  gather_ = tools->addAction(QStringLiteral("Собрать в rez.txt"), this,
+                             [this] { QMessageBox::information(this, windowTitle(), Gather()); });
+  gather_->setToolTip(QStringLiteral(
+      "Дописать в rez.txt результаты, которые ученики сохранили отдельными файлами"));
+  gather_->setVisible(false);
   QAction* csv = tools->addAction(QStringLiteral("Сохранить CSV…"), this, [this] {
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить для электронной таблицы"),
@@ -453,7 +460,8 @@ void JournalWindow::OpenFile(const QString& path) {
     watcher_.removePaths(watcher_.directories());
   }
   path_ = QFileInfo(path).absoluteFilePath();
-  size_ = -1;
+  size_ = -2;  // never read
+  ownSeen_.reset();
   fileNotice_.clear();
   model_->SetDocument(journal::Document::Parse({}));
   modified_ = {};
@@ -473,21 +481,29 @@ void JournalWindow::Reload() {
     return;
   }
   const QFileInfo info(path_);
-  const QFileInfo details(QString::fromStdString(
-      resultlog::DetailsFilePath(QDir::toNativeSeparators(path_).toStdString())));
+  const std::string native = QDir::toNativeSeparators(path_).toStdString();
+  const QFileInfo details(QString::fromStdString(resultlog::DetailsFilePath(native)));
   const auto detailsNow = std::make_pair(details.exists() ? details.size() : -1,
                                          details.exists() ? details.lastModified() : QDateTime());
-  if (detailsNow != detailsSeen_) {
+  // The tests a drop box keeps in files of their own come and go (gathered) by name.
+  const std::string ownNow = journal::OwnTestsSignature(native);
+  const bool ownChanged = ownSeen_ != ownNow;
+  ownSeen_ = ownNow;
+  if (detailsNow != detailsSeen_ || ownChanged) {
     detailsSeen_ = detailsNow;
-    model_->RefreshDetails(details.filePath().toStdString());
+    model_->RefreshDetails(details.filePath().toStdString(),
+                           ownNow.empty() ? std::string() : journal::ReadOwnTests(native).details);
   }
-  if (info.exists() && info.size() == size_ && info.lastModified() == modified_) {
+  const qint64 sizeNow = info.exists() ? info.size() : -1;
+  if (!ownChanged && sizeNow == size_ && info.lastModified() == modified_) {
     return;  // unchanged
   }
   // Only what was appended is read, unless the file was shortened or replaced.
   journal::FollowOutcome read =
       journal::ReadFollowing(QDir::toNativeSeparators(path_).toStdString(), model_->document());
   modified_ = info.lastModified();
+  ownTests_ = read.grew ? 0 : read.whole.ownTests;  // a file that grew has none beside it
+  gather_->setVisible(ownTests_ > 0);
   if (read.grew) {
     const std::size_t records = model_->document().recordCount();
     model_->Append(read.more);
@@ -515,7 +531,7 @@ void JournalWindow::Reload() {
     return;
   }
   journal::Document& document = read.whole.document;
-  size_ = static_cast<qint64>(document.bytes().size());
+  size_ = info.exists() ? static_cast<qint64>(read.whole.fileBytes) : -1;
   if (!watcher_.files().contains(path_)) {
     watcher_.addPath(path_);
   }
@@ -546,11 +562,28 @@ void JournalWindow::RefreshNotice() {
   if (!fileNotice_.isEmpty()) {
     lines << fileNotice_;
   }
+  if (ownTests_ > 0) {
+    lines << QStringLiteral(
+                 "Результатов в отдельных файлах рядом с rez.txt: %1 (в папке, куда ученики "
+                 "только добавляют файлы). Они показаны в таблице; «Собрать в rez.txt» "
+                 "допишет их в файл.")
+                 .arg(ownTests_);
+  }
+  if (const std::size_t missing = model_->RecordsWithoutDetails(); missing > 0) {
+    lines << QStringLiteral("Записей без подробностей ответов: %1.").arg(missing);
+  }
   if (model_->rowCount() == 0 && model_->filter().Any() && model_->document().recordCount() > 0) {
     lines << QStringLiteral("Нет записей, подходящих под фильтр.");
   }
   notice_->setText(lines.join(QLatin1Char('\n')));
   notice_->setVisible(!lines.isEmpty());
+}
+
+QString JournalWindow::Gather() {
+  const resultlog::GatherOutcome outcome =
+      resultlog::GatherOwnFiles(QDir::toNativeSeparators(path_).toStdString());
+  Reload();
+  return Qs(outcome.DescribeInRussian());
 }
 
 void JournalWindow::ShowMessage(const QString& text) {

@@ -10,6 +10,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <optional>
+#include <string>
+
 #include "ClassSheet.h"
 #include "JournalModel.h"
 
@@ -53,6 +56,8 @@ class JournalWindow : public QMainWindow {
   // The tasks of the rows shown, as --tasks writes them.
   bool ExportTasksCsv(const QString& path);
   bool SavePdf(const QString& path);
+  // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
+  QString Gather();
 
   QString path() const { return path_; }
   // The files opened before, the latest first.
@@ -68,6 +73,7 @@ class JournalWindow : public QMainWindow {
   QComboBox* attemptsFilter() const { return attempts_; }
   QLineEdit* search() const { return search_; }
   QComboBox* lessonFilter() const { return lessons_; }
+  QAction* gatherAction() const { return gather_; }
   QSpinBox* lessonGap() const { return gap_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
@@ -89,6 +95,7 @@ class JournalWindow : public QMainWindow {
   static constexpr int kToday = -2;
   void ShowMessage(const QString& text);
   void RefreshNotice();
+
   void RefreshRecentMenu();
   // Writes an export of the open file, never over a results file; false when refused or failed,
   // after telling why.
@@ -127,7 +134,10 @@ class JournalWindow : public QMainWindow {
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes
   QString path_;
-  qint64 size_ = -1;
+  qint64 size_ = -2;  // the results file's, as last read; -1 when missing, -2 before
+  std::optional<std::string> ownSeen_;  // the names of the tests in own files, as last read
+  std::size_t ownTests_ = 0;
+  QAction* gather_;
   QDateTime modified_;
 };
 

@@ -1,6 +1,7 @@
 // The teacher's journal: mathtest-journal [RESULTS_FILE], or with no window
 // mathtest-journal --csv|--pdf|--xlsx OUT RESULTS_FILE.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include "journal/Export.h"
 #include "journal/View.h"
 #include "journal/Xlsx.h"
+#include "log/Gather.h"
 #include "log/ResultLog.h"
 
 namespace {
@@ -38,6 +40,9 @@ const forms::ProgramInfo kProgram{
     "      разбор заданий по подробностям попыток (rez.jsonl рядом с файлом) в CSV\n"
     "  mathtest-journal --pdf ВЫХОД.pdf ФАЙЛ_РЕЗУЛЬТАТОВ\n"
     "      лист класса со всеми записями в PDF, без окна\n"
+    "  mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+    "      дописать в rez.txt результаты, сохранённые учениками отдельными файлами\n"
+    "      рядом с ним (папка, куда ученики только добавляют файлы), без окна\n"
     "  Выгрузка никогда не записывается поверх файла результатов.\n"
     "  -h, --help   эта справка\n"
     "  --version    версия программы\n"};
@@ -141,11 +146,26 @@ int main(int argc, char** argv) {
   // window system is asked for.
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) == 0 && !IsExportOption(argv[i]) &&
-        std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+        std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--help") != 0 &&
+        std::strcmp(argv[i], "--version") != 0) {
       forms::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
       return 2;
     }
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--gather") == 0) {
+    forms::UseStartingConsole();
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+      Say("Использование: mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ. Справка: mathtest-journal "
+          "--help");
+      return 2;
+    }
+    const resultlog::GatherOutcome outcome =
+        resultlog::GatherOwnFiles(QDir::toNativeSeparators(args[2]).toStdString());
+    Say(outcome.DescribeInRussian());
+    return outcome.Done() ? 0 : 1;
   }
   if (argc >= 2 && IsExportOption(argv[1])) {
     forms::UseStartingConsole();

@@ -205,12 +205,11 @@ std::vector<Attempt> ParseDetails(std::string_view bytes) {
 }
 
 std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath) {
-  const file::ReadResult read =
-      file::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
+  file::ReadResult read = file::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
   if (read.code != 0 || read.notAFile || read.tooLarge) {
-    return {};
+    read.bytes.clear();
   }
-  return ParseDetails(read.bytes);
+  return ParseDetails(read.bytes + ReadOwnTests(resultsPath).details);
 }
 
 namespace {
@@ -286,44 +285,55 @@ Pairing Pair(const Document& document, const std::vector<Attempt>& attempts) {
   return pairing;
 }
 
-DetailsFile::Change DetailsFile::Refresh(const std::string& path) {
-  const std::string_view known = read_;
-  const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
-  file::ReadResult read = file::ReadFrom(path, known.size() - overlap, kMaxFileBytes);
-  if (read.code != 0 || read.notAFile || read.tooLarge) {
-    if (read_.empty() && attempts_.empty()) {
-      return Change::None;
-    }
-    *this = {};
-    return Change::Replaced;  // gone, or not to be read any more
-  }
-  Change change = Change::Grew;
-  std::string more;
-  if (read.size >= known.size() && read.bytes.size() >= overlap &&
-      std::string_view(read.bytes).substr(0, overlap) == known.substr(known.size() - overlap)) {
-    more = read.bytes.substr(overlap);
-  } else {
-    *this = {};
-    change = Change::Replaced;
-    read = file::ReadFrom(path, 0, kMaxFileBytes);
-    more = std::move(read.bytes);
-  }
-  const std::size_t whole = more.rfind('\n');
-  if (whole == std::string::npos) {
-    return change == Change::Replaced ? change : Change::None;
-  }
-  more.resize(whole + 1);
-  read_ += more;
-  std::vector<Attempt> added = ParseDetails(more);
-  const std::size_t before = attempts_.size();
-  for (Attempt& a : added) {
+void DetailsFile::Add(std::string_view lines) {
+  for (Attempt& a : ParseDetails(lines)) {
     if (a.id.empty() || ids_.insert(a.id).second) {
       attempts_.push_back(std::move(a));
     }
   }
-  return change == Change::Replaced  ? change
-         : attempts_.size() > before ? Change::Grew
-                                     : Change::None;
+}
+
+DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_view own) {
+  const auto afresh = [&] {
+    *this = {};
+    own_ = std::string(own);
+    file::ReadResult read = file::ReadFrom(path, 0, kMaxFileBytes);
+    if (read.code == 0 && !read.notAFile && !read.tooLarge) {
+      read.bytes.resize(read.bytes.rfind('\n') + 1);  // npos + 1 is 0: no whole line yet
+      read_ = std::move(read.bytes);
+      Add(read_);
+    }
+    Add(own_);  // the tests in files of their own, after the file's
+  };
+  if (own != own_) {
+    afresh();  // they came or went (gathered into the file): all is read again
+    return Change::Replaced;
+  }
+  const std::string_view known = read_;
+  const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
+  file::ReadResult read = file::ReadFrom(path, known.size() - overlap, kMaxFileBytes);
+  if (read.code != 0 || read.notAFile || read.tooLarge) {
+    if (read_.empty()) {
+      return Change::None;
+    }
+    afresh();
+    return Change::Replaced;  // gone, or not to be read any more
+  }
+  if (read.size < known.size() || read.bytes.size() < overlap ||
+      std::string_view(read.bytes).substr(0, overlap) != known.substr(known.size() - overlap)) {
+    afresh();  // shortened or replaced
+    return Change::Replaced;
+  }
+  std::string more = read.bytes.substr(overlap);
+  const std::size_t whole = more.rfind('\n');
+  if (whole == std::string::npos) {
+    return Change::None;
+  }
+  more.resize(whole + 1);
+  read_ += more;
+  const std::size_t before = attempts_.size();
+  Add(more);
+  return attempts_.size() > before ? Change::Grew : Change::None;
 }
 
 std::vector<TaskSums> AnalyseTasks(const std::vector<Attempt>& attempts,

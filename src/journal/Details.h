@@ -54,7 +54,8 @@ std::vector<Lesson> Lessons(const std::vector<Attempt>& attempts, double gapMinu
 // crash, written by hand) is skipped, and a line written twice (the same id) counts once.
 std::vector<Attempt> ParseDetails(std::string_view bytes);
 
-// Reads the details file beside a results file; none when it is missing or unreadable.
+// Reads the details file beside a results file, with the details of the tests kept beside it
+// in files of their own; none when it is missing or unreadable.
 std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath);
 
 // Which attempt goes with which record: a record and an attempt are one test when they name
@@ -91,11 +92,15 @@ class Pairer {
 class DetailsFile {
  public:
   enum class Change { None, Grew, Replaced };
-  Change Refresh(const std::string& path);
+  // `own` are the details lines of the tests kept in files of their own, read after the file's.
+  Change Refresh(const std::string& path, std::string_view own = {});
   const std::vector<Attempt>& attempts() const { return attempts_; }
 
  private:
+  void Add(std::string_view lines);  // the attempts of these lines not held yet
+
   std::string read_;  // the bytes read, up to the end of the last whole line
+  std::string own_;
   std::vector<Attempt> attempts_;
   std::set<std::string> ids_;
 };

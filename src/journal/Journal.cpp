@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "JournalFile.h"
@@ -173,6 +174,15 @@ class Parser {
     lineUtf8_ = HasHighBytes(text) && text::IsValidUtf8(text);
     const Markers& markers = LineMarkers();
     if (StartsWith(text, markers.surname)) {
+      // A record glued on after a torn first line starts where its own marker stands; the torn
+      // bytes before it are a record cut short.
+      const std::size_t glued = text.find(markers.surname, markers.surname.size());
+      if (glued != std::string_view::npos) {
+        Abandon();
+        NotARecord(from, from + glued, line, true);
+        Line(from + glued, to, line);
+        return;
+      }
       Abandon();
       if (FirstLine(from, to)) {
         pendingLine_ = line;
@@ -219,13 +229,19 @@ class Parser {
     NotARecord(from, to, line);
   }
 
-  // A record glued to the end of a line: the rest is a line of its own.
+  // A record glued to the end of a line: the rest is a line of its own. When the line was a
+  // record's, cut short before its end, the bytes before the glued one end that record, torn.
   bool Glued(std::size_t from, std::size_t to, std::size_t line) {
     const std::size_t glued = View(from, to).find(LineMarkers().surname);
     if (glued == std::string_view::npos || glued == 0) {
       return false;
     }
-    Line(from, from + glued, line);
+    if (pendingLine_ != 0 && !StartsWith(View(from, to), LineMarkers().lines[expected_])) {
+      pending_[++expected_] = {from, from + glued, line};
+      Abandon();
+    } else {
+      Line(from, from + glued, line);
+    }
     Line(from + glued, to, line);
     return true;
   }
@@ -558,9 +574,121 @@ std::string ReasonInWords(int code) {
   return reason + " (код " + std::to_string(code) + ")";
 }
 
+namespace {
+
+bool NamedRezTxt(const std::string& path) {
+  return resultlog::file::NameOf(path) == "rez.txt";
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+// The names of the files of their own beside a results file, sorted.
+std::vector<std::string> OwnNames(const std::string& resultsPath) {
+  std::vector<std::string> names;
+  if (!NamedRezTxt(resultsPath)) {
+    return names;
+  }
+  for (std::string& name : resultlog::file::ListFolder(FolderOf(resultsPath))) {
+    if (resultlog::IsOwnFileName(name)) {
+      names.push_back(std::move(name));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The ids a details file holds, found by their key without reading the lines whole.
+std::set<std::string> IdsIn(std::string_view details) {
+  std::set<std::string> ids;
+  constexpr std::string_view kKey = "\"id\":\"";
+  for (std::size_t at = details.find(kKey); at != std::string_view::npos;
+       at = details.find(kKey, at + 1)) {
+    ids.insert(std::string(details.substr(at + kKey.size(), 32)));
+  }
+  return ids;
+}
+
+// What stands after `bytes` so that more starts on a line of its own, as the writer heals a tail.
+std::string LineEndAfter(std::string_view bytes) {
+  if (bytes.empty() || bytes.back() == '\n') {
+    return {};
+  }
+  return bytes.back() == '\r' ? "\n" : "\r\n";
+}
+
+}  // namespace
+
+std::string OwnTestsSignature(const std::string& resultsPath) {
+  std::string signature;
+  for (const std::string& name : OwnNames(resultsPath)) {
+    signature += name + '\n';
+  }
+  return signature;
+}
+
+OwnTests ReadOwnTests(const std::string& resultsPath) {
+  OwnTests own;
+  const std::vector<std::string> names = OwnNames(resultsPath);
+  if (names.empty()) {
+    return own;
+  }
+  const file::ReadResult gathered =
+      file::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
+  const std::set<std::string> ids = IdsIn(gathered.bytes);
+  struct Test {
+    std::string finished;
+    std::string path;
+    std::string record;
+    std::string details;
+  };
+  std::vector<Test> tests;
+  const std::string folder = FolderOf(resultsPath);
+  for (const std::string& name : names) {
+    std::string id;
+    resultlog::IsOwnFileName(name, &id);
+    const std::string path = resultlog::file::Join(folder, name);
+    if (ids.count(id) != 0 || resultlog::file::KindOf(path) != resultlog::file::Kind::File) {
+      continue;  // gathered already, or no file of the program's
+    }
+    const file::ReadResult read = file::ReadWhole(path, 1 << 20);
+    if (read.code != 0 || read.notAFile || read.tooLarge) {
+      continue;
+    }
+    Test test;
+    test.path = path;
+    // The record's lines, then the details line, which alone starts with a brace.
+    const std::size_t brace = read.bytes.starts_with('{') ? 0 : read.bytes.find("\n{");
+    const std::size_t split =
+        brace == std::string::npos ? read.bytes.size() : brace + (brace == 0 ? 0 : 1);
+    test.record = read.bytes.substr(0, split);
+    test.details = read.bytes.substr(split);
+    if (!test.details.empty() && test.details.back() != '\n') {
+      test.details += '\n';
+    }
+    const std::size_t key = test.details.find("\"finished\":\"");
+    test.finished = key == std::string::npos ? "" : test.details.substr(key + 12, 29);
+    tests.push_back(std::move(test));
+  }
+  std::stable_sort(tests.begin(), tests.end(),
+                   [](const Test& a, const Test& b) { return a.finished < b.finished; });
+  for (Test& test : tests) {
+    own.records += LineEndAfter(own.records) + test.record;
+    own.details += test.details;
+    own.paths.push_back(std::move(test.path));
+  }
+  return own;
+}
+
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
   ReadOutcome outcome;
+  OwnTests own = ReadOwnTests(path);
   file::ReadResult read = file::ReadWhole(path, limit);
+  if (read.code != 0 && file::IsMissing(read.code) && !own.paths.empty()) {
+    read = {};  // a drop box before its first gathering: its tests are all in files of their own
+  }
   if (read.notAFile) {
     outcome.message = "Это не файл результатов, а папка или устройство: " + path;
   } else if (read.tooLarge) {
@@ -572,6 +700,11 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
             : "Файл результатов нельзя прочитать: " + ReasonInWords(read.code) + ". Файл: " + path;
   } else {
     outcome.ok = true;
+    outcome.fileBytes = read.bytes.size();
+    outcome.ownTests = own.paths.size();
+    if (!own.records.empty()) {
+      read.bytes += LineEndAfter(read.bytes) + own.records;
+    }
     outcome.document = Document::Parse(std::move(read.bytes));
   }
   return outcome;
@@ -580,7 +713,7 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
 FollowOutcome ReadFollowing(const std::string& path, const Document& current, std::uint64_t limit) {
   FollowOutcome outcome;
   const std::string_view known = current.bytes();
-  if (!known.empty()) {
+  if (!known.empty() && OwnNames(path).empty()) {
     // The last bytes read are read again with the new ones: a file replaced by another one
     // of at least the same size shows by them.
     const std::size_t overlap = std::min<std::size_t>(known.size(), 256);

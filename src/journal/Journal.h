@@ -110,19 +110,36 @@ class Document {
   ReadPoint resume_;  // where Append reads on from
 };
 
+// The tests a drop box keeps beside rez.txt, each in a file of its own ("rez-ID.txt": its
+// record, then its details line) because the pupil's account could not read rez.txt: those
+// whose id rez.jsonl does not hold yet (not gathered into it), in the order they were finished.
+struct OwnTests {
+  std::vector<std::string> paths;
+  std::string records;  // their records, one after another
+  std::string details;  // their details lines
+};
+// None unless the results file is named rez.txt.
+OwnTests ReadOwnTests(const std::string& resultsPath);
+// The names of those files, to tell cheaply whether they changed; empty when there are none.
+std::string OwnTestsSignature(const std::string& resultsPath);
+
 // Reads a results file, opened for reading only and shared, so the test program can go on
-// appending to it. A file past `limit` bytes is refused: no school writes that many results.
+// appending to it, and the tests kept beside it in files of their own, as records of the same
+// file after its own (as gathering them appends them). A file past `limit` bytes is refused:
+// no school writes that many results.
 struct ReadOutcome {
   bool ok = false;
   std::string message;  // in Russian, when not ok
   Document document;
+  std::uint64_t fileBytes = 0;  // of the results file itself; 0 when only own tests were read
+  std::size_t ownTests = 0;     // the records read from files of their own
 };
 inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit = kMaxFileBytes);
 
 // What a results file read before holds now: when it only grew, the bytes written since it
-// was read (from the end of `current`); otherwise, shortened or replaced, the whole file read
-// again.
+// was read (from the end of `current`); otherwise, shortened or replaced, or with tests in
+// files of their own beside it, the whole read again.
 struct FollowOutcome {
   bool grew = false;
   std::string more;   // when it grew

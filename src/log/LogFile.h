@@ -85,11 +85,15 @@ class SharedFile {
   SharedFile& operator=(const SharedFile&) = delete;
   ~SharedFile();
 
-  // Opens `path` to append, creating it (group and other bits taken from its folder) when
-  // `create`. Reading is asked for as well, and done without when this account may only
-  // append; readable() tells. A program holding the file without sharing it is waited for
-  // until the deadline.
-  SysError Open(const std::string& path, Deadline deadline, bool create = true);
+  // Who a file made by Open may use: whoever may use its folder (group and other bits taken
+  // from it), or only its writer and the folder's group (the teachers of a drop box). Windows
+  // gives a new file its folder's rights either way.
+  enum class Makes { LikeFolder, ForTeachers };
+  // Opens `path` to append, creating it when `create`. Reading is asked for as well, and done
+  // without when this account may only append; readable() tells. A program holding the file
+  // without sharing it is waited for until the deadline.
+  SysError Open(const std::string& path, Deadline deadline, bool create = true,
+                Makes makes = Makes::LikeFolder);
   bool created() const { return created_; }
   bool readable() const { return readable_; }
 

@@ -427,19 +427,25 @@ SharedFile::~SharedFile() {
   }
 }
 
-SysError SharedFile::Open(const std::string& path, Deadline, bool create) {
+SysError SharedFile::Open(const std::string& path, Deadline, bool create, Makes makes) {
   created_ = false;
   readable_ = false;
   path_ = path;
+  const std::string parent = ParentOf(path);
   // Never a link followed, and never a wait on a pipe or a device put in the file's place.
   const int base = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   const auto open = [&](int access) {
     int fd = file::Open(path.c_str(), base | access);
     if (fd < 0 && errno == ENOENT && create) {
-      const mode_t mode = S_IRUSR | S_IWUSR | SharedBits(ParentOf(path), kFileBits);
+      const bool teachers = makes == Makes::ForTeachers;
+      const mode_t mode = S_IRUSR | S_IWUSR | (teachers ? S_IRGRP : SharedBits(parent, kFileBits));
       fd = file::Open(path.c_str(), base | access | O_CREAT | O_EXCL, mode);
       if (fd >= 0) {
         created_ = true;
+        struct stat folder {};
+        if (teachers && Stat(parent.c_str(), &folder) == 0) {
+          Fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+        }
         Fchmod(fd, mode);  // the umask must not take away what the folder grants
       } else if (errno == EEXIST) {
         fd = file::Open(path.c_str(), base | access);  // another computer created it first

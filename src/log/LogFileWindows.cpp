@@ -383,7 +383,7 @@ SharedFile::~SharedFile() {
   Close();
 }
 
-SysError SharedFile::Open(const std::string& path, Deadline deadline, bool create) {
+SysError SharedFile::Open(const std::string& path, Deadline deadline, bool create, Makes) {
   path_ = path;
   const std::wstring wide = Wide(path);
   created_ = false;

@@ -111,6 +111,53 @@ class JournalWindowTest : public QObject {
                          BuildRecord(Figures("Ёжиков", "Пётр; мл.", "7б", 3, 1)));
   }
 
+  // A drop box's tests in files of their own beside rez.txt: shown after the file's rows, said
+  // in the notice, gathered into rez.txt by the teacher with nothing in the table changing.
+  void dropBoxTestsAreShownAndGathered() {
+    const auto removeDetails =
+        qScopeGuard([this] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    const auto own = [this](const char* surname, char id, const char* finished) {
+      const auto figures = Figures(surname, "", "7б", 1, 4);
+      const std::string ids(32, id);
+      Write(dir_.filePath(QString::fromStdString("rezultat/rez-" + ids + ".txt")),
+            BuildRecord(figures) + resultlog::BuildAttemptLine(figures, {}, {"PC-03", "p", "1.0"},
+                                                               ids, finished, finished));
+    };
+    own("Юрьев", 'b', "2026-12-21T10:20:00.000+03:00");
+    own("Щукин", 'a', "2026-12-21T10:15:00.000+03:00");
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    const QStringList before = Column(w, 1);
+    QCOMPARE(before, (QStringList{"Яковлев", "Белова", "не запись: проверено", "Ёжиков", "Щукин",
+                                  "Юрьев"}));
+    QVERIFY(w.notice()->text().contains("Результатов в отдельных файлах рядом с rez.txt: 2"));
+    QVERIFY(w.gatherAction()->isVisible());
+    QCOMPARE(w.model()->AttemptAt(4)->computer, std::string("PC-03"));
+    QVERIFY(w.Gather().contains("дописано результатов: 2"));
+    QCOMPARE(Column(w, 1), before);
+    QVERIFY(!w.gatherAction()->isVisible());
+    QVERIFY(!w.notice()->text().contains("в отдельных файлах"));
+    QVERIFY(!QFileInfo::exists(dir_.filePath("rezultat/rez-" + QString(32, 'a') + ".txt")));
+    QVERIFY(Bytes(Results()).ends_with(BuildRecord(Figures("Юрьев", "", "7б", 1, 4))));
+    QCOMPARE(w.model()->AttemptAt(5)->id, std::string(32, 'b'));
+  }
+
+  // Records the details file has no line for are counted where the teacher sees them.
+  void recordsWithoutDetailsAreCounted() {
+    const auto removeDetails =
+        qScopeGuard([this] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    journalapp::JournalWindow w;
+    Write(dir_.filePath("rezultat/rez.jsonl"), "");
+    w.OpenFile(Results());
+    QVERIFY(!w.notice()->text().contains("без подробностей"));
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    Write(Results(), Bytes(Results()) + BuildRecord(Figures("Новиков", "", "7б", 1, 2)));
+    w.Reload();
+    QVERIFY2(w.notice()->text().contains("Записей без подробностей ответов: 1"),
+             qPrintable(w.notice()->text()));
+  }
+
   void opensSortsFiltersAndExports() {
     journalapp::JournalWindow w;
     w.OpenFile(Results());

@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Ли\xF0\x9F\x98\x80"},
                  {"Ли\xF0\x9F\x98\x80"},
                  {0},
-                 {}}),
+                 {}},
+        // Malformed text typed in: a '?' per byte in the record, a U+FFFD per byte in the details.
+        PairCase{"MalformedText", {"Ли\xE2\x82", "\xD0"}, {"Ли\xE2\x82", "\xD0"}, {0, 1}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Details, TasksAreSummedPerVariantAndTask) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "../log/LogTestSupport.h"
+#include "journal/Details.h"
 #include "journal/Journal.h"
 #include "log/ResultRecord.h"
 #include "text/Cp1251.h"
@@ -103,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An old writer went on on the last line of a file that did not end with CR LF.
         Shape{"RecordGluedToTheLastLine", kA.substr(0, kA.size() - 2) + kB,
               kReadA + "R5: Вв в //10а/3/0/5/5/0 "},
+        // Without locks one writer's record ran on after another's torn one: two, the first
+        // a record cut short.
+        Shape{"RecordGluedToATornFirstLine", kA.substr(0, 20) + kB,
+              "T1:фамилия  Аааа   Имя  R1: Вв в //10а/3/0/5/5/0 "},
+        Shape{"RecordGluedToATornFigureLine", kA.substr(0, kA.find(Cp("неправ")) + 4) + kB,
+              "T1:фамилия  Аааа   Имя Бббб  klass=7бвариант=  2 |правильных 4 |непр R3: Вв в "
+              "//10а/3/0/5/5/0 "},
         Shape{"TextGluedAfterANumber", Replace(kA, Cp("Оценка 4 "), Cp("Оценка 4 проверено")),
               kReadA},
         Shape{"TornLastRecord", kA + kB.substr(0, 70),
@@ -268,6 +276,64 @@ TEST_F(ReadFile, FollowingReadsOnlyWhatWasAppended) {
   EXPECT_FALSE(gone.grew);
   EXPECT_FALSE(gone.whole.ok);
   EXPECT_NE(gone.whole.message.find("не найден"), std::string::npos);
+}
+
+// The tests a drop box keeps beside rez.txt in files of their own: their records read after
+// the file's, in the order they were finished, each once (none rez.jsonl holds already), as
+// gathering them would append them; their details with the file's.
+class OwnTestsBeside : public ReadFile {
+ protected:
+  void Own(const std::string& id, const std::string& record, const std::string& finished) {
+    resultlog::testing::WriteFile(dir.path() / ("rez-" + id + ".txt"), record + Line(id, finished));
+  }
+  static std::string Line(const std::string& id, const std::string& finished) {
+    return "{\"format\":\"mathtest-attempt/1\",\"id\":\"" + id + "\",\"finished\":\"" + finished +
+           "\"}\n";
+  }
+  static std::string Id(char c) { return std::string(32, c); }
+  const std::string kC = BuildRecord(Figures("Сссс", "", "7б", 1, 1));
+};
+
+TEST_F(OwnTestsBeside, AreReadAfterTheFileInTheOrderTheyWereFinished) {
+  resultlog::testing::WriteFile(dir.path() / "rez.txt", kA.substr(0, kA.size() - 2));
+  resultlog::testing::WriteFile(dir.path() / "rez.jsonl", Line(Id('0'), "2026-12-21T09:00:00"));
+  Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
+  Own(Id('b'), kC, "2026-12-21T10:01:00.000+03:00");
+  Own(Id('0'), kC, "2026-12-21T09:00:00.000+03:00");  // gathered already: rez.jsonl holds it
+  std::filesystem::create_directory(dir.path() / ("rez-" + Id('c') + ".txt"));  // no file
+  const ReadOutcome outcome = ReadResultsFile(Path("rez.txt"));
+  ASSERT_TRUE(outcome.ok) << outcome.message;
+  EXPECT_EQ(outcome.ownTests, 2u);
+  EXPECT_EQ(outcome.fileBytes, kA.size() - 2);
+  EXPECT_EQ(outcome.document.bytes(), kA + kC + kB);
+  const std::vector<Attempt> attempts = ReadDetailsBeside(Path("rez.txt"));
+  ASSERT_EQ(attempts.size(), 3u);
+  EXPECT_EQ(attempts[1].id, Id('b'));
+  EXPECT_EQ(attempts[2].id, Id('a'));
+  EXPECT_NE(OwnTestsSignature(Path("rez.txt")), "");
+  // Another file beside the same folder has no tests of its own.
+  resultlog::testing::WriteFile(dir.path() / "7б.txt", kA);
+  EXPECT_EQ(ReadResultsFile(Path("7б.txt")).ownTests, 0u);
+}
+
+TEST_F(OwnTestsBeside, AreReadWhenTheFolderHasNoResultsFileYet) {
+  Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
+  const ReadOutcome outcome = ReadResultsFile(Path("rez.txt"));
+  ASSERT_TRUE(outcome.ok) << outcome.message;
+  EXPECT_EQ(outcome.document.bytes(), kB);
+  EXPECT_EQ(outcome.fileBytes, 0u);
+}
+
+// A file followed while tests in files of their own stand beside it is read whole each time.
+TEST_F(OwnTestsBeside, AreFollowedByReadingAgain) {
+  resultlog::testing::WriteFile(dir.path() / "rez.txt", kA);
+  const ReadOutcome first = ReadResultsFile(Path("rez.txt"));
+  Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
+  const FollowOutcome read = ReadFollowing(Path("rez.txt"), first.document);
+  EXPECT_FALSE(read.grew);
+  ASSERT_TRUE(read.whole.ok);
+  EXPECT_TRUE(read.whole.document.Extends(first.document));
+  EXPECT_EQ(read.whole.document.bytes(), kA + kB);
 }
 
 TEST_F(ReadFile, MissingFileIsToldWhereItWasLookedFor) {
