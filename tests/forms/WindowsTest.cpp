@@ -762,6 +762,21 @@ class WindowsTest : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // A record kept without its details (something else stands where rez.jsonl should be):
+  // the pupil is told which, over the results, and the record is in the file.
+  void detailsNotWrittenAreTold() {
+    QDir(P().dir.path()).mkpath("rezultat/rez.jsonl");
+    TakeTest(2, {3, 2, 1, 4, 1}, "Первая", false);
+    CloseNextMessage();
+    QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 1, 5000);
+    QCOMPARE(messageParents_[0], static_cast<QWidget*>(P().host->Results()));
+    QVERIFY(messages_[0].contains("Результат записан в файл"));
+    QVERIFY(messages_[0].contains("Ответы по заданиям не записаны"));
+    QVERIFY(messages_[0].contains("вместо файла rez.jsonl находится не файл"));
+    QVERIFY(!messages_[0].contains("Перепишите результат вручную"));
+    QVERIFY(ReadBytes(P().logPath()).starts_with(text::EncodeCp1251("фамилия  Первая   Имя")));
+  }
+
   void closingWhileSavingShowsANoticeUntilTheRecordIsKept() {
     QDir(P().dir.path()).mkpath("rezultat");
     auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
