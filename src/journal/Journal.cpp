@@ -174,16 +174,15 @@ class Parser {
     lineUtf8_ = HasHighBytes(text) && text::IsValidUtf8(text);
     const Markers& markers = LineMarkers();
     if (StartsWith(text, markers.surname)) {
-      // A record glued on after a torn first line starts where its own marker stands; the torn
-      // bytes before it are a record cut short.
-      const std::size_t glued = text.find(markers.surname, markers.surname.size());
-      if (glued != std::string_view::npos) {
-        Abandon();
-        NotARecord(from, from + glued, line, true);
-        Line(from + glued, to, line);
-        return;
-      }
       Abandon();
+      // A record glued on after a torn first line starts where its own marker stands; the torn
+      // bytes before it are a record cut short (one loop, however many a line holds).
+      for (std::size_t glued;
+           (glued = View(from, to).find(markers.surname, markers.surname.size())) !=
+           std::string_view::npos;
+           from += glued) {
+        NotARecord(from, from + glued, line, true);
+      }
       if (FirstLine(from, to)) {
         pendingLine_ = line;
         expected_ = 0;
@@ -298,7 +297,8 @@ class Parser {
     entry.line = static_cast<std::uint32_t>(line);
     entry.torn = torn;
     // Kept whole up to a length no line of a results file reaches.
-    const std::string_view first = View(from, std::min(to, bytes_.find_first_of("\r\n", from)));
+    const std::string_view whole = View(from, to);
+    const std::string_view first = whole.substr(0, whole.find_first_of("\r\n"));
     entry.text = Span{static_cast<std::uint32_t>(from),
                       static_cast<std::uint32_t>(std::min<std::size_t>(to - from, kMaxNoteBytes)),
                       HasHighBytes(first) && text::IsValidUtf8(first)};

@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shape{"OneLine", "hello", "X1:hello "},
                       Shape{"BinaryGarbage", std::string("\x00\x01\xff\xfe\r\x80", 6),
                             std::string("X1:\0\x01яю ", 10) + "X2:\xD0\x82 "},
+                      Shape{"MarkersRunOn", Cp("фамилия  фамилия  фамилия  x"),
+                            "T1:фамилия   T1:фамилия   X1:фамилия  x "},
                       Shape{"RecordWithoutNumbers",
                             Replace(kA, Cp("правильных 4 "), Cp("правильных")),
                             "T1:фамилия  Аааа   Имя Бббб  klass=7бвариант=  2  X2:правильных "
@@ -228,6 +230,17 @@ TEST(Reader, NumbersRecordsByTheirPlaceInTheFile) {
   EXPECT_EQ(d.entries()[1].number, 1u);
   EXPECT_EQ(d.entries()[2].number, 2u);
   EXPECT_EQ(d.recordCount(), 2u);
+}
+
+// A line of nothing but markers is read in one pass, however long.
+TEST(Reader, LineOfAMillionMarkersIsReadWithoutRecursion) {
+  std::string line;
+  for (int i = 0; i < 1000000; ++i) {
+    line += Cp("фамилия  ");
+  }
+  const Document d = Document::Parse(line + "\r\n" + kA);
+  EXPECT_EQ(d.recordCount(), 1u);
+  EXPECT_EQ(d.entries().size(), 1000001u);
 }
 
 class ReadFile : public ::testing::Test {
