@@ -117,7 +117,7 @@ class SharedFile {
 
  private:
   std::intptr_t handle_ = -1;  // the descriptor, or the Windows handle
-  void* lock_ = nullptr;       // Windows: the handle that holds the lock, and its waiter
+  [[maybe_unused]] void* lock_ = nullptr;  // Windows: the handle holding the lock, its waiter
   std::string path_;
   unsigned long access_ = 0;
   bool created_ = false;
