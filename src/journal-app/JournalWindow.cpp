@@ -503,6 +503,7 @@ void JournalWindow::Reload() {
       journal::ReadFollowing(QDir::toNativeSeparators(path_).toStdString(), model_->document());
   modified_ = info.lastModified();
   ownTests_ = read.grew ? 0 : read.whole.ownTests;  // a file that grew has none beside it
+  ownUnreadable_ = read.grew ? 0 : read.whole.ownUnreadable;
   gather_->setVisible(ownTests_ > 0);
   if (read.grew) {
     const std::size_t records = model_->document().recordCount();
@@ -568,6 +569,12 @@ void JournalWindow::RefreshNotice() {
                  "только добавляют файлы). Они показаны в таблице; «Собрать в rez.txt» "
                  "допишет их в файл.")
                  .arg(ownTests_);
+  }
+  if (ownUnreadable_ > 0) {
+    lines << QStringLiteral(
+                 "Не удалось прочитать файлов результатов рядом с rez.txt: %1. Откройте журнал "
+                 "под учётной записью, которой разрешено читать папку rezultat.")
+                 .arg(ownUnreadable_);
   }
   if (const std::size_t missing = model_->RecordsWithoutDetails(); missing > 0) {
     lines << QStringLiteral("Записей без подробностей ответов: %1.").arg(missing);

@@ -137,6 +137,7 @@ class JournalWindow : public QMainWindow {
   qint64 size_ = -2;  // the results file's, as last read; -1 when missing, -2 before
   std::optional<std::string> ownSeen_;  // the names of the tests in own files, as last read
   std::size_t ownTests_ = 0;
+  std::size_t ownUnreadable_ = 0;
   QAction* gather_;
   QDateTime modified_;
 };

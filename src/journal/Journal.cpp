@@ -655,6 +655,7 @@ OwnTests ReadOwnTests(const std::string& resultsPath) {
     }
     const file::ReadResult read = file::ReadWhole(path, 1 << 20);
     if (read.code != 0 || read.notAFile || read.tooLarge) {
+      ++own.unreadable;
       continue;
     }
     Test test;
@@ -686,7 +687,7 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
   ReadOutcome outcome;
   OwnTests own = ReadOwnTests(path);
   file::ReadResult read = file::ReadWhole(path, limit);
-  if (read.code != 0 && file::IsMissing(read.code) && !own.paths.empty()) {
+  if (read.code != 0 && file::IsMissing(read.code) && (!own.paths.empty() || own.unreadable)) {
     read = {};  // a drop box before its first gathering: its tests are all in files of their own
   }
   if (read.notAFile) {
@@ -702,6 +703,7 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
     outcome.ok = true;
     outcome.fileBytes = read.bytes.size();
     outcome.ownTests = own.paths.size();
+    outcome.ownUnreadable = own.unreadable;
     if (!own.records.empty()) {
       read.bytes += LineEndAfter(read.bytes) + own.records;
     }

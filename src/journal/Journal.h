@@ -115,8 +115,9 @@ class Document {
 // whose id rez.jsonl does not hold yet (not gathered into it), in the order they were finished.
 struct OwnTests {
   std::vector<std::string> paths;
-  std::string records;  // their records, one after another
-  std::string details;  // their details lines
+  std::string records;         // their records, one after another
+  std::string details;         // their details lines
+  std::size_t unreadable = 0;  // such files this account could not read
 };
 // None unless the results file is named rez.txt.
 OwnTests ReadOwnTests(const std::string& resultsPath);
@@ -133,6 +134,7 @@ struct ReadOutcome {
   Document document;
   std::uint64_t fileBytes = 0;  // of the results file itself; 0 when only own tests were read
   std::size_t ownTests = 0;     // the records read from files of their own
+  std::size_t ownUnreadable = 0;
 };
 inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit = kMaxFileBytes);

@@ -317,6 +317,7 @@ TEST_F(OwnTestsBeside, AreReadAfterTheFileInTheOrderTheyWereFinished) {
   const ReadOutcome outcome = ReadResultsFile(Path("rez.txt"));
   ASSERT_TRUE(outcome.ok) << outcome.message;
   EXPECT_EQ(outcome.ownTests, 2u);
+  EXPECT_EQ(outcome.ownUnreadable, 0u);  // a folder in the way is no test of the program's
   EXPECT_EQ(outcome.fileBytes, kA.size() - 2);
   EXPECT_EQ(outcome.document.bytes(), kA + kC + kB);
   const std::vector<Attempt> attempts = ReadDetailsBeside(Path("rez.txt"));
