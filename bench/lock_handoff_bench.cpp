@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/log/Faults.h"  // a held lock and a slow flush, as the log tests make them
-#include "../tests/log/LogTestSupport.h"  // other processes, as the log tests start them
+#include "../tests/platform/Faults.h"  // a held lock and a slow flush, as the log tests make them
+#include "../tests/support/TestSupport.h"  // other processes, as the log tests start them
 #include "log/AttemptLine.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
@@ -43,12 +43,12 @@ long long Now() {
 // `holdMs` while it writes the record; with a slow flush it saves a details line too, and each
 // flush takes `flushMs`.
 int Writer(const fs::path& dir, const std::string& id, int holdMs, int flushMs) {
-  using resultlog::testing::Call;
+  using faults::Call;
   if (holdMs > 0) {
-    resultlog::testing::Inject({Call::Write, "rez.txt", 0, holdMs});
+    faults::Inject({Call::Write, "rez.txt", 0, holdMs});
   }
   if (flushMs > 0) {
-    resultlog::testing::Inject({Call::Flush, "", 0, flushMs});
+    faults::Inject({Call::Flush, "", 0, flushMs});
   }
   while (!fs::exists(dir / "gate")) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -85,7 +85,7 @@ Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs,
   fs::create_directories(dir / "rezultat");
   // Every writer appends to a file that is there.
   std::ofstream(dir / "rezultat" / "rez.txt").close();
-  std::vector<resultlog::testing::Process> children;
+  std::vector<support::Process> children;
   for (int w = 0; w < writers; ++w) {
     children.emplace_back(std::vector<std::string>{self, "--writer", dir.string(),
                                                    std::to_string(w), std::to_string(holdMs),

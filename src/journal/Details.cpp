@@ -8,8 +8,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "JournalFile.h"
 #include "log/ResultLog.h"
+#include "platform/File.h"
 #include "session/AnswerKey.h"
 #include "session/WindowId.h"
 #include "text/Cp1251.h"
@@ -205,8 +205,9 @@ std::vector<Attempt> ParseDetails(std::string_view bytes) {
 }
 
 std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath) {
-  file::ReadResult read = file::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
-  if (read.code != 0 || read.notAFile || read.tooLarge) {
+  platform::ReadResult read =
+      platform::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
+  if (read.error) {
     read.bytes.clear();
   }
   return ParseDetails(read.bytes + ReadOwnTests(resultsPath).details);
@@ -297,8 +298,8 @@ DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_vi
   const auto afresh = [&] {
     *this = {};
     own_ = std::string(own);
-    file::ReadResult read = file::ReadFrom(path, 0, kMaxFileBytes);
-    if (read.code == 0 && !read.notAFile && !read.tooLarge) {
+    platform::ReadResult read = platform::ReadFrom(path, 0, kMaxFileBytes);
+    if (!read.error) {
       read.bytes.resize(read.bytes.rfind('\n') + 1);  // npos + 1 is 0: no whole line yet
       read_ = std::move(read.bytes);
       Add(read_);
@@ -311,8 +312,8 @@ DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_vi
   }
   const std::string_view known = read_;
   const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
-  file::ReadResult read = file::ReadFrom(path, known.size() - overlap, kMaxFileBytes);
-  if (read.code != 0 || read.notAFile || read.tooLarge) {
+  platform::ReadResult read = platform::ReadFrom(path, known.size() - overlap, kMaxFileBytes);
+  if (read.error) {
     if (read_.empty()) {
       return Change::None;
     }

@@ -2,25 +2,25 @@
 
 #include "Details.h"
 #include "Journal.h"
-#include "JournalFile.h"
 #include "log/ResultLog.h"
+#include "platform/File.h"
 
 namespace journal {
 
 ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
                           const std::string& inputPath) {
   ExportOutcome outcome;
-  if (file::SameFile(outPath, inputPath)) {
+  if (platform::SameFile(outPath, inputPath)) {
     outcome.message = "Выгрузку нельзя записать в сам файл результатов " + outPath +
                       ": результаты были бы потеряны. Выберите другое имя файла.";
     return outcome;
   }
-  if (file::SameFile(outPath, resultlog::DetailsFilePath(inputPath))) {
+  if (platform::SameFile(outPath, resultlog::DetailsFilePath(inputPath))) {
     outcome.message = "Выгрузку нельзя записать в файл подробностей попыток " + outPath +
                       ": подробности были бы потеряны. Выберите другое имя файла.";
     return outcome;
   }
-  if (file::Exists(outPath)) {
+  if (platform::Exists(outPath)) {
     const ReadOutcome existing = ReadResultsFile(outPath);
     if (existing.ok && !ParseDetails(existing.document.bytes()).empty()) {
       outcome.message = "В файле " + outPath +
@@ -35,9 +35,10 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
       return outcome;
     }
   }
-  const int code = file::WriteReplacing(outPath, bytes);
-  if (code != 0) {
-    outcome.message = "Не удалось записать файл " + outPath + ": " + ReasonInWords(code) + ".";
+  const platform::Error error = platform::WriteReplacing(outPath, bytes);
+  if (error) {
+    outcome.message =
+        "Не удалось записать файл " + outPath + ": " + ReasonInWords(error.code) + ".";
     return outcome;
   }
   outcome.ok = true;

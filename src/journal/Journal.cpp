@@ -5,9 +5,8 @@
 #include <set>
 #include <thread>
 
-#include "JournalFile.h"
-#include "log/LogFile.h"
 #include "log/ResultLog.h"
+#include "platform/File.h"
 #include "text/Cp1251.h"
 #include "text/Utf8.h"
 
@@ -502,7 +501,7 @@ std::size_t Document::Append(std::string_view more) {
   if (bytes_.capacity() - bytes_.size() < more.size()) {
     // Grown by a sixteenth at a time rather than doubled: a large file stays near its size.
     std::string larger;
-    larger.reserve(file::RoomToGrow(bytes_.size() + more.size()));
+    larger.reserve(platform::RoomToGrow(bytes_.size() + more.size()));
     larger.append(bytes_);
     bytes_.swap(larger);
   }
@@ -542,29 +541,29 @@ std::string TooLarge(const std::string& path, std::uint64_t bytes) {
 
 std::string ReasonInWords(int code) {
   std::string reason;
-  switch (resultlog::file::FromSystem(code).kind) {
-    case resultlog::AppendError::NoPermission:
+  switch (platform::FromSystem(code).kind) {
+    case platform::ErrorKind::NoPermission:
       reason = "нет доступа";
       break;
-    case resultlog::AppendError::ReadOnly:
+    case platform::ErrorKind::ReadOnly:
       reason = "диск или папка только для чтения";
       break;
-    case resultlog::AppendError::DiskFull:
+    case platform::ErrorKind::DiskFull:
       reason = "на диске нет места";
       break;
-    case resultlog::AppendError::Busy:
+    case platform::ErrorKind::Busy:
       reason = "файл занят другой программой";
       break;
-    case resultlog::AppendError::NotAFile:
+    case platform::ErrorKind::NotAFile:
       reason = "это папка, а не файл";
       break;
-    case resultlog::AppendError::ShareUnreachable:
+    case platform::ErrorKind::ShareUnreachable:
       reason = "сетевая папка или диск не отвечает";
       break;
-    case resultlog::AppendError::FolderMissing:
+    case platform::ErrorKind::FolderMissing:
       reason = "нет такого файла или папки";
       break;
-    case resultlog::AppendError::FileInPlaceOfFolder:
+    case platform::ErrorKind::FileInPlaceOfFolder:
       reason = "в пути вместо папки стоит файл";
       break;
     default:
@@ -577,7 +576,7 @@ std::string ReasonInWords(int code) {
 namespace {
 
 bool NamedRezTxt(const std::string& path) {
-  return resultlog::file::NameOf(path) == "rez.txt";
+  return platform::NameOf(path) == "rez.txt";
 }
 
 std::string FolderOf(const std::string& path) {
@@ -591,7 +590,7 @@ std::vector<std::string> OwnNames(const std::string& resultsPath) {
   if (!NamedRezTxt(resultsPath)) {
     return names;
   }
-  for (std::string& name : resultlog::file::ListFolder(FolderOf(resultsPath))) {
+  for (std::string& name : platform::ListFolder(FolderOf(resultsPath))) {
     if (resultlog::IsOwnFileName(name)) {
       names.push_back(std::move(name));
     }
@@ -635,8 +634,8 @@ OwnTests ReadOwnTests(const std::string& resultsPath) {
   if (names.empty()) {
     return own;
   }
-  const file::ReadResult gathered =
-      file::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
+  const platform::ReadResult gathered =
+      platform::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
   const std::set<std::string> ids = IdsIn(gathered.bytes);
   struct Test {
     std::string finished;
@@ -649,12 +648,12 @@ OwnTests ReadOwnTests(const std::string& resultsPath) {
   for (const std::string& name : names) {
     std::string id;
     resultlog::IsOwnFileName(name, &id);
-    const std::string path = resultlog::file::Join(folder, name);
-    if (ids.count(id) != 0 || resultlog::file::KindOf(path) != resultlog::file::Kind::File) {
+    const std::string path = platform::Join(folder, name);
+    if (ids.count(id) != 0 || platform::KindOf(path) != platform::Kind::File) {
       continue;  // gathered already, or no file of the program's
     }
-    const file::ReadResult read = file::ReadWhole(path, 1 << 20);
-    if (read.code != 0 || read.notAFile || read.tooLarge) {
+    const platform::ReadResult read = platform::ReadWhole(path, 1 << 20);
+    if (read.error) {
       ++own.unreadable;
       continue;
     }
@@ -686,19 +685,19 @@ OwnTests ReadOwnTests(const std::string& resultsPath) {
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
   ReadOutcome outcome;
   OwnTests own = ReadOwnTests(path);
-  file::ReadResult read = file::ReadWhole(path, limit);
-  if (read.code != 0 && file::IsMissing(read.code) && (!own.paths.empty() || own.unreadable)) {
+  platform::ReadResult read = platform::ReadWhole(path, limit);
+  if (read.error.Missing() && (!own.paths.empty() || own.unreadable)) {
     read = {};  // a drop box before its first gathering: its tests are all in files of their own
   }
-  if (read.notAFile) {
+  if (read.error.kind == platform::ErrorKind::NotAFile) {
     outcome.message = "Это не файл результатов, а папка или устройство: " + path;
-  } else if (read.tooLarge) {
+  } else if (read.error.kind == platform::ErrorKind::TooLarge) {
     outcome.message = TooLarge(path, read.size);
-  } else if (read.code != 0) {
-    outcome.message =
-        file::IsMissing(read.code)
-            ? "Файл результатов не найден: " + path
-            : "Файл результатов нельзя прочитать: " + ReasonInWords(read.code) + ". Файл: " + path;
+  } else if (read.error) {
+    outcome.message = read.error.Missing()
+                          ? "Файл результатов не найден: " + path
+                          : "Файл результатов нельзя прочитать: " + ReasonInWords(read.error.code) +
+                                ". Файл: " + path;
   } else {
     outcome.ok = true;
     outcome.fileBytes = read.bytes.size();
@@ -719,9 +718,8 @@ FollowOutcome ReadFollowing(const std::string& path, const Document& current, st
     // The last bytes read are read again with the new ones: a file replaced by another one
     // of at least the same size shows by them.
     const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
-    file::ReadResult read = file::ReadFrom(path, known.size() - overlap, limit);
-    if (read.code == 0 && !read.notAFile && !read.tooLarge && read.size >= known.size() &&
-        read.bytes.size() >= overlap &&
+    platform::ReadResult read = platform::ReadFrom(path, known.size() - overlap, limit);
+    if (!read.error && read.size >= known.size() && read.bytes.size() >= overlap &&
         std::string_view(read.bytes).substr(0, overlap) == known.substr(known.size() - overlap)) {
       outcome.grew = true;
       outcome.more = std::move(read.bytes);

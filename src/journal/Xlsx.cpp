@@ -8,8 +8,8 @@
 #include <random>
 #include <system_error>
 
-#include "JournalFile.h"
 #include "View.h"
+#include "platform/File.h"
 
 namespace journal {
 
@@ -186,10 +186,10 @@ std::string ToXlsx(const Document& document, const std::vector<std::size_t>& row
         std::string("Не удалось составить файл электронной таблицы: ") + lxw_strerror(closed) + ".";
     return {};
   }
-  file::ReadResult read = file::ReadWhole(path, kMaxFileBytes);
+  platform::ReadResult read = platform::ReadWhole(path, kMaxFileBytes);
   RemoveFile(path);
-  if (read.code != 0 || read.bytes.empty()) {
-    error = "Не удалось прочитать составленную выгрузку: " + ReasonInWords(read.code) + ".";
+  if (read.error || read.bytes.empty()) {
+    error = "Не удалось прочитать составленную выгрузку: " + ReasonInWords(read.error.code) + ".";
     return {};
   }
   return std::move(read.bytes);

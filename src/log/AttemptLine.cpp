@@ -6,7 +6,7 @@
 #include <ctime>
 #include <random>
 
-#include "LogFile.h"
+#include "platform/File.h"
 #include "text/Utf8.h"
 
 namespace resultlog {
@@ -29,7 +29,7 @@ std::string TimestampAt(std::chrono::system_clock::time_point when, int offsetMi
 }
 
 std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
-  return TimestampAt(when, file::UtcOffsetMinutes(std::chrono::system_clock::to_time_t(when)));
+  return TimestampAt(when, platform::UtcOffsetMinutes(std::chrono::system_clock::to_time_t(when)));
 }
 
 std::string NewAttemptId() {
@@ -78,7 +78,7 @@ std::string EscapeLineSeparators(std::string line) {
 }  // namespace
 
 Seat ThisSeat() {
-  return {file::ComputerName(), file::AccountName(), MATHTEST_VERSION};
+  return {platform::ComputerName(), platform::AccountName(), MATHTEST_VERSION};
 }
 
 std::string BuildAttemptLine(const session::ResultFigures& figures,

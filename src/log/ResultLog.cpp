@@ -12,15 +12,15 @@
 
 #include "AttemptLine.h"
 #include "Gather.h"
-#include "LogFile.h"
 #include "ResultRecord.h"
+#include "platform/File.h"
 
 namespace resultlog {
 
 namespace {
 
-using file::SharedFile;
-using file::SysError;
+using platform::Error;
+using platform::SharedFile;
 
 // A step that outlives its deadline is left to finish on its own, unheeded; this much longer
 // is waited for its answer, so that a refusal it gives at the deadline is the one told.
@@ -29,19 +29,18 @@ constexpr auto kGrace = std::chrono::milliseconds(250);
 constexpr auto kStaleTemporary = std::chrono::seconds(120);
 
 std::string FolderPath(const std::string& programDir) {
-  return file::Join(programDir, "rezultat");
+  return platform::Join(programDir, "rezultat");
 }
 
 // What goes before a line so that it starts a line of its own: nothing after a line end (CR LF,
 // or a bare LF an editor left), LF after a lone CR, `end` after any other tail.
-SysError LineEndBefore(SharedFile& log, std::int64_t size, const std::string& end,
-                       std::string& heal) {
+Error LineEndBefore(SharedFile& log, std::int64_t size, const std::string& end, std::string& heal) {
   heal.clear();
   if (size == 0) {
     return {};
   }
   std::string tail;
-  if (const SysError error = log.ReadAt(size - 1, 1, tail)) {
+  if (const Error error = log.ReadAt(size - 1, 1, tail)) {
     return error;
   }
   if (tail == "\n") {
@@ -53,7 +52,7 @@ SysError LineEndBefore(SharedFile& log, std::int64_t size, const std::string& en
 
 // A file of the results folder held for one save: open, read and locked where it can be.
 struct Placed {
-  SysError error;
+  Error error;
   std::int64_t size = 0;    // the file's size before
   std::int64_t offset = 0;  // where the bytes start, after any line end put before them
   std::string heal;         // that line end
@@ -72,9 +71,9 @@ Placed PlaceAtEnd(SharedFile& file, const std::string& lineEnd) {
 // Appends bytes after a line end in one write. On a failure the file is cut back to where it
 // was, which only the holder of the lock may do (another computer's record may follow);
 // `cutBack` tells whether it was.
-SysError AppendAt(SharedFile& file, const Placed& placed, const std::string& bytes, bool& cutBack) {
+Error AppendAt(SharedFile& file, const Placed& placed, const std::string& bytes, bool& cutBack) {
   cutBack = false;
-  const SysError error = file.Append(placed.heal + bytes);
+  const Error error = file.Append(placed.heal + bytes);
   if (error) {
     cutBack = file.locked() && !file.TruncateTo(placed.size);
   }
@@ -126,7 +125,7 @@ bool ParseStem(std::string_view stem, std::uint64_t& number, std::string& id) {
 
 std::vector<SpoolEntry> SpoolEntries(const std::string& spool) {
   std::map<std::string, SpoolEntry> byStem;
-  for (const std::string& name : file::ListFolder(spool)) {
+  for (const std::string& name : platform::ListFolder(spool)) {
     for (const char* suffix : {kRecordSuffix, kDetailsSuffix}) {
       if (!name.ends_with(suffix)) {
         continue;
@@ -187,7 +186,7 @@ struct Note {
 
 bool ReadNote(const std::string& path, Note& note, std::string* name = nullptr) {
   std::string text;
-  if (file::ReadWholeFile(path, text)) {
+  if (platform::ReadWholeFile(path, text)) {
     return false;
   }
   std::istringstream in(text);
@@ -198,10 +197,10 @@ bool ReadNote(const std::string& path, Note& note, std::string* name = nullptr) 
   return !in.fail() && note.offset >= 0 && note.length >= 0;
 }
 
-SysError WriteNote(const std::string& spool, const std::string& stem, std::int64_t offset,
-                   std::size_t length) {
-  return file::PublishFile(spool, stem + kNoteSuffix,
-                           std::to_string(offset) + " " + std::to_string(length) + "\n", true);
+Error WriteNote(const std::string& spool, const std::string& stem, std::int64_t offset,
+                std::size_t length) {
+  return platform::PublishFile(spool, stem + kNoteSuffix,
+                               std::to_string(offset) + " " + std::to_string(length) + "\n", true);
 }
 
 // Says once per process that records go into files of their own because the file system
@@ -224,17 +223,17 @@ struct Job {
   std::string detailsPath;  // rezultat/rez.jsonl
   std::string spool;        // empty for none
   FinishedTest test;
-  file::Deadline deadline;
+  platform::Deadline deadline;
 };
 
 // What the thread doing a save hands back.
 struct Stored {
-  SysError error;            // the record's
+  Error error;               // the record's
   bool ownFile = false;      // it went, or was to go, into a file of its own
   std::string path;          // where it went or was to go
   bool maybeInFile = false;  // it failed, but its bytes may stand in rez.txt at `offset`
   std::int64_t offset = 0;
-  SysError details;        // its details' (tried or not)
+  Error details;           // its details' (tried or not)
   bool detailsIn = false;  // its details are in the results folder (or may be)
   std::string detailsPath;
   int moved = 0;  // spooled records it saved first
@@ -278,52 +277,52 @@ class DetailsFile {
  public:
   explicit DetailsFile(std::string path) : path_(std::move(path)) {}
   // Opens it; `readable` false when this account may add to it but not read it.
-  SysError Open(file::Deadline deadline, bool& readable) {
+  Error Open(platform::Deadline deadline, bool& readable) {
     if (!opened_) {
       opened_ = true;
-      error_ = file::KindOf(path_) == file::Kind::Other ? SysError{AppendError::NotAFile, 0}
-                                                        : file_.Open(path_, deadline);
+      error_ = platform::KindOf(path_) == platform::Kind::Other ? Error{AppendError::NotAFile, 0}
+                                                                : file_.Open(path_, deadline);
     }
     readable = file_.readable();
     return error_;
   }
   // Appends one line after a line end; a failed write is cut back (rez.txt's lock is held),
   // so a torn line never stays for the next one to be glued to.
-  SysError Append(const std::string& line) {
+  Error Append(const std::string& line) {
     const Placed placed = PlaceAtEnd(file_, "\n");
     if (placed.error) {
       return placed.error;
     }
-    const SysError error = file_.Append(placed.heal + line);
+    const Error error = file_.Append(placed.heal + line);
     if (error) {
       file_.TruncateTo(placed.size);
     }
     return error;
   }
-  SysError Sync() { return file_.Sync(); }
-  SysError Close() { return opened_ && !error_ ? file_.Close() : SysError{}; }
+  Error Sync() { return file_.Sync(); }
+  Error Close() { return opened_ && !error_ ? file_.Close() : Error{}; }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
   SharedFile file_;
   bool opened_ = false;
-  SysError error_;
+  Error error_;
 };
 
 // Finishes or undoes a move a writer was stopped in. The record is in the results file when
 // its bytes stand where the note says: then only its spool copy goes. A torn copy at the very
 // end is cut off (the record stays spooled); otherwise the record was never written.
-SysError RecoverMoves(SharedFile& log, const std::string& spool) {
+Error RecoverMoves(SharedFile& log, const std::string& spool) {
   struct Pending {
     std::string notePath;
     std::string recordName;
     Note note;
   };
   std::vector<Pending> pending;
-  for (const std::string& name : file::ListFolder(spool)) {
+  for (const std::string& name : platform::ListFolder(spool)) {
     Pending p;
-    p.notePath = file::Join(spool, name);
+    p.notePath = platform::Join(spool, name);
     if (name.ends_with(kNoteSuffix)) {
       p.recordName =
           name.substr(0, name.size() - std::string_view(kNoteSuffix).size()) + kRecordSuffix;
@@ -341,24 +340,24 @@ SysError RecoverMoves(SharedFile& log, const std::string& spool) {
   }
   for (const Pending& p : pending) {
     std::string record;
-    if (p.note.offset < 0 || file::ReadWholeFile(file::Join(spool, p.recordName), record) ||
+    if (p.note.offset < 0 || platform::ReadWholeFile(platform::Join(spool, p.recordName), record) ||
         static_cast<std::int64_t>(record.size()) != p.note.length) {
-      file::RemoveFile(spool, file::NameOf(p.notePath));  // its record was moved already
+      platform::RemoveFile(spool, platform::NameOf(p.notePath));  // its record was moved already
       continue;
     }
     std::int64_t size = 0;
     std::string found;
-    if (const SysError error = log.Size(size)) {
+    if (const Error error = log.Size(size)) {
       return error;
     }
-    if (const SysError error = log.ReadAt(p.note.offset, record.size(), found)) {
+    if (const Error error = log.ReadAt(p.note.offset, record.size(), found)) {
       return error;
     }
     if (found == record) {
-      if (const SysError error = log.Sync()) {
+      if (const Error error = log.Sync()) {
         return error;
       }
-      if (const SysError error = file::RemoveFile(spool, p.recordName)) {
+      if (const Error error = platform::RemoveFile(spool, p.recordName)) {
         return error;
       }
     } else if (!found.empty() && size == p.note.offset + static_cast<std::int64_t>(found.size()) &&
@@ -368,7 +367,7 @@ SysError RecoverMoves(SharedFile& log, const std::string& spool) {
       }
     }
     // A note that cannot be removed is looked at again by the next save, which finds the same.
-    file::RemoveFile(spool, file::NameOf(p.notePath));
+    platform::RemoveFile(spool, platform::NameOf(p.notePath));
   }
   return {};
 }
@@ -376,8 +375,8 @@ SysError RecoverMoves(SharedFile& log, const std::string& spool) {
 // Appends every spooled record and details line into rez.txt and rez.jsonl, oldest first, each
 // removed from the spool only once it is synced there. Details that cannot go yet stay and hold
 // up no record: the reader pairs details with records by what they say.
-SysError MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, int& moved) {
-  if (const SysError error = RecoverMoves(log, job.spool)) {
+Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, int& moved) {
+  if (const Error error = RecoverMoves(log, job.spool)) {
     return error;
   }
   for (const SpoolEntry& entry : SpoolEntries(job.spool)) {
@@ -385,15 +384,16 @@ SysError MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job
       std::string line;
       bool readable = false;
       const std::string name = entry.stem + kDetailsSuffix;
-      if (!file::ReadWholeFile(file::Join(job.spool, name), line) &&
+      if (!platform::ReadWholeFile(platform::Join(job.spool, name), line) &&
           !details.Open(job.deadline, readable)) {
         bool existed = false;
         const bool written =
-            readable ? !details.Append(line) && !details.Sync()
-                     : !file::PublishNew(job.folder, OwnFileName(IdOf(entry, job.spool, "", line)),
-                                         line, existed);
+            readable
+                ? !details.Append(line) && !details.Sync()
+                : !platform::PublishNew(job.folder, OwnFileName(IdOf(entry, job.spool, "", line)),
+                                        line, existed);
         if (written) {
-          file::RemoveFile(job.spool, name);
+          platform::RemoveFile(job.spool, name);
         }
       }
     }
@@ -402,31 +402,31 @@ SysError MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job
     }
     const std::string name = entry.stem + kRecordSuffix;
     std::string record;
-    if (const SysError error = file::ReadWholeFile(file::Join(job.spool, name), record)) {
+    if (const Error error = platform::ReadWholeFile(platform::Join(job.spool, name), record)) {
       return error;
     }
     const Placed placed = PlaceAtEnd(log, "\r\n");
     if (placed.error) {
       return placed.error;
     }
-    if (const SysError error = WriteNote(job.spool, entry.stem, placed.offset, record.size())) {
+    if (const Error error = WriteNote(job.spool, entry.stem, placed.offset, record.size())) {
       return error;
     }
     bool cutBack = false;
-    SysError error = AppendAt(log, placed, record, cutBack);
+    Error error = AppendAt(log, placed, record, cutBack);
     if (!error && (error = log.Sync())) {
       cutBack = !log.TruncateTo(placed.size);
     }
     if (error) {
       if (cutBack) {
-        file::RemoveFile(job.spool, entry.stem + kNoteSuffix);
+        platform::RemoveFile(job.spool, entry.stem + kNoteSuffix);
       }  // else the note stays, so the next writer looks whether the record is there
       return error;
     }
-    if (const SysError removed = file::RemoveFile(job.spool, name)) {
+    if (const Error removed = platform::RemoveFile(job.spool, name)) {
       return removed;  // the note stays, so the next writer removes the copy
     }
-    file::RemoveFile(job.spool, entry.stem + kNoteSuffix);
+    platform::RemoveFile(job.spool, entry.stem + kNoteSuffix);
     ++moved;
   }
   return {};
@@ -434,34 +434,36 @@ SysError MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job
 
 // Puts every spooled record, with its details, into a file of its own in the results folder,
 // oldest first; each is removed from the spool once its file is there.
-SysError MoveSpooledOwn(const Job& job, int& moved) {
+Error MoveSpooledOwn(const Job& job, int& moved) {
   for (const SpoolEntry& entry : SpoolEntries(job.spool)) {
     std::string record;
     std::string details;
     const std::string recordName = entry.stem + kRecordSuffix;
     const std::string detailsName = entry.stem + kDetailsSuffix;
     if (entry.hasRecord) {
-      if (const SysError error = file::ReadWholeFile(file::Join(job.spool, recordName), record)) {
+      if (const Error error =
+              platform::ReadWholeFile(platform::Join(job.spool, recordName), record)) {
         return error;
       }
     }
-    if (entry.hasDetails && file::ReadWholeFile(file::Join(job.spool, detailsName), details)) {
+    if (entry.hasDetails &&
+        platform::ReadWholeFile(platform::Join(job.spool, detailsName), details)) {
       details.clear();
     }
     bool existed = false;
     const std::string id = IdOf(entry, job.spool, record, details);
-    if (const SysError error =
-            file::PublishNew(job.folder, OwnFileName(id), record + details, existed)) {
+    if (const Error error =
+            platform::PublishNew(job.folder, OwnFileName(id), record + details, existed)) {
       return error;
     }
     // A record that may stand in rez.txt as well cannot be looked for here; the journal and
     // the gathering into rez.txt take it once, by its id.
-    file::RemoveFile(job.spool, entry.stem + kNoteSuffix);
+    platform::RemoveFile(job.spool, entry.stem + kNoteSuffix);
     if (entry.hasDetails) {
-      file::RemoveFile(job.spool, detailsName);
+      platform::RemoveFile(job.spool, detailsName);
     }
     if (entry.hasRecord) {
-      if (const SysError error = file::RemoveFile(job.spool, recordName)) {
+      if (const Error error = platform::RemoveFile(job.spool, recordName)) {
         return error;
       }
       ++moved;
@@ -476,7 +478,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
   DetailsFile details(job.detailsPath);
   stored.detailsPath = job.detailsPath;
   if (!job.spool.empty()) {
-    if (const SysError error = MoveSpooledShared(log, details, job, stored.moved)) {
+    if (const Error error = MoveSpooledShared(log, details, job, stored.moved)) {
       stored.error = error;
       details.Close();
       log.Close();
@@ -514,7 +516,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
   stored.offset = placed.offset;
   log.Unlock();
   if (detailsToSync) {
-    if (const SysError error = details.Sync()) {
+    if (const Error error = details.Sync()) {
       stored.details = error;  // perhaps in the file, perhaps not: spooled, and read once by id
     }
   }
@@ -528,9 +530,9 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
   if (detailsOwn) {
     bool existed = false;
     const std::string own = OwnFileName(job.test.id);
-    stored.details = file::PublishNew(job.folder, own, job.test.details, existed);
+    stored.details = platform::PublishNew(job.folder, own, job.test.details, existed);
     stored.detailsIn = !stored.details;
-    stored.detailsPath = file::Join(job.folder, own);
+    stored.detailsPath = platform::Join(job.folder, own);
   }
   return stored;
 }
@@ -540,7 +542,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
 // the same test finds it and stops, and nobody else's save touches it.
 Stored StoreOwn(const Job& job, Stored stored) {
   stored.ownFile = true;
-  stored.path = file::Join(job.folder, OwnFileName(job.test.id));
+  stored.path = platform::Join(job.folder, OwnFileName(job.test.id));
   stored.detailsPath = stored.path;
   if (!job.spool.empty()) {
     if ((stored.error = MoveSpooledOwn(job, stored.moved))) {
@@ -548,8 +550,8 @@ Stored StoreOwn(const Job& job, Stored stored) {
     }
   }
   bool existed = false;
-  stored.error = file::PublishNew(job.folder, OwnFileName(job.test.id),
-                                  job.test.record + job.test.details, existed);
+  stored.error = platform::PublishNew(job.folder, OwnFileName(job.test.id),
+                                      job.test.record + job.test.details, existed);
   stored.detailsIn = !stored.error && !job.test.details.empty();
   return stored;
 }
@@ -557,19 +559,19 @@ Stored StoreOwn(const Job& job, Stored stored) {
 Stored Store(const Job& job, Handoff& handoff) {
   Stored stored;
   stored.path = job.path;
-  if ((stored.error = file::EnsureFolder(job.programDir, job.folder))) {
+  if ((stored.error = platform::EnsureFolder(job.programDir, job.folder))) {
     return stored;
   }
-  if (file::IsDropBox(job.folder)) {
+  if (platform::IsDropBox(job.folder)) {
     return StoreOwn(job, stored);
   }
-  if (file::KindOf(job.path) == file::Kind::Other) {
+  if (platform::KindOf(job.path) == platform::Kind::Other) {
     stored.error = {AppendError::NotAFile, 0};
     return stored;
   }
   SharedFile log;
-  SysError error = log.Open(job.path, job.deadline);
-  if (error && file::Denied(error.code)) {
+  Error error = log.Open(job.path, job.deadline);
+  if (error && platform::Denied(error.code)) {
     return StoreOwn(job, stored);  // the folder takes new files, its rez.txt not this account
   }
   if (!error && !log.readable()) {
@@ -585,7 +587,7 @@ Stored Store(const Job& job, Handoff& handoff) {
     return StoreOwn(job, stored);  // without taking turns no append is safe
   }
   if (!error && log.created()) {
-    error = file::SyncFolder(job.folder);
+    error = platform::SyncFolder(job.folder);
   }
   if ((stored.error = error)) {
     return stored;
@@ -597,15 +599,15 @@ Stored Store(const Job& job, Handoff& handoff) {
 // given) first, so that a spooled record always has its details beside it, then its record
 // (none when empty). When the record's bytes may stand in the results file all the same, a
 // note says where, so the next save looks there before it appends the record again.
-SysError SpoolTest(const std::string& spool, const std::string& resultFile, const std::string& id,
-                   const std::string& record, const std::string& details, bool maybeInFile,
-                   std::int64_t offset) {
-  if (const SysError error = file::MakePrivateFolders(spool)) {
+Error SpoolTest(const std::string& spool, const std::string& resultFile, const std::string& id,
+                const std::string& record, const std::string& details, bool maybeInFile,
+                std::int64_t offset) {
+  if (const Error error = platform::MakePrivateFolders(spool)) {
     return error;
   }
-  file::RemoveStaleTemporaries(spool, kStaleTemporary);
-  file::PublishFile(spool, "path.txt", resultFile + "\n", true);  // for whoever looks in
-  SysError error;
+  platform::RemoveStaleTemporaries(spool, kStaleTemporary);
+  platform::PublishFile(spool, "path.txt", resultFile + "\n", true);  // for whoever looks in
+  Error error;
   for (int attempt = 0; attempt < 5; ++attempt) {
     std::uint64_t next = 1;
     for (const SpoolEntry& entry : SpoolEntries(spool)) {
@@ -615,7 +617,7 @@ SysError SpoolTest(const std::string& spool, const std::string& resultFile, cons
     std::snprintf(number, sizeof number, "%020llu", static_cast<unsigned long long>(next));
     const std::string stem = number + std::string("-") + id;
     if (!details.empty() &&
-        (error = file::PublishFile(spool, stem + kDetailsSuffix, details, false))) {
+        (error = platform::PublishFile(spool, stem + kDetailsSuffix, details, false))) {
       continue;
     }
     if (record.empty()) {
@@ -624,7 +626,7 @@ SysError SpoolTest(const std::string& spool, const std::string& resultFile, cons
     if (maybeInFile) {
       WriteNote(spool, stem, offset, record.size());
     }
-    error = file::PublishFile(spool, stem + kRecordSuffix, record, false);
+    error = platform::PublishFile(spool, stem + kRecordSuffix, record, false);
     if (!error) {
       return {};
     }
@@ -661,11 +663,11 @@ Stored StoreWithin(const Job& job) {
   }
   handoff->abandoned = true;
   Stored stored;
-  stored.error = file::TimedOut();
+  stored.error = platform::TimedOut();
   stored.path = job.path;
   stored.maybeInFile = handoff->recordStarted;
   stored.offset = handoff->offset;
-  stored.details = file::TimedOut();
+  stored.details = platform::TimedOut();
   stored.detailsIn = handoff->detailsStarted;  // perhaps written: a reader takes it once
   stored.detailsPath = job.detailsPath;
   guard.unlock();
@@ -683,7 +685,7 @@ std::string DetailsFilePath(const std::string& resultFile) {
 }
 
 std::string ResultFilePath(const std::string& programDir) {
-  return file::Join(FolderPath(programDir), "rez.txt");
+  return platform::Join(FolderPath(programDir), "rez.txt");
 }
 
 std::string OwnFileName(const std::string& id) {
@@ -704,9 +706,9 @@ bool IsOwnFileName(std::string_view name, std::string* id) {
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options) {
   const std::string root =
       options.spoolRoot.empty()
-          ? file::Join(file::Join(file::LocalDataFolder(), "mathtest"), "spool")
+          ? platform::Join(platform::Join(platform::LocalDataFolder(), "mathtest"), "spool")
           : options.spoolRoot;
-  return file::Join(root, Hex64(Fnv1a(resultFile)));  // FNV-1a of the full path
+  return platform::Join(root, Hex64(Fnv1a(resultFile)));  // FNV-1a of the full path
 }
 
 AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& test,
@@ -720,7 +722,7 @@ AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& t
   job.test = test;
   job.deadline = std::chrono::steady_clock::now() + options.lockWait;
   if (!job.spool.empty()) {
-    file::RemoveStaleTemporaries(job.spool, kStaleTemporary);
+    platform::RemoveStaleTemporaries(job.spool, kStaleTemporary);
   }
   const Stored stored = StoreWithin(job);
 
@@ -768,39 +770,7 @@ AppendOutcome AppendResultRecord(const std::string& programDir,
 }
 
 std::string ReasonInRussian(AppendError error, const std::string& file) {
-  switch (error) {
-    case AppendError::None:
-      return "ошибки нет";
-    case AppendError::FolderMissing:
-      return "папка программы не найдена, и папку для результатов нельзя создать";
-    case AppendError::NoPermission:
-      return "нет прав на запись в файл или в его папку";
-    case AppendError::ReadOnly:
-      return "диск или папка доступны только для чтения";
-    case AppendError::DiskFull:
-      return "на диске нет места";
-    case AppendError::QuotaExceeded:
-      return "превышена квота: место на диске, отведённое этой учётной записи, занято";
-    case AppendError::Busy:
-      return "файл слишком долго занят другим компьютером или программой";
-    case AppendError::NotAFile:
-      return "вместо файла " + file + " находится не файл";
-    case AppendError::ShareUnreachable:
-      return "сетевая папка или диск не отвечает";
-    case AppendError::ShareDropped:
-      return "связь с сетевой папкой прервалась";
-    case AppendError::DeviceError:
-      return "сбой чтения или записи на диске или в сети";
-    case AppendError::FileInPlaceOfFolder:
-      return "на месте папки rezultat находится файл";
-    case AppendError::ReadOnlyFile:
-      return "файл помечен как доступный только для чтения";
-    case AppendError::PathTooLong:
-      return "путь к папке результатов слишком длинный";
-    case AppendError::Other:
-      break;
-  }
-  return "непредвиденная ошибка записи";
+  return platform::Reason(error, file);
 }
 
 std::string AppendOutcome::DescribeInRussian() const {
@@ -812,8 +782,8 @@ std::string AppendOutcome::DescribeInRussian() const {
               std::to_string(movedFromSpool) + ".";
     }
   } else {
-    text =
-        "Результат не записан в файл " + path + ": " + ReasonInRussian(error, file::NameOf(path));
+    text = "Результат не записан в файл " + path + ": " +
+           ReasonInRussian(error, platform::NameOf(path));
     if (systemCode != 0) {
       text += " (код " + std::to_string(systemCode) + ")";
     }
@@ -827,7 +797,7 @@ std::string AppendOutcome::DescribeInRussian() const {
   }
   if (DetailsMissing()) {
     text += "\nОтветы по заданиям не записаны в файл " + detailsPath + ": " +
-            ReasonInRussian(detailsError, file::NameOf(detailsPath));
+            ReasonInRussian(detailsError, platform::NameOf(detailsPath));
     if (detailsCode != 0) {
       text += " (код " + std::to_string(detailsCode) + ")";
     }
@@ -870,16 +840,16 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const std::size_t cut = resultsPath.find_last_of("/\\");
   const std::string folder = cut == std::string::npos ? "." : resultsPath.substr(0, cut);
-  file::RemoveStaleTemporaries(folder, kStaleInFolder);
+  platform::RemoveStaleTemporaries(folder, kStaleInFolder);
   std::vector<OwnTest> tests;
-  for (const std::string& name : file::ListFolder(folder)) {
+  for (const std::string& name : platform::ListFolder(folder)) {
     OwnTest test;
     std::string bytes;
     if (!IsOwnFileName(name, &test.id)) {
       continue;
     }
-    if (file::KindOf(file::Join(folder, name)) != file::Kind::File ||
-        file::ReadWholeFile(file::Join(folder, name), bytes)) {
+    if (platform::KindOf(platform::Join(folder, name)) != platform::Kind::File ||
+        platform::ReadWholeFile(platform::Join(folder, name), bytes)) {
       ++outcome.left;
       continue;
     }
@@ -902,7 +872,7 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
   std::sort(tests.begin(), tests.end(), [](const OwnTest& a, const OwnTest& b) {
     return a.finished != b.finished ? a.finished < b.finished : a.name < b.name;
   });
-  const auto fail = [&outcome](SysError error) {
+  const auto fail = [&outcome](Error error) {
     outcome.error = error.kind;
     outcome.systemCode = error.code;
     return outcome;
@@ -910,34 +880,34 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
   SharedFile log;
   SharedFile details;
   const auto teachers = SharedFile::Makes::ForTeachers;
-  if (const SysError error = log.Open(resultsPath, deadline, true, teachers)) {
+  if (const Error error = log.Open(resultsPath, deadline, true, teachers)) {
     return fail(error);
   }
-  if (const SysError error = details.Open(DetailsFilePath(resultsPath), deadline, true, teachers)) {
+  if (const Error error = details.Open(DetailsFilePath(resultsPath), deadline, true, teachers)) {
     return fail(error);
   }
   if (!log.readable() || !details.readable()) {
     return fail({AppendError::NoPermission, 0});  // the teacher's account must read both
   }
-  if (const SysError error = log.Lock(deadline)) {
+  if (const Error error = log.Lock(deadline)) {
     return fail(error);
   }
   std::int64_t size = 0;
   std::string held;
-  if (const SysError error = details.Size(size)) {
+  if (const Error error = details.Size(size)) {
     return fail(error);
   }
-  if (const SysError error = details.ReadAt(0, static_cast<std::size_t>(size), held)) {
+  if (const Error error = details.ReadAt(0, static_cast<std::size_t>(size), held)) {
     return fail(error);
   }
   const std::vector<std::string> ids = IdsIn(held);
   std::int64_t logSize = 0;
-  if (const SysError error = log.Size(logSize)) {
+  if (const Error error = log.Size(logSize)) {
     return fail(error);
   }
   // A gathering that fails leaves both files as they were (the lock is held), so that a test
   // is never taken as gathered by its details alone.
-  const auto undo = [&](SysError error) {
+  const auto undo = [&](Error error) {
     outcome.gathered = 0;
     details.TruncateTo(size);
     log.TruncateTo(logSize);
@@ -954,7 +924,7 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
       if (placed.error) {
         return undo(placed.error);
       }
-      if (const SysError error = AppendAt(details, placed, test.details, cutBack)) {
+      if (const Error error = AppendAt(details, placed, test.details, cutBack)) {
         return undo(error);
       }
     }
@@ -963,13 +933,13 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
       if (placed.error) {
         return undo(placed.error);
       }
-      if (const SysError error = AppendAt(log, placed, test.record, cutBack)) {
+      if (const Error error = AppendAt(log, placed, test.record, cutBack)) {
         return undo(error);
       }
     }
     ++outcome.gathered;
   }
-  SysError error = log.Sync();
+  Error error = log.Sync();
   if (!error) {
     error = details.Sync();  // the details last: their ids say the records are in
   }
@@ -977,7 +947,7 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
     return undo(error);  // the files stay for the next gathering
   }
   for (const OwnTest& test : tests) {
-    if (file::RemoveFile(folder, test.name)) {
+    if (platform::RemoveFile(folder, test.name)) {
       ++outcome.left;
     }
   }
@@ -989,8 +959,8 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
 std::string GatherOutcome::DescribeInRussian() const {
   std::string text;
   if (!Done()) {
-    text =
-        "Результаты не собраны в файл " + path + ": " + ReasonInRussian(error, file::NameOf(path));
+    text = "Результаты не собраны в файл " + path + ": " +
+           ReasonInRussian(error, platform::NameOf(path));
     if (systemCode != 0) {
       text += " (код " + std::to_string(systemCode) + ")";
     }

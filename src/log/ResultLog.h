@@ -4,28 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/File.h"
 #include "session/TestSession.h"
 
 namespace resultlog {
 
-// Why a record could not be appended.
-enum class AppendError {
-  None,
-  FolderMissing,        // the program's folder is gone, so the results folder cannot be made
-  NoPermission,         // this account may not write the file or its folder
-  ReadOnly,             // the disk or share is read-only
-  DiskFull,             // no space left on the disk
-  Busy,                 // locked or held open by another computer or program for too long
-  NotAFile,             // something other than a plain file stands where the file should be
-  ShareUnreachable,     // the network share or the disk does not answer
-  FileInPlaceOfFolder,  // a file stands where the folder "rezultat" should be
-  Other,
-  QuotaExceeded,  // this account's share of the disk is used up
-  ReadOnlyFile,   // the file is marked read-only
-  ShareDropped,   // the connection to the network share was lost
-  DeviceError,    // the disk or the share failed to read or write
-  PathTooLong,    // the path is longer than the system takes
-};
+// Why a record could not be appended: the file layer's cases.
+using AppendError = platform::ErrorKind;
 
 struct AppendOutcome {
   AppendError error = AppendError::None;

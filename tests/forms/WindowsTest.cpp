@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
@@ -37,7 +37,7 @@ std::string ReadBytes(const QString& path) {
   return content.str();
 }
 
-using resultlog::testing::Figures;
+using support::Figures;
 
 using Answers = std::array<int, 5>;
 
@@ -720,7 +720,7 @@ class WindowsTest : public QObject {
 
   void restartWaitsUntilTheRecordIsKept() {
     QDir(P().dir.path()).mkpath("rezultat");
-    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
+    auto held = std::make_unique<support::HeldLock>(P().logPath().toStdU16String());
     QVERIFY(held->locked());
     TakeTest(2, {3, 2, 1, 4, 1}, "Аааа", false);
     forms::ResultsWindow* rez = P().host->Results();
@@ -747,7 +747,7 @@ class WindowsTest : public QObject {
 
   void aFailedSaveIsToldOverItsOwnPupilsResults() {
     QDir(P().dir.path()).mkpath("rezultat");
-    resultlog::testing::HeldLock held(P().logPath().toStdU16String());
+    support::HeldLock held(P().logPath().toStdU16String());
     P().host->LogOptions().lockWait = std::chrono::milliseconds(700);
     TakeTest(2, {3, 2, 1, 4, 1}, "Первая", false);
     forms::ResultsWindow* rez = P().host->Results();
@@ -779,7 +779,7 @@ class WindowsTest : public QObject {
 
   void closingWhileSavingShowsANoticeUntilTheRecordIsKept() {
     QDir(P().dir.path()).mkpath("rezultat");
-    auto held = std::make_unique<resultlog::testing::HeldLock>(P().logPath().toStdU16String());
+    auto held = std::make_unique<support::HeldLock>(P().logPath().toStdU16String());
     TakeTest(1, {2, 4, 2, 1, 3}, "Аааа", false);
     P().host->Results()->close();
     QVERIFY(!P().ended);
@@ -796,7 +796,7 @@ class WindowsTest : public QObject {
 
   void closingWhileSavingTellsAFailureBeforeTheProgramEnds() {
     QDir(P().dir.path()).mkpath("rezultat");
-    resultlog::testing::HeldLock held(P().logPath().toStdU16String());
+    support::HeldLock held(P().logPath().toStdU16String());
     P().host->LogOptions().lockWait = std::chrono::milliseconds(500);
     TakeTest(1, {2, 4, 2, 1, 3}, "Аааа", false);
     CloseNextMessage();

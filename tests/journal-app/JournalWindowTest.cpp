@@ -17,7 +17,7 @@
 
 #include <filesystem>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "JournalWindow.h"
 #include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
@@ -30,12 +30,12 @@
 #include "text/Utf8.h"
 
 using resultlog::BuildRecord;
-using resultlog::testing::Figures;
+using support::Figures;
 
 namespace {
 
 std::string Bytes(const QString& path) {
-  return resultlog::testing::ReadFile(std::filesystem::path(path.toStdU16String()));
+  return support::ReadFile(std::filesystem::path(path.toStdU16String()));
 }
 
 // The start of a program file: no text, with zero bytes and a line break in it.
@@ -47,7 +47,7 @@ std::string Binary() {
 }
 
 void Write(const QString& path, const std::string& bytes) {
-  resultlog::testing::WriteFile(std::filesystem::path(path.toStdU16String()), bytes);
+  support::WriteFile(std::filesystem::path(path.toStdU16String()), bytes);
 }
 
 }  // namespace

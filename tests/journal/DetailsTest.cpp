@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "journal/Details.h"
 #include "log/AttemptLine.h"
 #include "log/ResultRecord.h"
@@ -10,7 +10,7 @@ namespace journal {
 namespace {
 
 using resultlog::BuildRecord;
-using resultlog::testing::Figures;
+using support::Figures;
 
 // The details line the test program writes for a pupil's sitting, answering `chosen`.
 std::string LineOf(const std::string& surname, const std::string& klass, int variant,
@@ -75,24 +75,24 @@ TEST(Details, ReadsEachAttemptOnceAndSkipsWhatIsNone) {
 
 // The attempts file followed while tests finish: only whole lines count, each attempt once.
 TEST(Details, FollowingReadsWholeLinesOnly) {
-  resultlog::testing::TempDir dir;
+  support::TempDir dir;
   const auto path = dir.path() / "rez.jsonl";
-  const std::string file = resultlog::testing::Utf8Of(path);
+  const std::string file = support::Utf8Of(path);
   DetailsFile details;
   EXPECT_EQ(details.Refresh(file), DetailsFile::Change::None);  // not there yet
   const std::string a = LineOf("Аа", "7б", 2, Key(2));
   const std::string b = LineOf("Бб", "7б", 2, Key(2));
-  resultlog::testing::WriteFile(path, a + b.substr(0, 40));
+  support::WriteFile(path, a + b.substr(0, 40));
   EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
   ASSERT_EQ(details.attempts().size(), 1u);
-  resultlog::testing::WriteFile(path, a + b);
+  support::WriteFile(path, a + b);
   EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
   ASSERT_EQ(details.attempts().size(), 2u);
   EXPECT_EQ(details.attempts()[1].surname, "Бб");
-  resultlog::testing::WriteFile(path, a + b + b);  // a save cut off, written again
+  support::WriteFile(path, a + b + b);  // a save cut off, written again
   EXPECT_EQ(details.Refresh(file), DetailsFile::Change::None);
   EXPECT_EQ(details.attempts().size(), 2u);
-  resultlog::testing::WriteFile(path, b);
+  support::WriteFile(path, b);
   EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Replaced);
   ASSERT_EQ(details.attempts().size(), 1u);
   EXPECT_EQ(details.attempts()[0].surname, "Бб");

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "journal/Export.h"
 #include "log/ResultRecord.h"
 
@@ -12,15 +12,15 @@ namespace journal {
 namespace {
 
 namespace fs = std::filesystem;
-using resultlog::testing::ReadFile;
-using resultlog::testing::Utf8Of;
-using resultlog::testing::WriteFile;
+using support::ReadFile;
+using support::Utf8Of;
+using support::WriteFile;
 
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_.path() / "rez.txt",
-              resultlog::BuildRecord(resultlog::testing::Figures("Белова", "Анна", "7б", 2, 5)));
+              resultlog::BuildRecord(support::Figures("Белова", "Анна", "7б", 2, 5)));
   }
   fs::path File(const std::string& name) const { return dir_.path() / fs::u8path(name); }
   std::string Path(const std::string& name) const { return Utf8Of(File(name)); }
@@ -34,7 +34,7 @@ class ExportTest : public ::testing::Test {
     return names;
   }
 
-  resultlog::testing::TempDir dir_;
+  support::TempDir dir_;
 };
 
 TEST_F(ExportTest, WritesANewFileAndReplacesAnOldExportWhole) {

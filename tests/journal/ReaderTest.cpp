@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "journal/Details.h"
 #include "journal/Journal.h"
 #include "log/ResultRecord.h"
@@ -14,7 +14,7 @@ namespace journal {
 namespace {
 
 using resultlog::BuildRecord;
-using resultlog::testing::Figures;
+using support::Figures;
 
 std::string Cp(std::string_view utf8) {
   return text::EncodeCp1251(utf8);
@@ -245,28 +245,28 @@ TEST(Reader, LineOfAMillionMarkersIsReadWithoutRecursion) {
 
 class ReadFile : public ::testing::Test {
  protected:
-  resultlog::testing::TempDir dir;
+  support::TempDir dir;
   std::string Path(const std::string& name) {
-    return resultlog::testing::Utf8Of(dir.path() / name);
+    return support::Utf8Of(dir.path() / name);
   }
 };
 
 TEST_F(ReadFile, ReadsAFileWithoutChangingIt) {
-  resultlog::testing::WriteFile(dir.path() / "rez.txt", kA + kB);
+  support::WriteFile(dir.path() / "rez.txt", kA + kB);
   const ReadOutcome outcome = ReadResultsFile(Path("rez.txt"));
   ASSERT_TRUE(outcome.ok) << outcome.message;
   EXPECT_EQ(outcome.document.recordCount(), 2u);
-  EXPECT_EQ(resultlog::testing::ReadFile(dir.path() / "rez.txt"), kA + kB);
+  EXPECT_EQ(support::ReadFile(dir.path() / "rez.txt"), kA + kB);
 }
 
 // Following a file reads only what was appended; a file shortened, or replaced by another as
 // long or longer, is read whole again.
 TEST_F(ReadFile, FollowingReadsOnlyWhatWasAppended) {
   const auto path = dir.path() / "rez.txt";
-  resultlog::testing::WriteFile(path, kA);
+  support::WriteFile(path, kA);
   ReadOutcome first = ReadResultsFile(Path("rez.txt"));
   ASSERT_TRUE(first.ok);
-  resultlog::testing::WriteFile(path, kA + kB);
+  support::WriteFile(path, kA + kB);
   FollowOutcome grown = ReadFollowing(Path("rez.txt"), first.document);
   ASSERT_TRUE(grown.grew);
   EXPECT_EQ(grown.more, kB);
@@ -278,7 +278,7 @@ TEST_F(ReadFile, FollowingReadsOnlyWhatWasAppended) {
   };
   for (const Case& c : {Case{"shortened", kA.substr(0, 30)}, Case{"replaced", other},
                         Case{"replaced and longer", other + kB}, Case{"emptied", ""}}) {
-    resultlog::testing::WriteFile(path, c.now);
+    support::WriteFile(path, c.now);
     const FollowOutcome read = ReadFollowing(Path("rez.txt"), first.document);
     EXPECT_FALSE(read.grew) << c.name;
     ASSERT_TRUE(read.whole.ok) << c.name;
@@ -297,7 +297,7 @@ TEST_F(ReadFile, FollowingReadsOnlyWhatWasAppended) {
 class OwnTestsBeside : public ReadFile {
  protected:
   void Own(const std::string& id, const std::string& record, const std::string& finished) {
-    resultlog::testing::WriteFile(dir.path() / ("rez-" + id + ".txt"), record + Line(id, finished));
+    support::WriteFile(dir.path() / ("rez-" + id + ".txt"), record + Line(id, finished));
   }
   static std::string Line(const std::string& id, const std::string& finished) {
     return "{\"format\":\"mathtest-attempt/1\",\"id\":\"" + id + "\",\"finished\":\"" + finished +
@@ -308,8 +308,8 @@ class OwnTestsBeside : public ReadFile {
 };
 
 TEST_F(OwnTestsBeside, AreReadAfterTheFileInTheOrderTheyWereFinished) {
-  resultlog::testing::WriteFile(dir.path() / "rez.txt", kA.substr(0, kA.size() - 2));
-  resultlog::testing::WriteFile(dir.path() / "rez.jsonl", Line(Id('0'), "2026-12-21T09:00:00"));
+  support::WriteFile(dir.path() / "rez.txt", kA.substr(0, kA.size() - 2));
+  support::WriteFile(dir.path() / "rez.jsonl", Line(Id('0'), "2026-12-21T09:00:00"));
   Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
   Own(Id('b'), kC, "2026-12-21T10:01:00.000+03:00");
   Own(Id('0'), kC, "2026-12-21T09:00:00.000+03:00");  // gathered already: rez.jsonl holds it
@@ -326,7 +326,7 @@ TEST_F(OwnTestsBeside, AreReadAfterTheFileInTheOrderTheyWereFinished) {
   EXPECT_EQ(attempts[2].id, Id('a'));
   EXPECT_NE(OwnTestsSignature(Path("rez.txt")), "");
   // Another file beside the same folder has no tests of its own.
-  resultlog::testing::WriteFile(dir.path() / "7б.txt", kA);
+  support::WriteFile(dir.path() / "7б.txt", kA);
   EXPECT_EQ(ReadResultsFile(Path("7б.txt")).ownTests, 0u);
 }
 
@@ -340,7 +340,7 @@ TEST_F(OwnTestsBeside, AreReadWhenTheFolderHasNoResultsFileYet) {
 
 // A file followed while tests in files of their own stand beside it is read whole each time.
 TEST_F(OwnTestsBeside, AreFollowedByReadingAgain) {
-  resultlog::testing::WriteFile(dir.path() / "rez.txt", kA);
+  support::WriteFile(dir.path() / "rez.txt", kA);
   const ReadOutcome first = ReadResultsFile(Path("rez.txt"));
   Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
   const FollowOutcome read = ReadFollowing(Path("rez.txt"), first.document);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "journal/Table.h"
 #include "log/ResultRecord.h"
 #include "text/Cp1251.h"
@@ -9,7 +9,7 @@ namespace journal {
 namespace {
 
 using resultlog::BuildRecord;
-using resultlog::testing::Figures;
+using support::Figures;
 
 // A class's year, record by record: pupils who sit the test again, spelt a little
 // differently, classes spelt several ways, a teacher's note and a record in UTF-8 from an

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "journal/View.h"
 #include "log/ResultRecord.h"
 #include "text/Cp1251.h"
@@ -9,7 +9,7 @@ namespace journal {
 namespace {
 
 using resultlog::BuildRecord;
-using resultlog::testing::Figures;
+using support::Figures;
 
 // A class's results in the order they were written, with a teacher's note among them.
 class View : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "../log/LogTestSupport.h"
+#include "../support/TestSupport.h"
 #include "ZipRead.h"
 #include "journal/View.h"
 #include "journal/Xlsx.h"
@@ -12,7 +12,7 @@ namespace journal {
 namespace {
 
 using resultlog::BuildRecord;
-using resultlog::testing::Figures;
+using support::Figures;
 
 // The cells of a sheet as "A1=s:text" for text and "B2=n:4" for numbers, text resolved
 // through the shared strings.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Faults.h"
-#include "LogTestSupport.h"
+#include "../platform/Faults.h"
+#include "../support/TestSupport.h"
 #include "log/AttemptLine.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
@@ -19,22 +19,22 @@
 namespace resultlog {
 
 namespace fs = std::filesystem;
-using testing::Call;
-using testing::Fault;
-using testing::Figures;
-using testing::HeldLock;
-using testing::ParseRecords;
-using testing::ReadFile;
-using testing::RunProgram;
-using testing::TempDir;
-using testing::WriteFile;
+using faults::Call;
+using faults::Fault;
+using support::Figures;
+using support::HeldLock;
+using support::ParseRecords;
+using support::ReadFile;
+using support::RunProgram;
+using support::TempDir;
+using support::WriteFile;
 
 // The writer program the tests run as other processes, built beside them.
 inline std::string HelperPath() {
 #ifdef _WIN32
   wchar_t self[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return testing::Utf8Of(fs::path(std::wstring(self, n)).parent_path() / "append_helper.exe");
+  return support::Utf8Of(fs::path(std::wstring(self, n)).parent_path() / "append_helper.exe");
 #else
   return APPEND_HELPER;
 #endif
@@ -49,7 +49,7 @@ inline std::string HelperRecord(const std::string& id, int n) {
 
 class Append : public ::testing::Test {
  protected:
-  Append() { options.spoolRoot = testing::Utf8Of(dir.path() / "spool"); }
+  Append() { options.spoolRoot = support::Utf8Of(dir.path() / "spool"); }
   fs::path Folder() const { return dir.path() / "rezultat"; }
   fs::path DetailsFile() const { return Folder() / "rez.jsonl"; }
   AppendOutcome AppendExample() { return AppendResultRecord(dir.dir(), kExample, options); }
@@ -70,7 +70,7 @@ class Append : public ::testing::Test {
     return id;
   }
   fs::path SpoolDir() const {
-    return testing::PathOf(SpoolFolder(testing::Utf8Of(dir.file()), options));
+    return support::PathOf(SpoolFolder(support::Utf8Of(dir.file()), options));
   }
   // The files of the spool with a suffix, oldest first, their bytes joined.
   std::string SpooledWith(const std::string& suffix) {
@@ -95,7 +95,7 @@ class Append : public ::testing::Test {
     std::map<std::string, std::string> files;
     if (fs::exists(Folder())) {
       for (const auto& entry : fs::directory_iterator(Folder())) {
-        const std::string name = testing::Utf8Of(entry.path().filename());
+        const std::string name = support::Utf8Of(entry.path().filename());
         if (IsOwnFileName(name)) {
           files[name] = ReadFile(entry.path());
         }
@@ -113,11 +113,11 @@ class Append : public ::testing::Test {
   // A folder this account may add files to but not look into, as a drop box is to a pupil.
   void MakeDropBox() {
     fs::create_directories(Folder());
-    testing::Inject({Call::ListFolder, "rezultat", testing::SystemCode("denied")});
+    faults::Inject({Call::ListFolder, "rezultat", faults::SystemCode("denied")});
   }
   TempDir dir;
   AppendOptions options;
-  testing::FaultScope faults;
+  faults::Scope faults;
 };
 
 }  // namespace resultlog

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "log/LogFile.h"
+#include "platform/File.h"
 #endif
 
 namespace resultlog {
@@ -185,7 +185,7 @@ TEST_F(Append, FirstSaveIntoADropBoxAnotherAccountMadeKeepsTheTestInAFileOfItsOw
   const auto command =
       AsUser("nobody", "nogroup", {HelperPath(), dir.dir(), "1", "1", "--details", "1"});
   EXPECT_EQ(RunProgram(command), 0);
-  const std::string name = OwnFileName(testing::WriterTestId("1", 0));
+  const std::string name = OwnFileName(support::WriterTestId("1", 0));
   const auto files = OwnFiles();
   ASSERT_EQ(files.count(name), 1u);
   EXPECT_TRUE(files.at(name).starts_with(HelperRecord("1", 0)));
@@ -201,8 +201,8 @@ TEST_F(Append, TwoPupilsInADropBoxCannotReadEachOthersTests) {
   const auto b = AsUser("12345", "12345", {HelperPath(), dir.dir(), "b", "1", "--details", "1"});
   ASSERT_EQ(RunProgram(a), 0);
   ASSERT_EQ(RunProgram(b), 0);
-  const fs::path fileOfA = Folder() / OwnFileName(testing::WriterTestId("a", 0));
-  const fs::path fileOfB = Folder() / OwnFileName(testing::WriterTestId("b", 0));
+  const fs::path fileOfA = Folder() / OwnFileName(support::WriterTestId("a", 0));
+  const fs::path fileOfB = Folder() / OwnFileName(support::WriterTestId("b", 0));
   for (const fs::path& f : {fileOfA, fileOfB}) {
     struct stat info {};
     ASSERT_EQ(::stat(f.c_str(), &info), 0) << f;
@@ -229,7 +229,7 @@ TEST_F(Append, WriterKilledInADropBoxLeavesNoTornFile) {
   EXPECT_EQ(RunProgram(AsUser("nobody", "nogroup",
                               {HelperPath(), dir.dir(), "killed", "1", "--details", "1", "--fault",
                                "Write:rezultat/.new-!1"})),
-            testing::kKilled);
+            support::kKilled);
   EXPECT_TRUE(OwnFiles().empty());
   ASSERT_EQ(RunProgram(
                 AsUser("12345", "12345", {HelperPath(), dir.dir(), "next", "1", "--details", "1"})),
@@ -329,7 +329,7 @@ TEST_F(AppendOnSmallDisk, FullDiskLeavesOnlyWholeRecordsAndSpoolsTheRest) {
   int saved = 0;
   for (; saved < 1000; ++saved) {
     before = ReadFile(Results());
-    outcome = AppendResultRecord(testing::Utf8Of(programDir), big, options);
+    outcome = AppendResultRecord(support::Utf8Of(programDir), big, options);
     if (!outcome.Saved()) {
       break;
     }
@@ -342,7 +342,7 @@ TEST_F(AppendOnSmallDisk, FullDiskLeavesOnlyWholeRecordsAndSpoolsTheRest) {
   const auto parsed = ParseRecords(after);
   EXPECT_EQ(parsed.fault, "");
   EXPECT_EQ(parsed.records.size(), static_cast<std::size_t>(saved));
-  const fs::path spool = testing::PathOf(SpoolFolder(testing::Utf8Of(Results()), options));
+  const fs::path spool = support::PathOf(SpoolFolder(support::Utf8Of(Results()), options));
   std::string spooled;
   for (const auto& entry : fs::directory_iterator(spool)) {
     if (entry.path().extension() == ".rec") {
@@ -358,19 +358,19 @@ TEST_F(AppendOnSmallDisk, FullDiskWithoutLocksKeepsTheSpooledTestOnce) {
   fs::create_directories(programDir / "rezultat");
   WriteFile(Results(), "");
   WriteFile(programDir / "filler", std::string(56 * 1024, 'x'));  // a few KiB stay free
-  testing::Inject({Call::Lock, "rez.txt", testing::SystemCode("no-locks")});
+  faults::Inject({Call::Lock, "rez.txt", faults::SystemCode("no-locks")});
   std::string big(12000, 'a');
   const std::string id = Id(7);
   const AppendOutcome full = AppendAttempt(
-      testing::Utf8Of(programDir), {id, BuildRecord(kExample), DetailsLine(id) + big}, options);
+      support::Utf8Of(programDir), {id, BuildRecord(kExample), DetailsLine(id) + big}, options);
   ASSERT_FALSE(full.Saved());
   EXPECT_EQ(full.error, AppendError::DiskFull);
   ASSERT_TRUE(full.spooled);
   fs::remove(programDir / "filler");
-  ASSERT_EQ(RunProgram({HelperPath(), testing::Utf8Of(programDir), "other", "1", "--fault",
+  ASSERT_EQ(RunProgram({HelperPath(), support::Utf8Of(programDir), "other", "1", "--fault",
                         "Lock=no-locks"}),
             0);
-  ASSERT_TRUE(AppendResultRecord(testing::Utf8Of(programDir), kExample, options).Saved());
+  ASSERT_TRUE(AppendResultRecord(support::Utf8Of(programDir), kExample, options).Saved());
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(programDir / "rezultat")) {
     names.push_back(entry.path().filename().string());
@@ -383,11 +383,11 @@ TEST_F(AppendOnSmallDisk, FullDiskWithoutLocksKeepsTheSpooledTestOnce) {
 }
 
 TEST_F(AppendOnSmallDisk, ReadOnlyDiskIsReportedAndChangesNothing) {
-  ASSERT_TRUE(AppendResultRecord(testing::Utf8Of(programDir), kExample, options).Saved());
+  ASSERT_TRUE(AppendResultRecord(support::Utf8Of(programDir), kExample, options).Saved());
   const std::string before = ReadFile(Results());
   ASSERT_EQ(::mount("tmpfs", programDir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
       << std::strerror(errno);
-  const AppendOutcome outcome = AppendResultRecord(testing::Utf8Of(programDir), kExample, options);
+  const AppendOutcome outcome = AppendResultRecord(support::Utf8Of(programDir), kExample, options);
   EXPECT_EQ(outcome.error, AppendError::ReadOnly);
   EXPECT_TRUE(outcome.spooled);
   EXPECT_EQ(ReadFile(Results()), before);
@@ -407,7 +407,7 @@ void PrintTo(const ReasonCase& c, std::ostream* os) {
 class Reasons : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(Reasons, EachCaseHasItsOwnRussianReasonAndKeepsTheCode) {
-  const file::SysError error = file::FromSystem(GetParam().code);
+  const platform::Error error = platform::FromSystem(GetParam().code);
   EXPECT_EQ(error.kind, GetParam().kind);
   AppendOutcome outcome;
   outcome.error = error.kind;

@@ -7,26 +7,26 @@
 #include <thread>
 
 #include "AppendFixture.h"
-#include "log/LogFile.h"
+#include "platform/File.h"
 
 namespace resultlog {
 namespace {
 
-using testing::SystemCode;
+using faults::SystemCode;
 
 TEST_F(Append, CreatesTheFolderAndTheFileWithExactlyTheRecord) {
   const AppendOutcome outcome = AppendExample();
   ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
-  EXPECT_EQ(outcome.path, testing::Utf8Of(dir.file()));
+  EXPECT_EQ(outcome.path, support::Utf8Of(dir.file()));
   EXPECT_FALSE(outcome.ownFile);
   EXPECT_EQ(ReadFile(dir.file()), BuildRecord(kExample));
   EXPECT_FALSE(fs::exists(SpoolDir()));
 }
 
 TEST_F(Append, ProgramFolderWithACyrillicNameHoldsTheResults) {
-  const fs::path folder = dir.path() / testing::PathOf("Тест 7б");
+  const fs::path folder = dir.path() / support::PathOf("Тест 7б");
   fs::create_directory(folder);
-  const AppendOutcome outcome = AppendResultRecord(testing::Utf8Of(folder), kExample, options);
+  const AppendOutcome outcome = AppendResultRecord(support::Utf8Of(folder), kExample, options);
   ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
   EXPECT_EQ(ReadFile(folder / "rezultat" / "rez.txt"), BuildRecord(kExample));
 }
@@ -40,8 +40,8 @@ TEST_F(Append, SecondRecordFollowsTheFirstWithNothingBetween) {
 
 TEST_F(Append, TrailingSeparatorOfTheProgramDirectoryIsNotDoubled) {
   const AppendOutcome outcome =
-      AppendResultRecord(dir.dir() + file::Separator(), kExample, options);
-  EXPECT_EQ(outcome.path, testing::Utf8Of(dir.file()));
+      AppendResultRecord(dir.dir() + platform::Separator(), kExample, options);
+  EXPECT_EQ(outcome.path, support::Utf8Of(dir.file()));
 }
 
 struct TailCase {
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderInTheWay,
 
 TEST_F(Append, MissingProgramDirectoryIsReportedAndNothingIsCreated) {
   const fs::path missing = dir.path() / "gone";
-  const AppendOutcome outcome = AppendResultRecord(testing::Utf8Of(missing), kExample, options);
+  const AppendOutcome outcome = AppendResultRecord(support::Utf8Of(missing), kExample, options);
   EXPECT_EQ(outcome.error, AppendError::FolderMissing);
 #ifdef _WIN32
   EXPECT_TRUE(outcome.systemCode == ERROR_PATH_NOT_FOUND ||
@@ -149,7 +149,7 @@ void PrintTo(const MakeFolderCase& c, std::ostream* os) {
 class FolderNotMade : public Append, public ::testing::WithParamInterface<MakeFolderCase> {};
 
 TEST_P(FolderNotMade, ForItsOwnReason) {
-  testing::Inject({Call::MakeFolder, "rezultat", SystemCode(GetParam().code)});
+  faults::Inject({Call::MakeFolder, "rezultat", SystemCode(GetParam().code)});
   const AppendOutcome outcome = AppendExample();
   EXPECT_EQ(outcome.error, GetParam().kind);
   EXPECT_EQ(outcome.systemCode, SystemCode(GetParam().code));
@@ -301,7 +301,7 @@ TEST_P(SpoolMove, WriterKilledAtAStepLosesAndDoublesNothing) {
   SpoolTwo();
   // The writer dies while moving the first spooled record; its own record was never saved.
   EXPECT_EQ(RunWriter("killed", 1, {"--details", "1", "--fault", GetParam().fault}),
-            testing::kKilled)
+            support::kKilled)
       << "the writer was to be killed at this step";
   ASSERT_EQ(RunWriter("next", 1, {"--details", "1"}), 0);
   EXPECT_EQ(ReadFile(dir.file()),
@@ -361,7 +361,7 @@ TEST_P(NoteChecked, AgainstTheBytesWhateverStandsThere) {
     ASSERT_TRUE(AppendOne(late).spooled);
   }
   // A save killed right after its note, before the record's bytes; then another writer.
-  EXPECT_EQ(RunWriter("killed", 1, {"--fault", "Rename:.moving!1"}), testing::kKilled);
+  EXPECT_EQ(RunWriter("killed", 1, {"--fault", "Rename:.moving!1"}), support::kKilled);
   options.lockWait = std::chrono::milliseconds(10000);
   const auto other = Figures(GetParam().surname, "", "7а", 1, 5);
   {
@@ -411,10 +411,10 @@ TEST_P(AppendWithFaults, EveryRecordLandsExactlyOnce) {
     options.lockWait = std::chrono::milliseconds(10000);
   }
   for (const Fault& f : c.faults) {
-    testing::Inject(f);
+    faults::Inject(f);
   }
   const AppendOutcome outcome = AppendOne(second);
-  testing::ClearFaults();
+  faults::ClearFaults();
   EXPECT_EQ(outcome.Saved(), c.secondSaved) << outcome.DescribeInRussian();
   EXPECT_EQ(outcome.spooled, !c.secondSaved);
   if (c.bytesLeft) {
@@ -476,13 +476,13 @@ TEST_P(OwnFile, TakesEachTestWithItsDetailsOnceAndLeavesTheFileAsItWas) {
     ASSERT_TRUE(Save(late, Id(2)).spooled);  // busy: to be moved by the next save
     options.lockWait = std::chrono::milliseconds(10000);
   }
-  testing::Inject(GetParam().fault);
+  faults::Inject(GetParam().fault);
   for (int n = 3; n <= 4; ++n) {
     const AppendOutcome outcome = Save(kExample, Id(n));
     ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
     EXPECT_TRUE(outcome.ownFile);
     EXPECT_TRUE(outcome.detailsWritten);
-    EXPECT_EQ(outcome.path, testing::Utf8Of(Folder() / ("rez-" + Id(n) + ".txt")));
+    EXPECT_EQ(outcome.path, support::Utf8Of(Folder() / ("rez-" + Id(n) + ".txt")));
     EXPECT_FALSE(outcome.spooled);
   }
   // A second try of a test already saved finds its file and stops.
@@ -513,16 +513,16 @@ class DropBoxMove : public Append, public ::testing::WithParamInterface<KillCase
 
 TEST_P(DropBoxMove, KeepsEveryTestOnceWhateverStepAWriterIsKilledAt) {
   MakeDropBox();
-  testing::Inject({Call::Write, "rezultat/.new-", SystemCode("no-space")});
+  faults::Inject({Call::Write, "rezultat/.new-", SystemCode("no-space")});
   const AppendOutcome full = Save(kExample, Id(1));
   EXPECT_EQ(full.error, AppendError::DiskFull);
   ASSERT_TRUE(full.spooled);
   EXPECT_TRUE(OwnFiles().empty()) << "a file written in part is never seen";
-  testing::ClearFaults();
+  faults::ClearFaults();
   const std::vector<std::string> box = {"--fault", "ListFolder:rezultat=denied", "--details", "1"};
   std::vector<std::string> killed = box;
   killed.insert(killed.end(), {"--fault", GetParam().fault});
-  EXPECT_EQ(RunWriter("killed", 1, killed), testing::kKilled);
+  EXPECT_EQ(RunWriter("killed", 1, killed), support::kKilled);
   ASSERT_EQ(RunWriter("next", 1, box), 0);
   MakeDropBox();
   ASSERT_TRUE(Save(kExample, Id(2)).Saved());
@@ -553,7 +553,7 @@ TEST_F(Append, WithoutLocksManyWritersKeepEveryRecordWholeAndOnce) {
   constexpr int kRecords = 50;
   fs::create_directories(Folder());
   for (int round = 0; round < 2; ++round) {
-    std::vector<testing::Process> writers;
+    std::vector<support::Process> writers;
     for (int w = 0; w < kWriters; ++w) {
       writers.emplace_back(std::vector<std::string>{HelperPath(), dir.dir(), std::to_string(w),
                                                     std::to_string(kRecords), "--fault",
@@ -605,16 +605,16 @@ TEST_P(StuckSave, IsGivenUpAtTheDeadlineAndTheRecordKeptOnce) {
   }
   Fault stuck = GetParam().stuck;
   stuck.stuck = true;
-  testing::Inject(stuck);
+  faults::Inject(stuck);
   options.lockWait = std::chrono::milliseconds(300);
   const auto started = std::chrono::steady_clock::now();
   const AppendOutcome outcome = Save(kExample, Id(2));
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_LT(took, std::chrono::seconds(5)) << "the save waited on the stuck call";
-  EXPECT_EQ(testing::StuckCalls(), 1);
+  EXPECT_EQ(faults::StuckCalls(), 1);
   EXPECT_EQ(outcome.error, AppendError::ShareUnreachable);
   EXPECT_TRUE(outcome.spooled);
-  testing::ReleaseStuck();
+  faults::ReleaseStuck();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abandoned save goes on
   options.lockWait = std::chrono::milliseconds(10000);
   const AppendOutcome next = Save(kExample, Id(3));
@@ -640,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Writes that put down only part of their bytes are carried on, in the results file, the
 // details file, the spool and a test's own file alike.
 TEST_F(Append, ShortWritesAreCarriedOnEverywhere) {
-  testing::Inject({Call::Write, "", 0, 0, false, 0, true});
+  faults::Inject({Call::Write, "", 0, 0, false, 0, true});
   fs::create_directories(dir.file());  // the first test waits in the spool
   ASSERT_TRUE(Save(kExample, Id(1)).spooled);
   fs::remove(dir.file());
@@ -650,28 +650,6 @@ TEST_F(Append, ShortWritesAreCarriedOnEverywhere) {
   MakeDropBox();
   ASSERT_TRUE(Save(kExample, Id(3)).Saved());
   EXPECT_EQ(OwnFiles().at(OwnFileName(Id(3))), BuildRecord(kExample) + DetailsLine(Id(3)));
-}
-
-// A file cut back after a failed write is the file the save opened, never one that has taken
-// its name since.
-TEST_F(Append, CutBackActsOnTheFileTheSaveOpened) {
-  fs::create_directories(Folder());
-  WriteFile(dir.file(), BuildRecord(kExample));
-  file::SharedFile log;
-  ASSERT_FALSE(log.Open(testing::Utf8Of(dir.file()), std::chrono::steady_clock::now()));
-  ASSERT_FALSE(log.Lock(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
-  std::error_code moved;
-  fs::rename(dir.file(), Folder() / "rez.old", moved);
-  if (moved) {
-    log.Close();
-    GTEST_SKIP() << "this system keeps an open file from being replaced: " << moved.message();
-  }
-  WriteFile(dir.file(), "another file\r\n");
-  ASSERT_FALSE(log.Append("torn"));
-  ASSERT_FALSE(log.TruncateTo(static_cast<std::int64_t>(BuildRecord(kExample).size())));
-  log.Close();
-  EXPECT_EQ(ReadFile(Folder() / "rez.old"), BuildRecord(kExample));
-  EXPECT_EQ(ReadFile(dir.file()), "another file\r\n");
 }
 
 // Temporary files that killed writers left in the spool go with the next save.
@@ -720,7 +698,7 @@ TEST_F(Append, FileWhereTheResultsFolderShouldBeIsNamedAsSuch) {
 TEST_F(Append, WritersKilledAtRandomLeaveTheOthersWholeAndOnce) {
   constexpr int kWriters = 12;
   constexpr int kRecords = 4;
-  std::vector<testing::Process> writers;
+  std::vector<support::Process> writers;
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back(std::vector<std::string>{HelperPath(), dir.dir(), std::to_string(w),
                                                   std::to_string(kRecords), "--fault",
@@ -743,7 +721,7 @@ TEST_F(Append, WritersKilledAtRandomLeaveTheOthersWholeAndOnce) {
   // Split into lines; a killed writer may leave at most its own unfinished record behind.
   const std::string bytes = ReadFile(dir.file());
   std::map<std::string, int> firstLines;
-  const std::string head = testing::Iconv1251("фамилия  ");
+  const std::string head = support::Iconv1251("фамилия  ");
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = bytes.find("\r\n", start);
     ASSERT_NE(end, std::string::npos) << "the file ends inside a line";
@@ -754,7 +732,7 @@ TEST_F(Append, WritersKilledAtRandomLeaveTheOthersWholeAndOnce) {
     start = end + 2;
   }
   for (const auto& [line, count] : firstLines) {
-    EXPECT_EQ(count, 1) << "written twice: " << testing::Utf8From1251(line);
+    EXPECT_EQ(count, 1) << "written twice: " << support::Utf8From1251(line);
   }
   for (int w = 0; w < kWriters; ++w) {
     if (killed.count(w) != 0) {
@@ -783,7 +761,7 @@ TEST(RecordChecker, RejectsTornAndInterleavedRecords) {
 TEST_F(Append, ManyWritersAtOnceLeaveEveryRecordWholeAndOnce) {
   constexpr int kWriters = 16;
   constexpr int kRecords = 500;
-  std::vector<testing::Process> writers;
+  std::vector<support::Process> writers;
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back(std::vector<std::string>{HelperPath(), dir.dir(), std::to_string(w),
                                                   std::to_string(kRecords)});

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "AppendFixture.h"
-#include "log/LogFile.h"
+#include "platform/File.h"
 
 namespace resultlog {
 namespace {
@@ -75,8 +75,8 @@ TEST_F(Append, FileHeldOpenByAnotherProgramIsWaitedForThenAppended) {
   ASSERT_TRUE(AppendExample().Saved());
   const fs::path signals = dir.path() / "signals";
   fs::create_directory(signals);
-  testing::Process holder(
-      {HelperPath(), "--hold-open", testing::Utf8Of(dir.file()), testing::Utf8Of(signals)});
+  support::Process holder(
+      {HelperPath(), "--hold-open", support::Utf8Of(dir.file()), support::Utf8Of(signals)});
   for (int i = 0; i < 6000 && !fs::exists(signals / "held"); ++i) {
     Sleep(10);
   }
@@ -106,7 +106,7 @@ void PrintTo(const ReasonCase& c, std::ostream* os) {
 class Reasons : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(Reasons, EachCaseHasItsOwnRussianReasonAndKeepsTheCode) {
-  const file::SysError error = file::FromSystem(static_cast<int>(GetParam().code));
+  const platform::Error error = platform::FromSystem(static_cast<int>(GetParam().code));
   EXPECT_EQ(error.kind, GetParam().kind);
   AppendOutcome outcome;
   outcome.error = error.kind;

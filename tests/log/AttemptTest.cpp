@@ -174,7 +174,7 @@ TEST_F(Attempts, RecordAndDetailsLandTogetherAndTheRecordIsAsBefore) {
 TEST_F(Attempts, DetailsFileThatCannotBeReadIsNotAppendedTo) {
   const std::string a = Line("Аааа", Id(1));
   ASSERT_TRUE(SaveLine("Аааа", Id(1), a).Saved());
-  testing::Inject({Call::OpenToRead, "rez.jsonl", testing::SystemCode("denied")});
+  faults::Inject({Call::OpenToRead, "rez.jsonl", faults::SystemCode("denied")});
   const std::string b = Line("Бббб", Id(2));
   const AppendOutcome outcome = SaveLine("Бббб", Id(2), b);
   ASSERT_TRUE(outcome.Saved()) << outcome.DescribeInRussian();
@@ -188,9 +188,9 @@ TEST_F(Attempts, DetailsFileThatCannotBeReadIsNotAppendedTo) {
 TEST_F(Attempts, FailedDetailsWriteLeavesNoTornLine) {
   const std::string a = Line("Аааа", Id(1));
   ASSERT_TRUE(SaveLine("Аааа", Id(1), a).Saved());
-  testing::Inject({Call::Write, "rez.jsonl", testing::SystemCode("no-space")});
+  faults::Inject({Call::Write, "rez.jsonl", faults::SystemCode("no-space")});
   const AppendOutcome outcome = SaveLine("Бббб", Id(2), Line("Бббб", Id(2)));
-  testing::ClearFaults();
+  faults::ClearFaults();
   ASSERT_TRUE(outcome.Saved());
   EXPECT_EQ(outcome.detailsError, AppendError::DiskFull);
   EXPECT_TRUE(outcome.detailsSpooled);

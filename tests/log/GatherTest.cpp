@@ -17,13 +17,13 @@ class Gather : public Append {
     const AppendOutcome outcome =
         AppendAttempt(dir.dir(), {id, BuildRecord(figures), Line(id, finished)}, options);
     ASSERT_TRUE(outcome.Saved() && outcome.ownFile) << outcome.DescribeInRussian();
-    testing::ClearFaults();
+    faults::ClearFaults();
   }
   static std::string Line(const std::string& id, const std::string& finished) {
     return "{\"format\":\"mathtest-attempt/1\",\"id\":\"" + id + "\",\"finished\":\"" + finished +
            "\"}\n";
   }
-  GatherOutcome GatherNow() { return GatherOwnFiles(testing::Utf8Of(dir.file())); }
+  GatherOutcome GatherNow() { return GatherOwnFiles(support::Utf8Of(dir.file())); }
   const session::ResultFigures a = Figures("Аааа", "", "7б", 1, 1);
   const session::ResultFigures b = Figures("Бббб", "", "7б", 1, 2);
   const session::ResultFigures c = Figures("Вввв", "", "7б", 1, 3);
@@ -87,9 +87,9 @@ TEST_P(GatherFails, ChangesNothingAndTheNextGathersAll) {
   SaveOwn(b, Id(3), "2026-12-21T10:02:00.000+03:00");
   const std::string records = ReadFile(dir.file());
   const std::string details = ReadFile(DetailsFile());
-  testing::Inject(GetParam().fault);
+  faults::Inject(GetParam().fault);
   const GatherOutcome failed = GatherNow();
-  testing::ClearFaults();
+  faults::ClearFaults();
   EXPECT_FALSE(failed.Done());
   EXPECT_EQ(failed.gathered, 0);
   EXPECT_NE(failed.DescribeInRussian().find("не собраны"), std::string::npos);
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GatherFails,
     ::testing::Values(
         // Its details line is written first: it goes again with the record.
-        FailCase{"RecordNotWritten", {Call::Write, "rez.txt", testing::SystemCode("no-space")}},
-        FailCase{"RecordsNotFlushed", {Call::Flush, "rez.txt", testing::SystemCode("io")}},
-        FailCase{"DetailsNotFlushed", {Call::Flush, "rez.jsonl", testing::SystemCode("io")}}),
+        FailCase{"RecordNotWritten", {Call::Write, "rez.txt", faults::SystemCode("no-space")}},
+        FailCase{"RecordsNotFlushed", {Call::Flush, "rez.txt", faults::SystemCode("io")}},
+        FailCase{"DetailsNotFlushed", {Call::Flush, "rez.jsonl", faults::SystemCode("io")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gather, TemporaryFilesOfWritersStoppedLongAgoGo) {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "LogTestSupport.h"
+#include "../support/TestSupport.h"
 
 namespace resultlog {
 namespace {
 
-using testing::Figures;
-using testing::Iconv1251;
+using support::Figures;
+using support::Iconv1251;
 
 // Expected lines are written with '·' for each space and joined with CR LF.
 std::string Expected(std::initializer_list<std::string> lines) {

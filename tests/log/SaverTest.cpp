@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "Faults.h"
-#include "LogTestSupport.h"
+#include "../platform/Faults.h"
+#include "../support/TestSupport.h"
 #include "log/AttemptLine.h"
 #include "log/RecordSaver.h"
 #include "log/ResultRecord.h"
@@ -13,15 +13,15 @@
 namespace resultlog {
 namespace {
 
-using testing::Figures;
-using testing::HeldLock;
-using testing::ReadFile;
-using testing::TempDir;
+using support::Figures;
+using support::HeldLock;
+using support::ReadFile;
+using support::TempDir;
 
 class Saver : public ::testing::Test {
  protected:
   Saver() {
-    options.spoolRoot = testing::Utf8Of(dir.path() / "spool");
+    options.spoolRoot = support::Utf8Of(dir.path() / "spool");
     std::filesystem::create_directories(dir.path() / "rezultat");
   }
   std::string Record(int n) {
@@ -74,18 +74,18 @@ TEST_F(Saver, KeepsTheOrderGivenAndFinishesEverythingWhenDestroyed) {
 // A save stuck in the file system holds up neither the next pupil nor the program's end past
 // the wait: the saver finishes with the record spooled while the call is still stuck.
 TEST_F(Saver, FinishesAtTheDeadlineWhileASystemCallIsStuck) {
-  testing::FaultScope faults;
-  testing::Inject({testing::Call::Open, "rez.txt", 0, 0, true});
+  faults::Scope faults;
+  faults::Inject({faults::Call::Open, "rez.txt", 0, 0, true});
   options.lockWait = std::chrono::milliseconds(200);
   RecordSaver saver;
   AppendOutcome outcome;
   saver.Save(dir.dir(), {NewAttemptId(), Record(1), ""}, options,
              [&outcome](const AppendOutcome& o) { outcome = o; });
   saver.Finish();
-  EXPECT_EQ(testing::StuckCalls(), 1) << "the call is still stuck";
+  EXPECT_EQ(faults::StuckCalls(), 1) << "the call is still stuck";
   EXPECT_FALSE(outcome.Saved());
   EXPECT_TRUE(outcome.spooled);
-  testing::ReleaseStuck();
+  faults::ReleaseStuck();
 }
 
 }  // namespace

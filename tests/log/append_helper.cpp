@@ -17,8 +17,8 @@
 #include <fstream>
 #include <string>
 
-#include "Faults.h"
-#include "LogTestSupport.h"
+#include "../platform/Faults.h"
+#include "../support/TestSupport.h"
 #include "log/ResultLog.h"
 #include "log/ResultRecord.h"
 
@@ -59,15 +59,15 @@ int main(int argc, char** argv) {
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const std::string value = argv[i + 1];
-    resultlog::testing::Fault fault;
+    faults::Fault fault;
     if (flag == "--spool") {
       options.spoolRoot = value;
     } else if (flag == "--wait") {
       options.lockWait = std::chrono::milliseconds(std::stoi(value));
     } else if (flag == "--details") {
       details = value == "1";
-    } else if (flag == "--fault" && resultlog::testing::ParseFault(value, fault)) {
-      resultlog::testing::Inject(fault);
+    } else if (flag == "--fault" && faults::ParseFault(value, fault)) {
+      faults::Inject(fault);
     } else {
       std::fprintf(stderr, "unknown option %s %s\n", flag.c_str(), value.c_str());
       return 2;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     figures.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(5 - n % 6));
     figures.AnsweredCount = session::SessionValue::Integer(5);
     figures.Grade = figures.CorrectCount;
-    const std::string id = resultlog::testing::WriterTestId(writer, n);
+    const std::string id = support::WriterTestId(writer, n);
     const std::string line = details ? "{\"id\":\"" + id + "\",\"writer\":\"w" + writer + "-" +
                                            std::to_string(n) + "\"}\n"
                                      : std::string();

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the log tests need from the system, for POSIX and for Windows: code-page conversion
+// What several test folders need from the system, for POSIX and for Windows: code-page conversion
 // independent of the code under test, temporary folders, other processes, a held lock.
 
 #ifdef _WIN32
@@ -32,7 +32,7 @@
 extern char** environ;
 #endif
 
-namespace resultlog::testing {
+namespace support {
 
 using codepage::Iconv1251;
 using codepage::Utf8From1251;
@@ -346,4 +346,4 @@ inline ParsedFile ParseRecords(const std::string& bytes) {
   return parsed;
 }
 
-}  // namespace resultlog::testing
+}  // namespace support

@@ -1,8 +1,9 @@
 #pragma once
 
-// The few file operations the results log needs. One interface; LogFilePosix.cpp and
-// LogFileWindows.cpp implement it, LogFile.cpp holds what both share. Paths are UTF-8; every
-// call reports failure as a SysError and never throws.
+// What both programs do with files: the test appending to a shared results folder, the
+// journal reading it and writing its exports. One interface; FilePosix.cpp and FileWindows.cpp
+// implement it, File.cpp holds what both share. Paths are UTF-8; every call reports failure as
+// an Error and never throws.
 //
 // Every system call the implementations make goes through a table of their own, by the call's
 // name ("open", "fdatasync", "CreateFileW", "FlushFileBuffers"…), so that a test can put a
@@ -16,20 +17,42 @@
 #include <string_view>
 #include <vector>
 
-#include "ResultLog.h"
+namespace platform {
 
-namespace resultlog::file {
-
-struct SysError {
-  AppendError kind = AppendError::None;
-  int code = 0;  // errno, or GetLastError() on Windows
-  explicit operator bool() const { return kind != AppendError::None; }
+// The cases a teacher is told about.
+enum class ErrorKind {
+  None,
+  FolderMissing,        // a file or a folder on the path is missing
+  NoPermission,         // this account may not do it
+  ReadOnly,             // the disk or share is read-only
+  DiskFull,             // no space left on the disk
+  Busy,                 // locked or held open by another computer or program for too long
+  NotAFile,             // something other than a plain file stands where the file should be
+  ShareUnreachable,     // the network share or the disk does not answer
+  FileInPlaceOfFolder,  // a file stands where a folder should be
+  Other,
+  QuotaExceeded,  // this account's share of the disk is used up
+  ReadOnlyFile,   // the file is marked read-only
+  ShareDropped,   // the connection to the network share was lost
+  DeviceError,    // the disk or the share failed to read or write
+  PathTooLong,    // the path is longer than the system takes
+  TooLarge,       // the file is larger than it may be to be read
 };
 
-// The platform's own error code sorted into the cases a teacher is told about.
-SysError FromSystem(int code);
+struct Error {
+  ErrorKind kind = ErrorKind::None;
+  int code = 0;  // errno, or GetLastError() on Windows
+  explicit operator bool() const { return kind != ErrorKind::None; }
+  // Whether the file, or a folder on its path, does not exist.
+  bool Missing() const;
+};
+
+// The platform's own error code sorted into the cases.
+Error FromSystem(int code);
 // What a step that gave no answer by its deadline is reported as.
-SysError TimedOut();
+Error TimedOut();
+// The case in Russian, for a pupil or a teacher; `file` names the file a NotAFile case is about.
+std::string Reason(ErrorKind kind, const std::string& file = "rez.txt");
 
 // True when `code`, returned by a lock call, says that the file system cannot lock files at
 // all (rather than that another writer holds the lock).
@@ -40,10 +63,6 @@ bool Denied(int code);
 using Deadline = std::chrono::steady_clock::time_point;
 
 char Separator();
-#ifdef _WIN32
-// A UTF-8 path as the wide-character Windows calls take it.
-std::wstring Wide(const std::string& utf8);
-#endif
 std::string Join(const std::string& dir, const std::string& name);
 // The last part of a path: "rez.txt" of ".../rezultat/rez.txt".
 std::string NameOf(const std::string& path);
@@ -92,31 +111,31 @@ class SharedFile {
   // Opens `path` to append, creating it when `create`. Reading is asked for as well, and done
   // without when this account may only append; readable() tells. A program holding the file
   // without sharing it is waited for until the deadline.
-  SysError Open(const std::string& path, Deadline deadline, bool create = true,
-                Makes makes = Makes::LikeFolder);
+  Error Open(const std::string& path, Deadline deadline, bool create = true,
+             Makes makes = Makes::LikeFolder);
   bool created() const { return created_; }
   bool readable() const { return readable_; }
 
   // Waits for the exclusive lock until the deadline. Where the file system cannot lock at all
   // it returns no error and locked() stays false.
-  SysError Lock(Deadline deadline);
+  Error Lock(Deadline deadline);
   bool locked() const { return locked_; }
   // Lets the lock go and keeps the file open, so that a flush need not hold up other writers.
   void Unlock();
 
-  SysError Size(std::int64_t& size);
+  Error Size(std::int64_t& size);
   // Reads up to `length` bytes at `offset`; fewer at the end of the file. Needs readable().
-  SysError ReadAt(std::int64_t offset, std::size_t length, std::string& bytes);
+  Error ReadAt(std::int64_t offset, std::size_t length, std::string& bytes);
   // Writes all of `bytes` at the end of the file.
-  SysError Append(const std::string& bytes);
-  SysError Sync();
+  Error Append(const std::string& bytes);
+  Error Sync();
   // Cuts the file back to `size`, through this very file, never one that replaced it since.
-  SysError TruncateTo(std::int64_t size);
+  Error TruncateTo(std::int64_t size);
   // Unlocks and closes; a failed close means what was written may not be on disk.
-  SysError Close();
+  Error Close();
 
  private:
-  std::intptr_t handle_ = -1;  // the descriptor, or the Windows handle
+  std::intptr_t handle_ = -1;              // the descriptor, or the Windows handle
   [[maybe_unused]] void* lock_ = nullptr;  // Windows: the handle holding the lock, its waiter
   std::string path_;
   unsigned long access_ = 0;
@@ -126,30 +145,30 @@ class SharedFile {
 };
 
 // Creates `folder` inside `parent` when missing, open to whoever may use `parent`.
-SysError EnsureFolder(const std::string& parent, const std::string& folder);
+Error EnsureFolder(const std::string& parent, const std::string& folder);
 // Whether the folder is a drop box: one that this account may not look into, or whose rights
 // let some accounts add files to it but not look into it (pupils, as the teacher set it up).
 bool IsDropBox(const std::string& folder);
 // Flushes a folder's entries, so a new or removed child survives a power cut. A folder this
 // account may not open (a drop box) is left to the file server: its files' own flushes are
 // what can be done there.
-SysError SyncFolder(const std::string& folder);
+Error SyncFolder(const std::string& folder);
 // Creates the folders of `path` that are missing, for the current user alone.
-SysError MakePrivateFolders(const std::string& path);
+Error MakePrivateFolders(const std::string& path);
 
 // Writes a new file whole and synced, for this user alone, then gives it its final name; fails
 // when that name is taken. The folder is synced too.
-SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                     bool replace);
+Error PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                  bool replace);
 // Writes a new file of the results folder whole and synced under a name of its own, then gives
 // it `name`, so that no reader ever sees it in part. The writer and the folder's group may read
 // it, nobody else. A file of that name already there is taken as this one, written before
 // (the name says whose it is): `existed` is set and nothing is written.
-SysError PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
-                    bool& existed);
-SysError ReadWholeFile(const std::string& path, std::string& bytes);
+Error PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
+                 bool& existed);
+Error ReadWholeFile(const std::string& path, std::string& bytes);
 // Removes a file and syncs its folder; a file already gone is no error.
-SysError RemoveFile(const std::string& folder, const std::string& name);
+Error RemoveFile(const std::string& folder, const std::string& name);
 // Removes the temporary files that writers which were stopped left in `folder`: those named
 // as PublishFile names them, and older than `age`.
 void RemoveStaleTemporaries(const std::string& folder, std::chrono::seconds age);
@@ -166,4 +185,31 @@ int UtcOffsetMinutes(std::time_t when);
 std::string ComputerName();
 std::string AccountName();
 
-}  // namespace resultlog::file
+// Reads a file from `from` to its end, opened for reading only and shared, so that others go on
+// appending to it; `size` is the whole file's. A file past `limit` bytes is TooLarge, a folder
+// or a device NotAFile. The whole file is read into room for what may be appended to it later.
+struct ReadResult {
+  Error error;
+  std::uint64_t size = 0;
+  std::string bytes;
+};
+ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit);
+ReadResult ReadWhole(const std::string& path, std::uint64_t limit);
+// How much is read at a time.
+inline constexpr std::size_t kReadPiece = 64 << 10;
+// The room a whole file is read into: a sixteenth more and 64 KiB, for what pupils append.
+inline std::size_t RoomToGrow(std::size_t bytes) {
+  return bytes + bytes / 16 + (64 << 10);
+}
+
+// Whether both paths name one existing file, however each is written.
+bool SameFile(const std::string& a, const std::string& b);
+// Whether anything stands at the path.
+bool Exists(const std::string& path);
+
+// Writes `bytes` to a new file beside `path`, flushes it to disk and then renames it over
+// `path`, so that `path` holds either what it held or all of `bytes`. The new file keeps the
+// old one's rights.
+Error WriteReplacing(const std::string& path, std::string_view bytes);
+
+}  // namespace platform

@@ -1,14 +1,14 @@
 #pragma once
 
-// Faults put into the results log's system calls through the table its file layer calls them
-// by: a call made to fail with a system code, to wait, to stop until let go, or to end the
-// process right after it returns. The same cases on POSIX (FaultsPosix.cpp) and Windows
-// (FaultsWindows.cpp), each mapped onto that system's calls.
+// Faults put into the file layer's system calls through the table it calls them by: a call made to
+// fail with a system code, to wait, to stop until let go, or to end the process right after it
+// returns. The same cases on POSIX (FaultsPosix.cpp) and Windows (FaultsWindows.cpp), each mapped
+// onto that system's calls.
 
 #include <string>
 #include <string_view>
 
-namespace resultlog::testing {
+namespace faults {
 
 enum class Call {
   Open,        // opening a file (not a folder), for any access
@@ -55,11 +55,11 @@ bool ParseFault(std::string_view text, Fault& fault);
 int SystemCode(std::string_view name);
 
 // Clears the faults when a test ends.
-struct FaultScope {
-  FaultScope() = default;
-  FaultScope(const FaultScope&) = delete;
-  FaultScope& operator=(const FaultScope&) = delete;
-  ~FaultScope() { ClearFaults(); }
+struct Scope {
+  Scope() = default;
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  ~Scope() { ClearFaults(); }
 };
 
-}  // namespace resultlog::testing
+}  // namespace faults

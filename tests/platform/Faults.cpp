@@ -9,7 +9,7 @@
 
 #include "FaultsPlatform.h"
 
-namespace resultlog::testing {
+namespace faults {
 
 namespace {
 
@@ -38,7 +38,7 @@ bool Holds(std::string_view path, std::string_view part) {
 }  // namespace
 
 void Inject(const Fault& fault) {
-  platform::Install();
+  calls::Install();
   Faults& f = State();
   std::lock_guard<std::mutex> lock(f.mutex);
   f.standing.push_back({fault, 0});
@@ -69,7 +69,7 @@ int StuckCalls() {
   return f.stuck;
 }
 
-namespace platform {
+namespace calls {
 
 Decision Before(Call call, std::string_view path) {
   Faults& f = State();
@@ -100,7 +100,7 @@ Decision Before(Call call, std::string_view path) {
   return {};
 }
 
-}  // namespace platform
+}  // namespace calls
 
 bool ParseFault(std::string_view text, Fault& fault) {
   static constexpr std::pair<std::string_view, Call> kCalls[] = {
@@ -149,4 +149,4 @@ bool ParseFault(std::string_view text, Fault& fault) {
   }
 }
 
-}  // namespace resultlog::testing
+}  // namespace faults

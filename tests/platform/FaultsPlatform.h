@@ -6,7 +6,7 @@
 
 #include "Faults.h"
 
-namespace resultlog::testing::platform {
+namespace faults::calls {
 
 // What a replaced call does: fail with `error` (when not 0), else make the call (a write of
 // half its bytes when `shortWrite`); and end the process after it when `dieAt`.
@@ -23,4 +23,4 @@ void Install();
 // Ends the process at once, as a power cut or kill -9 would.
 [[noreturn]] void Die();
 
-}  // namespace resultlog::testing::platform
+}  // namespace faults::calls

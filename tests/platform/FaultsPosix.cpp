@@ -11,11 +11,11 @@
 #include <string>
 
 #include "FaultsPlatform.h"
-#include "log/LogFile.h"
+#include "platform/File.h"
 
-namespace resultlog::testing {
+namespace faults {
 
-namespace platform {
+namespace calls {
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string PathOf(int fd) {
 
 template <typename F>
 F System(const char* name) {
-  return reinterpret_cast<F>(file::SystemCallOf(name));
+  return reinterpret_cast<F>(::platform::SystemCallOf(name));
 }
 
 // Runs `call` unless a fault says otherwise; -1 with errno for an injected failure.
@@ -164,7 +164,7 @@ int Mkdir(const char* path, mode_t mode) {
 
 template <typename F>
 void Put(const char* name, F f) {
-  file::SetSystemCall(name, reinterpret_cast<file::SystemCall>(f));
+  ::platform::SetSystemCall(name, reinterpret_cast<::platform::SystemCall>(f));
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ void Die() {
   std::abort();
 }
 
-}  // namespace platform
+}  // namespace calls
 
 int SystemCode(std::string_view name) {
   static constexpr std::pair<std::string_view, int> kCodes[] = {
@@ -209,4 +209,4 @@ int SystemCode(std::string_view name) {
   return 0;
 }
 
-}  // namespace resultlog::testing
+}  // namespace faults

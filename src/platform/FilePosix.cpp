@@ -10,14 +10,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
+#include <string_view>
+#include <vector>
 
-#include "LogFile.h"
+#include "File.h"
 
 #ifndef sigev_notify_thread_id
 #define sigev_notify_thread_id _sigev_un._tid  // glibc before 2.41 names it only so
 #endif
 
-namespace resultlog::file {
+namespace platform {
 
 namespace {
 
@@ -169,51 +172,51 @@ char Separator() {
   return '/';
 }
 
-SysError FromSystem(int code) {
-  AppendError kind = AppendError::Other;
+Error FromSystem(int code) {
+  ErrorKind kind = ErrorKind::Other;
   switch (code) {
     case 0:
       return {};
     case ENOENT:
-      kind = AppendError::FolderMissing;
+      kind = ErrorKind::FolderMissing;
       break;
     case ENOTDIR:
-      kind = AppendError::FileInPlaceOfFolder;
+      kind = ErrorKind::FileInPlaceOfFolder;
       break;
     case EACCES:
     case EPERM:
-      kind = AppendError::NoPermission;
+      kind = ErrorKind::NoPermission;
       break;
     case EROFS:
-      kind = AppendError::ReadOnly;
+      kind = ErrorKind::ReadOnly;
       break;
     case ENOSPC:
     case EFBIG:
-      kind = AppendError::DiskFull;
+      kind = ErrorKind::DiskFull;
       break;
     case EDQUOT:
-      kind = AppendError::QuotaExceeded;
+      kind = ErrorKind::QuotaExceeded;
       break;
     case EWOULDBLOCK:
     case EBUSY:
     case ETXTBSY:
-      kind = AppendError::Busy;
+      kind = ErrorKind::Busy;
       break;
     case EISDIR:
     case ENXIO:
     case ENODEV:
     case ELOOP:
-      kind = AppendError::NotAFile;
+      kind = ErrorKind::NotAFile;
       break;
     case EIO:
-      kind = AppendError::DeviceError;
+      kind = ErrorKind::DeviceError;
       break;
     case ESTALE:
     case ENOTCONN:
     case ENETRESET:
     case ECONNRESET:
     case ECONNABORTED:
-      kind = AppendError::ShareDropped;
+      kind = ErrorKind::ShareDropped;
       break;
     case EHOSTDOWN:
     case EHOSTUNREACH:
@@ -223,10 +226,10 @@ SysError FromSystem(int code) {
     case ETIMEDOUT:
     case ENOLCK:
     case EREMOTEIO:
-      kind = AppendError::ShareUnreachable;
+      kind = ErrorKind::ShareUnreachable;
       break;
     case ENAMETOOLONG:
-      kind = AppendError::PathTooLong;
+      kind = ErrorKind::PathTooLong;
       break;
     default:
       break;
@@ -234,8 +237,8 @@ SysError FromSystem(int code) {
   return {kind, code};
 }
 
-SysError TimedOut() {
-  return {AppendError::ShareUnreachable, ETIMEDOUT};
+Error TimedOut() {
+  return {ErrorKind::ShareUnreachable, ETIMEDOUT};
 }
 
 bool Denied(int code) {
@@ -244,7 +247,7 @@ bool Denied(int code) {
 
 namespace {
 
-SysError Errno() {
+Error Errno() {
   return FromSystem(errno);
 }
 
@@ -267,7 +270,7 @@ constexpr mode_t kFileBits = S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 constexpr mode_t kFolderBits = S_IRWXG | S_IRWXO;
 
 // Writes all of `bytes`, going on after a short write; a write of nothing is a full disk.
-SysError WriteAll(int fd, const std::string& bytes) {
+Error WriteAll(int fd, const std::string& bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -364,7 +367,7 @@ bool Conflicts(int code) {
 // Exclusive lock on the whole file. Waiters queue in the kernel (and at the file server), so a
 // freed lock goes to the next writer at once; the wait ends at the deadline. `classic` tells
 // that the file system knows only per-process locks.
-SysError LockUntil(int fd, Deadline deadline, bool& locked, bool& classic) {
+Error LockUntil(int fd, Deadline deadline, bool& locked, bool& classic) {
   locked = false;
   classic = false;
   struct flock lock {};
@@ -395,7 +398,7 @@ SysError LockUntil(int fd, Deadline deadline, bool& locked, bool& classic) {
   Backoff backoff(deadline);  // only when no timer can be had
   for (;;) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      return {AppendError::Busy, EWOULDBLOCK};
+      return {ErrorKind::Busy, EWOULDBLOCK};
     }
     const int command = timer.armed() ? waitCommand : tryCommand;
     if (Fcntl(fd, command, &lock) == 0) {
@@ -409,7 +412,7 @@ SysError LockUntil(int fd, Deadline deadline, bool& locked, bool& classic) {
       return Errno();
     }
     if (!timer.armed() && !backoff.Wait()) {
-      return {AppendError::Busy, EWOULDBLOCK};
+      return {ErrorKind::Busy, EWOULDBLOCK};
     }
   }
 }
@@ -427,7 +430,7 @@ SharedFile::~SharedFile() {
   }
 }
 
-SysError SharedFile::Open(const std::string& path, Deadline, bool create, Makes makes) {
+Error SharedFile::Open(const std::string& path, Deadline, bool create, Makes makes) {
   created_ = false;
   readable_ = false;
   path_ = path;
@@ -435,11 +438,11 @@ SysError SharedFile::Open(const std::string& path, Deadline, bool create, Makes 
   // Never a link followed, and never a wait on a pipe or a device put in the file's place.
   const int base = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   const auto open = [&](int access) {
-    int fd = file::Open(path.c_str(), base | access);
+    int fd = platform::Open(path.c_str(), base | access);
     if (fd < 0 && errno == ENOENT && create) {
       const bool teachers = makes == Makes::ForTeachers;
       const mode_t mode = S_IRUSR | S_IWUSR | (teachers ? S_IRGRP : SharedBits(parent, kFileBits));
-      fd = file::Open(path.c_str(), base | access | O_CREAT | O_EXCL, mode);
+      fd = platform::Open(path.c_str(), base | access | O_CREAT | O_EXCL, mode);
       if (fd >= 0) {
         created_ = true;
         struct stat folder {};
@@ -448,7 +451,7 @@ SysError SharedFile::Open(const std::string& path, Deadline, bool create, Makes 
         }
         Fchmod(fd, mode);  // the umask must not take away what the folder grants
       } else if (errno == EEXIST) {
-        fd = file::Open(path.c_str(), base | access);  // another computer created it first
+        fd = platform::Open(path.c_str(), base | access);  // another computer created it first
       }
     }
     return fd;
@@ -469,14 +472,14 @@ SysError SharedFile::Open(const std::string& path, Deadline, bool create, Makes 
     return Errno();
   }
   if (!S_ISREG(info.st_mode)) {
-    return {AppendError::NotAFile, 0};
+    return {ErrorKind::NotAFile, 0};
   }
   return {};
 }
 
-SysError SharedFile::Lock(Deadline deadline) {
+Error SharedFile::Lock(Deadline deadline) {
   bool classic = false;
-  const SysError error = LockUntil(static_cast<int>(handle_), deadline, locked_, classic);
+  const Error error = LockUntil(static_cast<int>(handle_), deadline, locked_, classic);
   access_ = classic ? 1 : 0;
   return error;
 }
@@ -492,7 +495,7 @@ void SharedFile::Unlock() {
   locked_ = false;
 }
 
-SysError SharedFile::Size(std::int64_t& size) {
+Error SharedFile::Size(std::int64_t& size) {
   struct stat info {};
   if (Fstat(static_cast<int>(handle_), &info) != 0) {
     return Errno();
@@ -501,7 +504,7 @@ SysError SharedFile::Size(std::int64_t& size) {
   return {};
 }
 
-SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string& bytes) {
+Error SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string& bytes) {
   bytes.assign(length, '\0');
   std::size_t got = 0;
   while (got < length) {
@@ -522,15 +525,15 @@ SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string
   return {};
 }
 
-SysError SharedFile::Append(const std::string& bytes) {
+Error SharedFile::Append(const std::string& bytes) {
   return WriteAll(static_cast<int>(handle_), bytes);
 }
 
-SysError SharedFile::Sync() {
-  return Fdatasync(static_cast<int>(handle_)) == 0 ? SysError{} : Errno();
+Error SharedFile::Sync() {
+  return Fdatasync(static_cast<int>(handle_)) == 0 ? Error{} : Errno();
 }
 
-SysError SharedFile::TruncateTo(std::int64_t size) {
+Error SharedFile::TruncateTo(std::int64_t size) {
   while (Ftruncate(static_cast<int>(handle_), size) != 0) {
     if (errno != EINTR) {
       return Errno();
@@ -539,11 +542,11 @@ SysError SharedFile::TruncateTo(std::int64_t size) {
   return Sync();
 }
 
-SysError SharedFile::Close() {
+Error SharedFile::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   locked_ = false;
-  return fd < 0 || file::Close(fd) == 0 ? SysError{} : Errno();
+  return fd < 0 || platform::Close(fd) == 0 ? Error{} : Errno();
 }
 
 Kind KindOf(const std::string& path) {
@@ -554,7 +557,7 @@ Kind KindOf(const std::string& path) {
   return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
 }
 
-SysError EnsureFolder(const std::string& parent, const std::string& folder) {
+Error EnsureFolder(const std::string& parent, const std::string& folder) {
   const mode_t mode = S_IRWXU | SharedBits(parent, kFolderBits);
   if (Mkdir(folder.c_str(), mode) == 0) {
     ::chmod(folder.c_str(), mode);  // past the umask, as for the file
@@ -564,13 +567,13 @@ SysError EnsureFolder(const std::string& parent, const std::string& folder) {
   if (errno == EEXIST) {
     struct stat info {};
     if (Stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-      return {AppendError::FileInPlaceOfFolder, ENOTDIR};
+      return {ErrorKind::FileInPlaceOfFolder, ENOTDIR};
     }
     return {};
   }
   // Missing means the program's own folder is gone; any other reason is told as it is.
-  const SysError error = Errno();
-  return error.code == ENOENT ? SysError{AppendError::FolderMissing, ENOENT} : error;
+  const Error error = Errno();
+  return error.code == ENOENT ? Error{ErrorKind::FolderMissing, ENOENT} : error;
 }
 
 bool IsDropBox(const std::string& folder) {
@@ -580,27 +583,27 @@ bool IsDropBox(const std::string& folder) {
   }
   struct stat info {};
   const bool known = Fstat(fd, &info) == 0;
-  file::Close(fd);
+  platform::Close(fd);
   const auto writeOnly = [&info](mode_t write, mode_t read) {
     return (info.st_mode & write) != 0 && (info.st_mode & read) == 0;
   };
   return known && (writeOnly(S_IWGRP, S_IRGRP) || writeOnly(S_IWOTH, S_IROTH));
 }
 
-SysError SyncFolder(const std::string& folder) {
+Error SyncFolder(const std::string& folder) {
   const int fd = OpenFolder(folder);
   if (fd < 0) {
     // A folder this account may add to but not read (a drop box) cannot be opened to be
     // flushed; its new entries reach the disk with the server's own commit of them.
-    return Denied(errno) ? SysError{} : Errno();
+    return Denied(errno) ? Error{} : Errno();
   }
   const bool failed = Fsync(fd) != 0 && errno != EINVAL;
-  const SysError error = failed ? Errno() : SysError{};
-  file::Close(fd);
+  const Error error = failed ? Errno() : Error{};
+  platform::Close(fd);
   return error;
 }
 
-SysError MakePrivateFolders(const std::string& path) {
+Error MakePrivateFolders(const std::string& path) {
   std::size_t at = 1;
   for (;;) {
     at = path.find('/', at);
@@ -619,15 +622,15 @@ namespace {
 
 // Writes `bytes` into a new temporary file of `folder` with `mode`, synced and closed; its
 // name comes back in `temp`.
-SysError WriteTemporary(const std::string& folder, const std::string& bytes, mode_t mode,
-                        gid_t group, std::string& temp) {
+Error WriteTemporary(const std::string& folder, const std::string& bytes, mode_t mode, gid_t group,
+                     std::string& temp) {
   temp = Join(folder, TemporaryName());
-  const int fd = file::Open(temp.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  const int fd = platform::Open(
+      temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd < 0) {
     return Errno();
   }
-  SysError error = WriteAll(fd, bytes);
+  Error error = WriteAll(fd, bytes);
   if (!error && Fsync(fd) != 0) {
     error = Errno();
   }
@@ -638,7 +641,7 @@ SysError WriteTemporary(const std::string& folder, const std::string& bytes, mod
     }
     Fchmod(fd, mode);
   }
-  if (file::Close(fd) != 0 && !error) {
+  if (platform::Close(fd) != 0 && !error) {
     error = Errno();
   }
   if (error) {
@@ -649,22 +652,22 @@ SysError WriteTemporary(const std::string& folder, const std::string& bytes, mod
 
 }  // namespace
 
-SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                     bool replace) {
+Error PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                  bool replace) {
   std::string temp;
-  if (const SysError error = WriteTemporary(folder, bytes, 0600, static_cast<gid_t>(-1), temp)) {
+  if (const Error error = WriteTemporary(folder, bytes, 0600, static_cast<gid_t>(-1), temp)) {
     return error;
   }
   const std::string target = Join(folder, name);
   const int done =
       replace ? Rename(temp.c_str(), target.c_str()) : Link(temp.c_str(), target.c_str());
-  const SysError error = done == 0 ? SysError{} : Errno();
+  const Error error = done == 0 ? Error{} : Errno();
   Unlink(temp.c_str());
   return error ? error : SyncFolder(folder);
 }
 
-SysError PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
-                    bool& existed) {
+Error PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
+                 bool& existed) {
   existed = false;
   const std::string target = Join(folder, name);
   switch (KindOf(target)) {
@@ -672,7 +675,7 @@ SysError PublishNew(const std::string& folder, const std::string& name, const st
       existed = true;
       return {};
     case Kind::Other:
-      return {AppendError::NotAFile, 0};
+      return {ErrorKind::NotAFile, 0};
     case Kind::Missing:
       break;
   }
@@ -681,18 +684,18 @@ SysError PublishNew(const std::string& folder, const std::string& name, const st
   struct stat info {};
   const gid_t group = Stat(folder.c_str(), &info) == 0 ? info.st_gid : static_cast<gid_t>(-1);
   std::string temp;
-  if (const SysError error = WriteTemporary(folder, bytes, 0640, group, temp)) {
+  if (const Error error = WriteTemporary(folder, bytes, 0640, group, temp)) {
     return error;
   }
   // A new link fails when the name is taken, so a file written before is never replaced;
   // where the file system has no links, a rename puts the same bytes under the same name.
-  SysError error;
+  Error error;
   if (Link(temp.c_str(), target.c_str()) != 0) {
     if (errno == EEXIST) {
       existed = true;
     } else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS ||
                errno == EMLINK) {
-      error = Rename(temp.c_str(), target.c_str()) == 0 ? SysError{} : Errno();
+      error = Rename(temp.c_str(), target.c_str()) == 0 ? Error{} : Errno();
     } else {
       error = Errno();
     }
@@ -701,15 +704,15 @@ SysError PublishNew(const std::string& folder, const std::string& name, const st
   return error ? error : SyncFolder(folder);
 }
 
-SysError ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = file::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+Error ReadWholeFile(const std::string& path, std::string& bytes) {
+  const int fd = platform::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     return Errno();
   }
   struct stat info {};
   if (Fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    file::Close(fd);
-    return {AppendError::NotAFile, 0};
+    platform::Close(fd);
+    return {ErrorKind::NotAFile, 0};
   }
   bytes.clear();
   char buffer[8192];
@@ -719,17 +722,17 @@ SysError ReadWholeFile(const std::string& path, std::string& bytes) {
       continue;
     }
     if (n <= 0) {
-      const SysError error = n < 0 ? Errno() : SysError{};
-      file::Close(fd);
+      const Error error = n < 0 ? Errno() : Error{};
+      platform::Close(fd);
       return error;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-SysError RemoveFile(const std::string& folder, const std::string& name) {
+Error RemoveFile(const std::string& folder, const std::string& name) {
   if (Unlink(Join(folder, name).c_str()) != 0) {
-    return errno == ENOENT ? SysError{} : Errno();
+    return errno == ENOENT ? Error{} : Errno();
   }
   return SyncFolder(folder);
 }
@@ -754,7 +757,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
-    file::Close(fd);
+    platform::Close(fd);
     return names;
   }
   while (const dirent* entry = ::readdir(dir)) {
@@ -798,4 +801,110 @@ std::string AccountName() {
   return name != nullptr ? name : "";
 }
 
-}  // namespace resultlog::file
+bool Error::Missing() const {
+  return code == ENOENT || code == ENOTDIR;
+}
+
+ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit) {
+  ReadResult result;
+  const int fd = platform::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    result.error = Errno();
+    return result;
+  }
+  struct stat info {};
+  if (Fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    platform::Close(fd);
+    result.error = {ErrorKind::NotAFile, 0};
+    return result;
+  }
+  result.size = static_cast<std::uint64_t>(info.st_size);
+  if (result.size > limit) {
+    platform::Close(fd);
+    result.error = {ErrorKind::TooLarge, 0};
+    return result;
+  }
+  if (result.size <= from) {
+    platform::Close(fd);
+    return result;
+  }
+  const auto wanted = static_cast<std::size_t>(result.size - from);
+  if (from == 0) {
+    result.bytes.reserve(RoomToGrow(wanted));
+  }
+  // Read a piece at a time and appended, so the bytes are written once, not zeroed first.
+  std::vector<char> piece(std::min<std::size_t>(wanted, kReadPiece));
+  while (result.bytes.size() < wanted) {
+    const ssize_t n = Pread(fd, piece.data(), std::min(piece.size(), wanted - result.bytes.size()),
+                            static_cast<off_t>(from + result.bytes.size()));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;  // the file was cut while being read: what was read is kept
+    }
+    result.bytes.append(piece.data(), static_cast<std::size_t>(n));
+  }
+  platform::Close(fd);
+  return result;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return Stat(a.c_str(), &first) == 0 && Stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return Lstat(path.c_str(), &info) == 0;
+}
+
+Error WriteReplacing(const std::string& path, std::string_view bytes) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::random_device random;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = dir + "." + name + "." + std::to_string(random() % 1000000);
+    fd = platform::Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      return Errno();
+    }
+  }
+  if (fd < 0) {
+    return FromSystem(EEXIST);
+  }
+  // The new file gets the old one's mode, or what the user's mask leaves of read and write.
+  struct stat old {};
+  mode_t mode = 0;
+  if (Stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  Error error = Fchmod(fd, mode) == 0 ? Error{} : Errno();
+  if (!error) {
+    error = WriteAll(fd, std::string(bytes));
+  }
+  if (!error && Fsync(fd) != 0) {
+    error = Errno();
+  }
+  if (platform::Close(fd) != 0 && !error) {
+    error = Errno();
+  }
+  if (!error && Rename(temp.c_str(), path.c_str()) != 0) {
+    error = Errno();
+  }
+  if (error) {
+    Unlink(temp.c_str());
+  }
+  return error;
+}
+
+}  // namespace platform

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "FaultsPlatform.h"
-#include "log/LogFile.h"
+#include "platform/File.h"
 
-namespace resultlog::testing {
+namespace faults {
 
-namespace platform {
+namespace calls {
 
 namespace {
 
@@ -55,7 +55,7 @@ void Remember(HANDLE handle, const std::string& path) {
 
 template <typename F>
 F System(const char* name) {
-  return reinterpret_cast<F>(file::SystemCallOf(name));
+  return reinterpret_cast<F>(::platform::SystemCallOf(name));
 }
 
 // Runs `call` unless a fault says otherwise; `failed` is what the call returns on failure.
@@ -204,7 +204,7 @@ HANDLE WINAPI FindFirstFileWCall(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
 
 template <typename F>
 void Put(const char* name, F f) {
-  file::SetSystemCall(name, reinterpret_cast<file::SystemCall>(f));
+  ::platform::SetSystemCall(name, reinterpret_cast<::platform::SystemCall>(f));
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ void Die() {
   std::abort();
 }
 
-}  // namespace platform
+}  // namespace calls
 
 int SystemCode(std::string_view name) {
   static constexpr std::pair<std::string_view, DWORD> kCodes[] = {
@@ -252,4 +252,4 @@ int SystemCode(std::string_view name) {
   return 0;
 }
 
-}  // namespace resultlog::testing
+}  // namespace faults

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <random>
+#include <string_view>
+#include <vector>
 
-#include "LogFile.h"
+#include "File.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
@@ -14,7 +17,7 @@
 #define ERROR_STOPPED_ON_SYMLINK 681L
 #endif
 
-namespace resultlog::file {
+namespace platform {
 
 namespace {
 
@@ -117,50 +120,50 @@ char Separator() {
   return '\\';
 }
 
-SysError FromSystem(int code) {
-  AppendError kind = AppendError::Other;
+Error FromSystem(int code) {
+  ErrorKind kind = ErrorKind::Other;
   switch (static_cast<DWORD>(code)) {
     case ERROR_SUCCESS:
       return {};
     case ERROR_PATH_NOT_FOUND:
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
-      kind = AppendError::FolderMissing;
+      kind = ErrorKind::FolderMissing;
       break;
     case ERROR_DIRECTORY:
-      kind = AppendError::FileInPlaceOfFolder;
+      kind = ErrorKind::FileInPlaceOfFolder;
       break;
     case ERROR_ACCESS_DENIED:
     case ERROR_NETWORK_ACCESS_DENIED:
-      kind = AppendError::NoPermission;
+      kind = ErrorKind::NoPermission;
       break;
     case ERROR_WRITE_PROTECT:
-      kind = AppendError::ReadOnly;
+      kind = ErrorKind::ReadOnly;
       break;
     case ERROR_FILE_READ_ONLY:
-      kind = AppendError::ReadOnlyFile;
+      kind = ErrorKind::ReadOnlyFile;
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      kind = AppendError::DiskFull;
+      kind = ErrorKind::DiskFull;
       break;
     case ERROR_DISK_QUOTA_EXCEEDED:
-      kind = AppendError::QuotaExceeded;
+      kind = ErrorKind::QuotaExceeded;
       break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      kind = AppendError::Busy;
+      kind = ErrorKind::Busy;
       break;
     case ERROR_CANT_ACCESS_FILE:
     case ERROR_CANT_RESOLVE_FILENAME:
     case ERROR_STOPPED_ON_SYMLINK:
-      kind = AppendError::NotAFile;
+      kind = ErrorKind::NotAFile;
       break;
     case ERROR_NETNAME_DELETED:
     case ERROR_UNEXP_NET_ERR:
     case ERROR_CONNECTION_ABORTED:
     case ERROR_VC_DISCONNECTED:
-      kind = AppendError::ShareDropped;
+      kind = ErrorKind::ShareDropped;
       break;
     case ERROR_BAD_NETPATH:
     case ERROR_NETWORK_UNREACHABLE:
@@ -172,18 +175,18 @@ SysError FromSystem(int code) {
     case ERROR_HOST_UNREACHABLE:
     case ERROR_BAD_NET_RESP:
     case ERROR_NOT_READY:  // a drive with no medium, or one that does not answer
-      kind = AppendError::ShareUnreachable;
+      kind = ErrorKind::ShareUnreachable;
       break;
     case ERROR_CRC:
     case ERROR_IO_DEVICE:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
     case ERROR_GEN_FAILURE:
-      kind = AppendError::DeviceError;
+      kind = ErrorKind::DeviceError;
       break;
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BUFFER_OVERFLOW:
-      kind = AppendError::PathTooLong;
+      kind = ErrorKind::PathTooLong;
       break;
     default:
       break;
@@ -191,8 +194,8 @@ SysError FromSystem(int code) {
   return {kind, code};
 }
 
-SysError TimedOut() {
-  return {AppendError::ShareUnreachable, static_cast<int>(ERROR_SEM_TIMEOUT)};
+Error TimedOut() {
+  return {ErrorKind::ShareUnreachable, static_cast<int>(ERROR_SEM_TIMEOUT)};
 }
 
 bool Denied(int code) {
@@ -200,6 +203,9 @@ bool Denied(int code) {
          static_cast<DWORD>(code) == ERROR_NETWORK_ACCESS_DENIED;
 }
 
+namespace {
+
+// A UTF-8 path as the wide-character Windows calls take it.
 std::wstring Wide(const std::string& utf8) {
   const int length =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -208,9 +214,7 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-namespace {
-
-SysError LastError() {
+Error LastError() {
   return FromSystem(static_cast<int>(GetLastError()));
 }
 
@@ -240,7 +244,7 @@ HANDLE Native(std::intptr_t handle) {
 }
 
 // Writes all of `bytes`, going on after a short write; a write of nothing is a full disk.
-SysError WriteAll(HANDLE file, const std::string& bytes) {
+Error WriteAll(HANDLE file, const std::string& bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -311,7 +315,7 @@ namespace {
 // it (an editor, a spreadsheet) until the deadline. A link in the file's place is opened as
 // itself, never followed.
 HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, Backoff& backoff,
-                  SysError& error) {
+                  Error& error) {
   for (;;) {
     HANDLE file = Create(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
@@ -322,11 +326,11 @@ HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, Bac
     if (code == ERROR_ACCESS_DENIED) {
       const DWORD attributes = Attributes(path);
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = {AppendError::NotAFile, static_cast<int>(code)};
+        error = {ErrorKind::NotAFile, static_cast<int>(code)};
         return INVALID_HANDLE_VALUE;
       }
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        error = {AppendError::ReadOnlyFile, static_cast<int>(code)};
+        error = {ErrorKind::ReadOnlyFile, static_cast<int>(code)};
         return INVALID_HANDLE_VALUE;
       }
     }
@@ -335,7 +339,7 @@ HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, Bac
       return INVALID_HANDLE_VALUE;
     }
     if (!backoff.Wait()) {
-      error = {AppendError::Busy, static_cast<int>(code)};
+      error = {ErrorKind::Busy, static_cast<int>(code)};
       return INVALID_HANDLE_VALUE;
     }
   }
@@ -383,7 +387,7 @@ SharedFile::~SharedFile() {
   Close();
 }
 
-SysError SharedFile::Open(const std::string& path, Deadline deadline, bool create, Makes) {
+Error SharedFile::Open(const std::string& path, Deadline deadline, bool create, Makes) {
   path_ = path;
   const std::wstring wide = Wide(path);
   created_ = false;
@@ -392,11 +396,11 @@ SysError SharedFile::Open(const std::string& path, Deadline deadline, bool creat
   // Append-only access makes every write land at the end of the file. Reading is only for the
   // look at the file's last bytes: an account that may append but not read appends without it.
   const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
-  SysError error;
+  Error error;
   access_ = FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE;
   HANDLE file = OpenShared(wide, access_, disposition, backoff, error);
   readable_ = file != INVALID_HANDLE_VALUE;
-  if (file == INVALID_HANDLE_VALUE && error.kind == AppendError::NoPermission &&
+  if (file == INVALID_HANDLE_VALUE && error.kind == ErrorKind::NoPermission &&
       error.code == ERROR_ACCESS_DENIED) {
     access_ = FILE_APPEND_DATA | SYNCHRONIZE;
     file = OpenShared(wide, access_, disposition, backoff, error);
@@ -407,12 +411,12 @@ SysError SharedFile::Open(const std::string& path, Deadline deadline, bool creat
   created_ = GetLastError() != ERROR_ALREADY_EXISTS && create;
   handle_ = reinterpret_cast<std::intptr_t>(file);
   if (!PlainFile(file)) {
-    return {AppendError::NotAFile, 0};
+    return {ErrorKind::NotAFile, 0};
   }
   return {};
 }
 
-SysError SharedFile::Lock(Deadline deadline) {
+Error SharedFile::Lock(Deadline deadline) {
   locked_ = false;
   HANDLE handle = Again(Native(handle_), Wide(path_), access_);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -430,7 +434,7 @@ SysError SharedFile::Lock(Deadline deadline) {
   }
   DWORD code = GetLastError();
   if (!IsBusy(code)) {
-    file::Close(handle);
+    platform::Close(handle);
     // Windows lets only a handle that may read or write data lock; a drop box that may only
     // append is appended to without the lock, as a file system that cannot lock.
     if (LockUnsupported(static_cast<int>(code)) || (!readable_ && code == ERROR_ACCESS_DENIED)) {
@@ -443,7 +447,7 @@ SysError SharedFile::Lock(Deadline deadline) {
   HANDLE thread = CreateThread(nullptr, 64 * 1024, LockWait::Run, wait, 0, nullptr);
   if (thread == nullptr) {
     code = GetLastError();
-    file::Close(handle);
+    platform::Close(handle);
     delete wait;
     return FromSystem(static_cast<int>(code));
   }
@@ -454,12 +458,12 @@ SysError SharedFile::Lock(Deadline deadline) {
   std::unique_lock<std::mutex> guard(wait->mutex);
   if (!wait->done) {
     wait->abandoned = true;  // the thread closes the handle and frees itself
-    return {AppendError::Busy, static_cast<int>(ERROR_LOCK_VIOLATION)};
+    return {ErrorKind::Busy, static_cast<int>(ERROR_LOCK_VIOLATION)};
   }
   guard.unlock();
   if (!wait->locked) {
     code = wait->code;
-    file::Close(wait->handle);
+    platform::Close(wait->handle);
     delete wait;
     return FromSystem(static_cast<int>(code));
   }
@@ -477,13 +481,13 @@ void SharedFile::Unlock() {
     OVERLAPPED place = LockPlace();
     MATHTEST_SYS(UnlockFileEx)(wait->handle, 0, 1, 0, &place);
   }
-  file::Close(wait->handle);
+  platform::Close(wait->handle);
   delete wait;
   lock_ = nullptr;
   locked_ = false;
 }
 
-SysError SharedFile::Size(std::int64_t& size) {
+Error SharedFile::Size(std::int64_t& size) {
   LARGE_INTEGER value{};
   if (!MATHTEST_SYS(GetFileSizeEx)(Native(handle_), &value)) {
     return LastError();
@@ -492,7 +496,7 @@ SysError SharedFile::Size(std::int64_t& size) {
   return {};
 }
 
-SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string& bytes) {
+Error SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string& bytes) {
   bytes.assign(length, '\0');
   std::size_t got = 0;
   while (got < length) {
@@ -517,15 +521,15 @@ SysError SharedFile::ReadAt(std::int64_t offset, std::size_t length, std::string
   return {};
 }
 
-SysError SharedFile::Append(const std::string& bytes) {
+Error SharedFile::Append(const std::string& bytes) {
   return WriteAll(Native(handle_), bytes);
 }
 
-SysError SharedFile::Sync() {
-  return MATHTEST_SYS(FlushFileBuffers)(Native(handle_)) ? SysError{} : LastError();
+Error SharedFile::Sync() {
+  return MATHTEST_SYS(FlushFileBuffers)(Native(handle_)) ? Error{} : LastError();
 }
 
-SysError SharedFile::TruncateTo(std::int64_t size) {
+Error SharedFile::TruncateTo(std::int64_t size) {
   // The appending handle may not cut the file; a second handle to the same file that may
   // write does it.
   HANDLE writer = Again(Native(handle_), Wide(path_), FILE_WRITE_DATA);
@@ -534,23 +538,23 @@ SysError SharedFile::TruncateTo(std::int64_t size) {
   }
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
-  SysError error;
+  Error error;
   if (!MATHTEST_SYS(SetFileInformationByHandle)(writer, FileEndOfFileInfo, &end, sizeof end) ||
       !MATHTEST_SYS(FlushFileBuffers)(writer)) {
     error = LastError();
   }
-  file::Close(writer);
+  platform::Close(writer);
   return error;
 }
 
-SysError SharedFile::Close() {
+Error SharedFile::Close() {
   Unlock();
   HANDLE file = Native(handle_);
   handle_ = -1;
   if (file == INVALID_HANDLE_VALUE || file == nullptr) {
     return {};
   }
-  return file::Close(file) ? SysError{} : LastError();
+  return platform::Close(file) ? Error{} : LastError();
 }
 
 Kind KindOf(const std::string& path) {
@@ -565,7 +569,7 @@ Kind KindOf(const std::string& path) {
   return (attributes & notPlain) != 0 ? Kind::Other : Kind::File;
 }
 
-SysError EnsureFolder(const std::string&, const std::string& folder) {
+Error EnsureFolder(const std::string&, const std::string& folder) {
   const std::wstring wide = Wide(folder);
   if (MATHTEST_SYS(CreateDirectoryW)(wide.c_str(), nullptr)) {
     return {};
@@ -574,13 +578,13 @@ SysError EnsureFolder(const std::string&, const std::string& folder) {
   if (code == ERROR_ALREADY_EXISTS) {
     const DWORD attributes = Attributes(wide);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return {AppendError::FileInPlaceOfFolder, static_cast<int>(ERROR_PATH_NOT_FOUND)};
+      return {ErrorKind::FileInPlaceOfFolder, static_cast<int>(ERROR_PATH_NOT_FOUND)};
     }
     return {};
   }
   // Missing means the program's own folder is gone; any other reason is told as it is.
   if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) {
-    return {AppendError::FolderMissing, static_cast<int>(code)};
+    return {ErrorKind::FolderMissing, static_cast<int>(code)};
   }
   return FromSystem(static_cast<int>(code));
 }
@@ -595,11 +599,11 @@ bool IsDropBox(const std::string& folder) {
   return false;
 }
 
-SysError SyncFolder(const std::string&) {
+Error SyncFolder(const std::string&) {
   return {};  // NTFS and SMB commit a folder's entries with the files' own flush
 }
 
-SysError MakePrivateFolders(const std::string& path) {
+Error MakePrivateFolders(const std::string& path) {
   std::size_t at = path.find_first_of("\\/", path.size() > 2 && path[1] == ':' ? 3 : 2);
   for (;;) {
     const std::string part = path.substr(0, at);
@@ -627,13 +631,13 @@ std::string TemporaryName() {
 
 // Writes `bytes` into a new temporary file of `folder`, flushed and closed; its name comes back
 // in `temp`. Its rights are the folder's, as Windows gives a new file.
-SysError WriteTemporary(const std::string& folder, const std::string& bytes, std::wstring& temp) {
+Error WriteTemporary(const std::string& folder, const std::string& bytes, std::wstring& temp) {
   temp = Wide(Join(folder, TemporaryName()));
   HANDLE file = Create(temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
-  SysError error = WriteAll(file, bytes);
+  Error error = WriteAll(file, bytes);
   if (!error && !MATHTEST_SYS(FlushFileBuffers)(file)) {
     error = LastError();
   }
@@ -648,13 +652,13 @@ SysError WriteTemporary(const std::string& folder, const std::string& bytes, std
 
 }  // namespace
 
-SysError PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                     bool replace) {
+Error PublishFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                  bool replace) {
   std::wstring temp;
-  if (const SysError error = WriteTemporary(folder, bytes, temp)) {
+  if (const Error error = WriteTemporary(folder, bytes, temp)) {
     return error;
   }
-  SysError error;
+  Error error;
   if (!MATHTEST_SYS(MoveFileExW)(
           temp.c_str(), Wide(Join(folder, name)).c_str(),
           MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
@@ -664,8 +668,8 @@ SysError PublishFile(const std::string& folder, const std::string& name, const s
   return error;
 }
 
-SysError PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
-                    bool& existed) {
+Error PublishNew(const std::string& folder, const std::string& name, const std::string& bytes,
+                 bool& existed) {
   existed = false;
   const std::string target = Join(folder, name);
   switch (KindOf(target)) {
@@ -673,17 +677,17 @@ SysError PublishNew(const std::string& folder, const std::string& name, const st
       existed = true;
       return {};
     case Kind::Other:
-      return {AppendError::NotAFile, 0};
+      return {ErrorKind::NotAFile, 0};
     case Kind::Missing:
       break;
   }
   std::wstring temp;
-  if (const SysError error = WriteTemporary(folder, bytes, temp)) {
+  if (const Error error = WriteTemporary(folder, bytes, temp)) {
     return error;
   }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken: a file written
   // before is never replaced.
-  SysError error;
+  Error error;
   if (!MATHTEST_SYS(MoveFileExW)(temp.c_str(), Wide(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
@@ -696,7 +700,7 @@ SysError PublishNew(const std::string& folder, const std::string& name, const st
   return error;
 }
 
-SysError ReadWholeFile(const std::string& path, std::string& bytes) {
+Error ReadWholeFile(const std::string& path, std::string& bytes) {
   HANDLE file =
       Create(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
@@ -705,11 +709,11 @@ SysError ReadWholeFile(const std::string& path, std::string& bytes) {
   }
   if (!PlainFile(file)) {
     Close(file);
-    return {AppendError::NotAFile, 0};
+    return {ErrorKind::NotAFile, 0};
   }
   bytes.clear();
   char buffer[8192];
-  SysError error;
+  Error error;
   for (;;) {
     DWORD n = 0;
     if (!MATHTEST_SYS(ReadFile)(file, buffer, sizeof buffer, &n, nullptr)) {
@@ -725,7 +729,7 @@ SysError ReadWholeFile(const std::string& path, std::string& bytes) {
   return error;
 }
 
-SysError RemoveFile(const std::string& folder, const std::string& name) {
+Error RemoveFile(const std::string& folder, const std::string& name) {
   if (!MATHTEST_SYS(DeleteFileW)(Wide(Join(folder, name)).c_str()) &&
       GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
     return LastError();
@@ -809,4 +813,111 @@ std::string AccountName() {
   return variable != nullptr ? Utf8(variable) : std::string();
 }
 
-}  // namespace resultlog::file
+bool Error::Missing() const {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+namespace {
+
+bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE file = Create(Wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool ok = MATHTEST_SYS(GetFileInformationByHandle)(file, &info) != 0;
+  Close(file);
+  return ok;
+}
+
+}  // namespace
+
+ReadResult ReadFrom(const std::string& path, std::uint64_t from, std::uint64_t limit) {
+  ReadResult result;
+  HANDLE file =
+      Create(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) {
+    result.error = LastError();
+    const DWORD attributes = Attributes(Wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      result.error.kind = ErrorKind::NotAFile;
+    }
+    return result;
+  }
+  if (MATHTEST_SYS(GetFileType)(file) != FILE_TYPE_DISK) {
+    Close(file);
+    result.error = {ErrorKind::NotAFile, 0};
+    return result;
+  }
+  LARGE_INTEGER size{};
+  MATHTEST_SYS(GetFileSizeEx)(file, &size);
+  result.size = static_cast<std::uint64_t>(size.QuadPart);
+  if (result.size > limit) {
+    Close(file);
+    result.error = {ErrorKind::TooLarge, 0};
+    return result;
+  }
+  if (result.size <= from) {
+    Close(file);
+    return result;
+  }
+  const auto wanted = static_cast<std::size_t>(result.size - from);
+  if (from == 0) {
+    result.bytes.reserve(RoomToGrow(wanted));
+  }
+  // Read a piece at a time and appended, so the bytes are written once, not zeroed first.
+  std::vector<char> piece(std::min<std::size_t>(wanted, kReadPiece));
+  while (result.bytes.size() < wanted) {
+    DWORD n = 0;
+    const auto ask = static_cast<DWORD>(std::min(piece.size(), wanted - result.bytes.size()));
+    OVERLAPPED at{};
+    const std::uint64_t offset = from + result.bytes.size();
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!MATHTEST_SYS(ReadFile)(file, piece.data(), ask, &n, &at) || n == 0) {
+      break;  // the file was cut while being read: what was read is kept
+    }
+    result.bytes.append(piece.data(), n);
+  }
+  Close(file);
+  return result;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return Identity(a, first) && Identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool Exists(const std::string& path) {
+  return Attributes(Wide(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+Error WriteReplacing(const std::string& path, std::string_view bytes) {
+  std::random_device random;
+  const std::wstring target = Wide(path);
+  const std::wstring temp = target + L"." + std::to_wstring(random()) + L".tmp";
+  HANDLE file = Create(temp, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  Error error = WriteAll(file, std::string(bytes));
+  if (!error && !MATHTEST_SYS(FlushFileBuffers)(file)) {
+    error = LastError();
+  }
+  Close(file);
+  if (!error && !MATHTEST_SYS(MoveFileExW)(temp.c_str(), target.c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = LastError();
+  }
+  if (error) {
+    MATHTEST_SYS(DeleteFileW)(temp.c_str());
+  }
+  return error;
+}
+
+}  // namespace platform
