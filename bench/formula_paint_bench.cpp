@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "content/QuestionBank.h"
-#include "forms/FormulaLayout.h"
-#include "forms/FormulaPainter.h"
 #include "forms/TaskLayouts.h"
+#include "formula/FormulaLayout.h"
+#include "formula/FormulaPainter.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
 
   QFile serif(":/fonts/serif-regular.ttf");
-  forms::FormulaFonts::Instance();  // registers the resources
+  formula::FormulaFonts::Instance();  // registers the resources
   serif.open(QIODevice::ReadOnly);
   const int id = QFontDatabase::addApplicationFontFromData(serif.readAll());
   QFont floorFont(QFontDatabase::applicationFontFamilies(id).value(0));
@@ -86,10 +86,10 @@ int main(int argc, char** argv) {
   const auto paintOurs = [&] {
     for (Job& job : jobs) {
       job.image.fill(Qt::transparent);
-      const forms::FormulaPicture picture = forms::LayoutFormula(*job.formula);
+      const formula::FormulaPicture picture = formula::LayoutFormula(*job.formula);
       QPainter painter(&job.image);
       painter.setPen(Qt::black);
-      forms::PaintFormula(painter, picture, QRectF(job.image.rect()));
+      formula::PaintFormula(painter, picture, QRectF(job.image.rect()));
     }
   };
   const auto paintFloor = [&] {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "content/QuestionBank.h"
-#include "forms/FormulaLayout.h"
-#include "forms/FormulaPainter.h"
-#include "forms/FormulaView.h"
 #include "forms/TaskLayouts.h"
+#include "formula/FormulaLayout.h"
+#include "formula/FormulaPainter.h"
+#include "formula/FormulaView.h"
 
 namespace {
 
@@ -45,15 +45,15 @@ std::vector<Container> ContainersOf(int k, int v) {
 }
 
 // A formula on one line: no fraction and no growing parentheses.
-bool OneLine(const forms::FormulaPicture& picture) {
+bool OneLine(const formula::FormulaPicture& picture) {
   return picture.fractions.empty() &&
          std::none_of(picture.fences.begin(), picture.fences.end(),
-                      [](const forms::FenceMark& f) { return f.growing; });
+                      [](const formula::FenceMark& f) { return f.growing; });
 }
 
 int Measure() {
-  forms::FormulaFonts& fonts = forms::FormulaFonts::Instance();
-  const QRectF digit = fonts.Metrics(forms::Face::Upright, U'0').ink;
+  formula::FormulaFonts& fonts = formula::FormulaFonts::Instance();
+  const QRectF digit = fonts.Metrics(formula::Face::Upright, U'0').ink;
   double worstRatio = 0;
   QString worstName;
   double worstSpread = 0;
@@ -62,7 +62,7 @@ int Measure() {
     for (int k = 1; k <= 5; ++k) {
       std::map<int, std::pair<double, double>> digitHeights;  // container height: min, max
       for (const Container& c : ContainersOf(k, v)) {
-        const forms::FormulaPicture& picture = forms::PictureOf(*c.formula);
+        const formula::FormulaPicture& picture = formula::PictureOf(*c.formula);
         const QRect box = c.box.ToPixels();
         const double sx = box.width() / picture.frame.width();
         const double sy = box.height() / picture.frame.height();
@@ -111,7 +111,7 @@ int Measure() {
         bool touches = false;
         for (const int scale : {1, 2}) {
           const int clearance =
-              forms::FormulaView::FrameClearance(*c.formula, c.box.ToPixels().size(), scale);
+              formula::FormulaView::FrameClearance(*c.formula, c.box.ToPixels().size(), scale);
           least[scale - 1] = std::min(least[scale - 1], clearance);
           if (clearance < scale) {
             touches = true;
@@ -178,10 +178,10 @@ int main(int argc, char** argv) {
         painter.drawText(QPointF(x, top + 12), name);
         painter.fillRect(target, QColor(255, 224, 192));
         painter.setPen(Qt::black);
-        forms::PaintFormula(painter, forms::PictureOf(*item.first), target,
-                            name.startsWith("OLE") && name != "OLE" && name != "OLE5"
-                                ? forms::FormulaView::kOptionMargin
-                                : 0);
+        formula::PaintFormula(painter, formula::PictureOf(*item.first), target,
+                              name.startsWith("OLE") && name != "OLE" && name != "OLE5"
+                                  ? formula::FormulaView::kOptionMargin
+                                  : 0);
         x += box.width() + 14;
       }
     }

@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "FormulaView.h"
 #include "WindowStyle.h"
+#include "formula/FormulaView.h"
 
 namespace forms {
 
@@ -67,7 +67,7 @@ void FormWindow::ShowKeyboardCues(bool on) {
     return;
   }
   keyboardCues_ = on;
-  for (FormulaView* view : findChildren<FormulaView*>()) {
+  for (formula::FormulaView* view : findChildren<formula::FormulaView*>()) {
     view->setFocusCue(on);
   }
   for (PushButton* button : findChildren<PushButton*>()) {

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "FormulaFonts.h"
+#include "WindowFonts.h"
 
 namespace forms {
 

@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "../log/LogTestSupport.h"
-#include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
 #include "forms/TaskWindow.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "log/ResultRecord.h"
 #include "session/AnswerKey.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <unordered_map>
 
-namespace forms {
+namespace formula {
 
 // The faces formulas are set in.
 enum class Face { Upright, Italic, Pieces };
@@ -55,11 +55,4 @@ class FormulaFonts {
   std::unordered_map<quint64, Shape> outlines_;
 };
 
-// Makes an embedded window face (Liberation Sans, cut down) known to Qt, once, when first needed.
-void RegisterWindowFont(bool bold, bool italic);
-
-// Gives the font system an empty configuration, so that no system font is scanned at start-up:
-// every face the program draws with is embedded. Call before the application object exists.
-void UseEmbeddedFontsOnly();
-
-}  // namespace forms
+}  // namespace formula

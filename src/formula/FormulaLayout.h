@@ -7,7 +7,7 @@
 #include "FormulaFonts.h"
 #include "content/Formula.h"
 
-namespace forms {
+namespace formula {
 
 // Layout figures, in ems of the full size, after TeX's display-style rules.
 namespace layout {
@@ -83,4 +83,4 @@ FormulaPicture LayoutFormula(const content::Formula& formula);
 // The laid-out picture of a formula of the question bank, made on first use.
 const FormulaPicture& PictureOf(const content::Formula& formula);
 
-}  // namespace forms
+}  // namespace formula

@@ -1,9 +1,5 @@
 #include "FormulaFonts.h"
 
-#ifndef _WIN32
-#include <fontconfig/fontconfig.h>
-#endif
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResource>
@@ -14,10 +10,10 @@
 
 // The fonts live in a static library's resources, which must be registered by name.
 static void InitFontResources() {
-  Q_INIT_RESOURCE(fonts);
+  Q_INIT_RESOURCE(formula_fonts);
 }
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -289,25 +285,4 @@ const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, 
   return bitmaps_.emplace(key, std::move(bitmap)).first->second;
 }
 
-void RegisterWindowFont(bool bold, bool italic) {
-  static bool registered[2][2] = {};
-  if (registered[bold][italic]) {
-    return;
-  }
-  registered[bold][italic] = true;
-  // Only "Далее" is bold (and italic); other bold text is drawn emboldened from the regular face.
-  static const char* const kPaths[2][2] = {
-      {":/fonts/sans-regular.ttf", ":/fonts/sans-regular.ttf"},
-      {":/fonts/sans-regular.ttf", ":/fonts/sans-bold-italic.ttf"}};
-  QFontDatabase::addApplicationFontFromData(ReadResource(kPaths[bold][italic]));
-}
-
-void UseEmbeddedFontsOnly() {
-#ifndef _WIN32
-  if (FcConfig* empty = FcConfigCreate()) {
-    FcConfigSetCurrent(empty);
-  }
-#endif  // Windows has no fontconfig; its font database is read only when asked
-}
-
-}  // namespace forms
+}  // namespace formula

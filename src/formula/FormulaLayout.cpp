@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -383,4 +383,4 @@ const FormulaPicture& PictureOf(const content::Formula& formula) {
   return found->second;
 }
 
-}  // namespace forms
+}  // namespace formula

@@ -5,7 +5,7 @@
 
 #include "FormulaLayout.h"
 
-namespace forms {
+namespace formula {
 
 // Maps the picture's frame onto the target, each axis on its own, and paints it in the pen's
 // colour. Paints no background. Fraction bars snap to whole device pixels and keep at least one.
@@ -17,4 +17,4 @@ void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF
 // The transform PaintFormula uses from ems to the painter's coordinates.
 QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target, double margin = 0);
 
-}  // namespace forms
+}  // namespace formula

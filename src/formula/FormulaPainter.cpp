@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -89,4 +89,4 @@ void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF
   painter.setTransform(base);
 }
 
-}  // namespace forms
+}  // namespace formula
