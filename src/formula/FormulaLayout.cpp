@@ -128,6 +128,8 @@ class Layouter {
           after = kScriptSpace * size;
           break;
         }
+        default:  // TeX's kinds are laid out by TeX's rules
+          break;
       }
       x += before;
       box.Place(piece, x, 0);
