@@ -1,4 +1,5 @@
-# Embeds subsets of faces in a target as uncompressed Qt resources under ":/fonts/NAME.ttf".
+# Embeds subsets of faces in a target as uncompressed Qt resources under ":/fonts/NAME.EXT", EXT
+# the source's (ttf, otf).
 # Each face is "NAME|SOURCE|FAMILY|RANGES|hinted or unhinted": SOURCE a path to the face, cut
 # down to RANGES by subset-font (Debian's fontTools) when CMake runs and renamed FAMILY, as the
 # faces' licences ask of a modified face. RESOURCE names the resource file, which a library's
@@ -16,7 +17,8 @@ function(mathtest_embed_fonts target resource)
     list(GET face 2 family)
     list(GET face 3 ranges)
     list(GET face 4 hinting)
-    set(output ${CMAKE_CURRENT_BINARY_DIR}/fonts/${name}.ttf)
+    get_filename_component(extension ${source} LAST_EXT)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/fonts/${name}${extension})
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/fonts/${name}.made)
     set(made_as "")
     if(EXISTS ${stamp})
@@ -38,7 +40,7 @@ function(mathtest_embed_fonts target resource)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source}
       ${MATHTEST_SUBSET_SCRIPT})
     string(APPEND qrc
-      "<file compression-algorithm=\"none\" alias=\"${name}.ttf\">${output}</file>\n")
+      "<file compression-algorithm=\"none\" alias=\"${name}${extension}\">${output}</file>\n")
   endforeach()
   string(APPEND qrc "</qresource></RCC>\n")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${resource}.qrc "${qrc}")

@@ -5,6 +5,8 @@
 // the largest spread in painted digit height between one-line formulas in containers of the
 // same height within one window, and the least space between each option's ink and its frame
 // when chosen, from the pixels it paints at scale 1 and 2.
+//   formula-sheet --tex LIST OUTPUT.png [SCALE]   every TeX formula of a list, in one PNG
+//   formula-sheet --against-tex LIST [PICTURE.png] each of them against TeX itself (LuaLaTeX)
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +22,7 @@
 #include "formula/FormulaLayout.h"
 #include "formula/FormulaPainter.h"
 #include "formula/FormulaView.h"
+#include "tex_sheet.h"
 
 namespace {
 
@@ -136,6 +139,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
     return Measure();
+  }
+  if (argc > 3 && std::strcmp(argv[1], "--tex") == 0) {
+    return TexGallery(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                      argc > 4 ? std::atof(argv[4]) : 1.0);
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--against-tex") == 0) {
+    return AgainstTex(QString::fromLocal8Bit(argv[2]),
+                      argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
   }
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "formula-sheet.png";
   const double scale = argc > 2 ? std::atof(argv[2]) : 2.0;

@@ -223,7 +223,7 @@ FormulaFonts& FormulaFonts::Instance() {
 
 FormulaFonts::FormulaFonts() {
   const char* paths[kFaceCount] = {":/fonts/serif-regular.ttf", ":/fonts/serif-italic.ttf",
-                                   ":/fonts/brackets.ttf"};
+                                   ":/fonts/brackets.ttf", ":/fonts/math.otf"};
   for (int i = 0; i < kFaceCount; ++i) {
     fonts_[static_cast<std::size_t>(i)] =
         QRawFont(ReadResource(paths[i]), kReferencePixels, QFont::PreferNoHinting);
@@ -249,6 +249,34 @@ const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
                          ink.width() / kReferencePixels, ink.height() / kReferencePixels);
   }
   return cache.emplace(character, metrics).first->second;
+}
+
+const GlyphMetrics& FormulaFonts::GlyphMetricsOf(Face face, quint32 glyph) {
+  auto& cache = glyphCache_[static_cast<std::size_t>(face)];
+  const auto found = cache.find(glyph);
+  if (found != cache.end()) {
+    return found->second;
+  }
+  const QRawFont& raw = Raw(face);
+  GlyphMetrics metrics;
+  metrics.glyph = glyph;
+  const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{glyph});
+  metrics.advance = advances.isEmpty() ? 0 : advances.front().x() / kReferencePixels;
+  const QRectF ink = raw.boundingRect(glyph);
+  metrics.ink = QRectF(ink.x() / kReferencePixels, ink.y() / kReferencePixels,
+                       ink.width() / kReferencePixels, ink.height() / kReferencePixels);
+  return cache.emplace(glyph, metrics).first->second;
+}
+
+const MathTable& FormulaFonts::Math() {
+  if (!math_) {
+    math_.emplace(Raw(Face::Math).fontTable("MATH"));
+    if (!math_->ok()) {
+      qFatal("the embedded math face has no usable MATH table");
+    }
+    math_->ReadScriptForms(Raw(Face::Math).fontTable("GSUB"));
+  }
+  return *math_;
 }
 
 const FormulaFonts::Shape& FormulaFonts::Outline(Face face, quint32 glyph) {

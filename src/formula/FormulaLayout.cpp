@@ -349,6 +349,9 @@ class Layouter {
 }  // namespace
 
 FormulaPicture LayoutFormula(const content::Formula& formula) {
+  if (formula.tex) {
+    return LayoutTex(formula);
+  }
   Layouter layouter;
   Box box = layouter.LayoutLine(formula.line, 1.0, Context::Top);
   FormulaPicture picture;

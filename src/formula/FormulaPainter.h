@@ -14,6 +14,11 @@ namespace formula {
 void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF& target,
                   double margin = 0);
 
+// Paints the picture at one scale on both axes, `pixelsPerEm`, with the left end of its baseline
+// at `origin`: a TeX formula as it stands on a line of text.
+void PaintFormulaAt(QPainter& painter, const FormulaPicture& picture, const QPointF& origin,
+                    double pixelsPerEm);
+
 // The transform PaintFormula uses from ems to the painter's coordinates.
 QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target, double margin = 0);
 
