@@ -6,7 +6,8 @@
 // same height within one window, and the least space between each option's ink and its frame
 // when chosen, from the pixels it paints at scale 1 and 2.
 //   formula-sheet --tex LIST OUTPUT.png [SCALE]   every TeX formula of a list, in one PNG
-//   formula-sheet --against-tex LIST [PICTURE.png] each of them against TeX itself (LuaLaTeX)
+//   formula-sheet --against-tex LIST [PICTURE.png [N,N,...]]  each against TeX itself (LuaLaTeX),
+//     and, in PICTURE, ours beside TeX's: all of them or those numbered
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::strcmp(argv[1], "--against-tex") == 0) {
     return AgainstTex(QString::fromLocal8Bit(argv[2]),
-                      argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+                      argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(),
+                      argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
   }
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "formula-sheet.png";
   const double scale = argc > 2 ? std::atof(argv[2]) : 2.0;

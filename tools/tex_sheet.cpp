@@ -165,7 +165,7 @@ int TexGallery(const QString& list, const QString& output, double scale) {
   return 0;
 }
 
-int AgainstTex(const QString& list, const QString& picturePath) {
+int AgainstTex(const QString& list, const QString& picturePath, const QString& shown) {
   const QString lualatex = QStandardPaths::findExecutable(QStringLiteral("lualatex"));
   const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
   if (lualatex.isEmpty() || pdftoppm.isEmpty()) {
@@ -236,6 +236,7 @@ int AgainstTex(const QString& list, const QString& picturePath) {
   double worst = 1;
   int worstNumber = 0;
   std::vector<std::pair<QImage, QImage>> pairs;
+  std::vector<int> pictured;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     QImage theirs(dir.filePath(
@@ -263,7 +264,11 @@ int AgainstTex(const QString& list, const QString& picturePath) {
         worstNumber = e.number;
       }
     }
-    pairs.emplace_back(ours.copy(a.adjusted(-4, -4, 4, 4)), theirs.copy(b.adjusted(-4, -4, 4, 4)));
+    if (shown.isEmpty() || shown.split(',').contains(QString::number(e.number))) {
+      pairs.emplace_back(ours.copy(a.adjusted(-4, -4, 4, 4)),
+                         theirs.copy(b.adjusted(-4, -4, 4, 4)));
+      pictured.push_back(e.number);
+    }
   }
   const auto worstEntry = std::find_if(entries.begin(), entries.end(),
                                        [&](const Entry& e) { return e.number == worstNumber; });
@@ -293,7 +298,7 @@ int AgainstTex(const QString& list, const QString& picturePath) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const auto& [ours, theirs] = pairs[i];
       painter.setPen(QColor(0, 0, 0, 110));
-      painter.drawText(QPointF(2, y + 18), QString::number(entries[i].number));
+      painter.drawText(QPointF(2, y + 18), QString::number(pictured[i]));
       painter.drawImage(30, y, ours);
       painter.drawImage(column + 10, y, theirs);
       y += std::max(ours.height(), theirs.height()) + 6;

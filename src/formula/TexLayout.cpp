@@ -58,7 +58,8 @@ struct Box {
   // A single character of the math face: its italic correction and accent attachment.
   bool character = false;
   double italic = 0;
-  double accentX = -1;
+  bool hasAccentX = false;
+  double accentX = 0;
 
   void AddGlyph(const PlacedGlyph& g) {
     glyphs.push_back(g);
@@ -214,9 +215,10 @@ class TexLayouter {
       }
     }
     box.width = x;
-    if (items.size() == 1 && items[0].box.character) {
-      box.character = true;
+    if (items.size() == 1) {
+      box.character = items[0].box.character;
       box.italic = items[0].box.italic;
+      box.hasAccentX = items[0].box.hasAccentX;
       box.accentX = items[0].box.accentX;
     }
     return box;
@@ -292,7 +294,8 @@ class TexLayouter {
       box.character = true;
       box.italic = math_.ItalicCorrection(m.glyph) / upem_ * size;
       int x = 0;
-      box.accentX = math_.TopAccentAttachment(m.glyph, x) ? x / upem_ * size : -1;
+      box.hasAccentX = math_.TopAccentAttachment(m.glyph, x);
+      box.accentX = x / upem_ * size;
     }
     return box;
   }
@@ -322,7 +325,7 @@ class TexLayouter {
       return box;
     }
     // A sign such as ∫: in display style its variant at least DisplayOperatorMinHeight tall,
-    // centred on the axis; its italic correction counts in its width.
+    // centred on the axis; its italic correction places its scripts.
     const GlyphMetrics* m = &fonts_.Metrics(Face::Math, e.character);
     if (style.Display()) {
       if (const GlyphConstruction* c = math_.Vertical(m->glyph)) {
@@ -340,7 +343,7 @@ class TexLayouter {
     const double shift = (glyph.height - glyph.depth) / 2 - C(MC::AxisHeight, style);
     box.Place(glyph, 0, shift);
     box.italic = glyph.italic;
-    box.width = glyph.width + glyph.italic;
+    box.width = glyph.width;
     return box;
   }
 
@@ -416,7 +419,8 @@ class TexLayouter {
       }
     }
     // The superscript stands past the nucleus's italic correction, the subscript does not; an
-    // operator's width already holds its correction.
+    // operator sign's superscript stands at its advance, its subscript the correction further
+    // in, under the sign's slant.
     const bool op = e.first.size() == 1 && e.first[0].kind == ElementKind::Operator;
     const double supX = op ? nucleus.width : nucleus.width + nucleus.italic;
     const double subX = op ? nucleus.width - nucleus.italic : nucleus.width;
@@ -617,8 +621,8 @@ class TexLayouter {
     // than the height accents are drawn for (TeX's rule 12).
     const GlyphMetrics& m = fonts_.Metrics(Face::Math, e.character);
     const Box accent = GlyphBox(Face::Math, m, Size(style));
-    const double baseX = base.character && base.accentX >= 0 ? base.accentX : base.width / 2;
-    const double accentX = accent.accentX >= 0 ? accent.accentX : accent.width / 2;
+    const double baseX = base.character && base.hasAccentX ? base.accentX : base.width / 2;
+    const double accentX = accent.hasAccentX ? accent.accentX : accent.width / 2;
     const double raise = std::max(0.0, base.height - C(MC::AccentBaseHeight, style));
     box.Place(base, 0, 0);
     box.Place(accent, baseX - accentX, -raise);
