@@ -118,12 +118,16 @@ int TexGallery(const QString& list, const QString& output, double scale) {
     return 1;
   }
   constexpr int kColumns = 3;
-  constexpr int kColumnWidth = 500;
   constexpr double kPixelsPerEm = 20;
   constexpr int kPad = 8;
+  constexpr int kLabel = 34;
   std::vector<formula::FormulaPicture> pictures;
+  int columnWidth = 400;  // as wide as the widest formula needs
   for (const Entry& e : entries) {
     pictures.push_back(formula::LayoutFormula(e.formula));
+    columnWidth = std::max(
+        columnWidth, static_cast<int>(std::ceil(pictures.back().frame.right() * kPixelsPerEm)) +
+                         kLabel + 2 * kPad);
   }
   std::vector<int> rowTops{kPad};
   std::vector<double> rowBaselines;
@@ -137,7 +141,7 @@ int TexGallery(const QString& list, const QString& output, double scale) {
     rowBaselines.push_back(rowTops.back() + kPad + above);
     rowTops.push_back(static_cast<int>(std::ceil(rowTops.back() + above + below + 2 * kPad)));
   }
-  QImage image(QSize(kColumns * kColumnWidth, rowTops.back()) * scale,
+  QImage image(QSize(kColumns * columnWidth, rowTops.back()) * scale,
                QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::white);
@@ -147,14 +151,15 @@ int TexGallery(const QString& list, const QString& output, double scale) {
   painter.setFont(label);
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     const std::size_t row = i / kColumns;
-    const double x = static_cast<double>(i % kColumns) * kColumnWidth;
+    const double x = static_cast<double>(i % kColumns) * columnWidth;
     painter.setPen(QColor(0, 0, 0, 110));
     painter.drawText(QPointF(x + 4, rowBaselines[row]), QString::number(entries[i].number));
     if (row > 0 && i % kColumns == 0) {
-      painter.fillRect(QRectF(0, rowTops[row], kColumns * kColumnWidth, 1), QColor(0, 0, 0, 20));
+      painter.fillRect(QRectF(0, rowTops[row], kColumns * columnWidth, 1), QColor(0, 0, 0, 20));
     }
     painter.setPen(Qt::black);
-    formula::PaintFormulaAt(painter, pictures[i], QPointF(x + 34, rowBaselines[row]), kPixelsPerEm);
+    formula::PaintFormulaAt(painter, pictures[i], QPointF(x + kLabel, rowBaselines[row]),
+                            kPixelsPerEm);
   }
   painter.end();
   if (!image.save(output)) {
