@@ -256,8 +256,19 @@ class TexParser {
     return after >= text_.size() || !IsLetter(name.back()) || !IsLetter(text_[after]);
   }
 
+  // Lists nest no deeper than this, so that no input runs the parser (or the layout after it)
+  // out of stack.
+  static constexpr int kMaxDepth = 64;
+
   Line ParseList(End end) {
     Line line;
+    if (++depth_ > kMaxDepth) {
+      Fail("вложенность глубже " + std::to_string(kMaxDepth), pos_ == 0 ? 0 : pos_ - 1);
+    }
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     while (!Failed()) {
       SkipSpaces();
       if (AtEnd()) {
@@ -343,6 +354,16 @@ class TexParser {
 
   // An argument: a group in braces, one command's atom, or one character.
   Line Argument(std::u32string_view command, std::size_t commandAt) {
+    if (++depth_ > kMaxDepth) {
+      Fail("вложенность глубже " + std::to_string(kMaxDepth), commandAt);
+    }
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
+    if (Failed()) {
+      return {};
+    }
     SkipSpaces();
     if (AtEnd() || Peek() == U'}' || Peek() == U'&' || Peek() == U'^' || Peek() == U'_') {
       Fail("у \\" + Utf8(command) + " нет аргумента", commandAt);
@@ -646,6 +667,7 @@ class TexParser {
   std::size_t groupStart_ = 0;
   std::size_t leftStart_ = 0;
   std::size_t casesStart_ = 0;
+  int depth_ = 0;
   std::string error_;
 };
 

@@ -204,6 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"\\mathbb{x}", "\\mathbb{x} не поддерживается в позиции 1"},
         ErrorCase{"  ", "пустая формула"}));
 
+// Nesting deep enough to run a recursive parser out of stack is refused where it starts.
+TEST(TexNesting, TooDeepIsRefusedNotOverflowed) {
+  const std::string deep = std::string(100000, '{') + "x" + std::string(100000, '}');
+  EXPECT_EQ(ParseTex(deep).error, "вложенность глубже 64 в позиции 64");
+  std::string roots;
+  std::string fractions;
+  for (int i = 0; i < 20000; ++i) {
+    roots += "\\sqrt{";
+    fractions += "\\frac";
+  }
+  EXPECT_FALSE(ParseTex(roots).ok());
+  EXPECT_FALSE(ParseTex(fractions + "12").ok());
+  EXPECT_TRUE(ParseTex(std::string(60, '{') + "x" + std::string(60, '}')).ok());
+}
+
 TEST(TexList, CommentsAndBlankLinesAreSkippedEscapedPercentKept) {
   const auto entries = SplitTexList("% heading\n\n  x=1 % a note\n15\\%=0,15\r\n%\n");
   ASSERT_EQ(entries.size(), 2u);
