@@ -222,12 +222,22 @@ FormulaFonts& FormulaFonts::Instance() {
 }
 
 FormulaFonts::FormulaFonts() {
-  const char* paths[kFaceCount] = {":/fonts/serif-regular.ttf", ":/fonts/serif-italic.ttf",
-                                   ":/fonts/brackets.ttf", ":/fonts/math.otf"};
-  for (int i = 0; i < kFaceCount; ++i) {
-    fonts_[static_cast<std::size_t>(i)] =
-        QRawFont(ReadResource(paths[i]), kReferencePixels, QFont::PreferNoHinting);
+  // The built-in test's faces at once; the math face of TeX's formulas when first needed.
+  Raw(Face::Upright);
+  Raw(Face::Italic);
+  Raw(Face::Pieces);
+}
+
+const QRawFont& FormulaFonts::Raw(Face face) {
+  QRawFont& font = fonts_[static_cast<std::size_t>(face)];
+  if (!font.isValid()) {
+    static const char* const kPaths[kFaceCount] = {":/fonts/serif-regular.ttf",
+                                                   ":/fonts/serif-italic.ttf",
+                                                   ":/fonts/brackets.ttf", ":/fonts/math.otf"};
+    font = QRawFont(ReadResource(kPaths[static_cast<std::size_t>(face)]), kReferencePixels,
+                    QFont::PreferNoHinting);
   }
+  return font;
 }
 
 const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
@@ -283,7 +293,7 @@ const FormulaFonts::Shape& FormulaFonts::Outline(Face face, quint32 glyph) {
   const quint64 key = (static_cast<quint64>(glyph) << 2) | static_cast<quint64>(face);
   auto found = outlines_.find(key);
   if (found == outlines_.end()) {
-    QPainterPath path = fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph);
+    QPainterPath path = Raw(face).pathForGlyph(glyph);
     const QRectF bounds = path.boundingRect();
     found = outlines_.emplace(key, Shape{std::move(path), bounds}).first;
   }

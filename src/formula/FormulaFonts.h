@@ -32,7 +32,8 @@ class FormulaFonts {
 
   static FormulaFonts& Instance();
 
-  const QRawFont& Raw(Face face) const { return fonts_[static_cast<std::size_t>(face)]; }
+  // A face; the math face is loaded when first asked for, so the built-in test never loads it.
+  const QRawFont& Raw(Face face);
   const GlyphMetrics& Metrics(Face face, char32_t character);
   // The metrics of a glyph by its index, for the math face's variants and parts.
   const GlyphMetrics& GlyphMetricsOf(Face face, quint32 glyph);
