@@ -209,7 +209,8 @@ class TexLayouter {
       }
       box.Place(item.box, x, 0);
       x += item.box.width;
-      // A lone character keeps its italic correction after it (TeX's rule 17).
+      // A character's italic correction follows it (TeX's rule 17), unless it is a list's only
+      // atom: a nucleus, whose scripts place themselves by it.
       if (item.box.character && items.size() > 1) {
         x += item.box.italic;
       }
@@ -313,11 +314,12 @@ class TexLayouter {
   Box Operator(const content::Element& e, MathStyle style) {
     const double size = Size(style);
     if (!e.text.empty()) {
-      // A function name: upright letters of the math face, one box.
+      // A function name: upright letters of the math face, one box; in scripts too the plain
+      // letters, as TeX's operator font (the face loaded as a text face) has no script forms.
       Box box;
       double x = 0;
       for (char32_t c : e.text) {
-        const GlyphMetrics& m = ScriptForm(fonts_.Metrics(Face::Math, c), style);
+        const GlyphMetrics& m = fonts_.Metrics(Face::Math, c);
         box.Place(GlyphBox(Face::Math, m, size), x, 0);
         x += m.advance * size;
       }
