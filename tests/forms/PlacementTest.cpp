@@ -97,10 +97,9 @@ int main(int argc, char** argv) {
   // A 1024 x 768 screen at the scale asked for.
   const QByteArray scale = qgetenv("MATHTEST_SCREEN_SCALE");
   qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? "1" : scale);
-  std::vector<char*> args = WithOffscreenScreen(argc, argv, 1024, 768);
-  int count = static_cast<int>(args.size());
+  OffscreenScreen screen(argc, argv, 1024, 768);
   forms::UseEmbeddedFontsOnly();
-  QApplication app(count, args.data());
+  QApplication app(screen.argc(), screen.argv());
   forms::SetUpApplication();
   PlacementTest test;
   return QTest::qExec(&test, argc, argv);

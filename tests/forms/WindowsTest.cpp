@@ -837,10 +837,8 @@ int main(int argc, char** argv) {
   const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                            ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
                            : 1.0;
-  std::vector<char*> args =
-      WithOffscreenScreen(argc, argv, static_cast<int>(800 * scale), static_cast<int>(600 * scale));
-  int count = static_cast<int>(args.size());
-  QApplication app(count, args.data());
+  OffscreenScreen screen(argc, argv, static_cast<int>(800 * scale), static_cast<int>(600 * scale));
+  QApplication app(screen.argc(), screen.argv());
   forms::SetUpApplication();
   WindowsTest test;
   return QTest::qExec(&test, argc, argv);
