@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "text/Utf8.h"
 
@@ -262,6 +263,7 @@ class TexParser {
 
   Line ParseList(End end) {
     Line line;
+    line.reserve(8);
     if (++depth_ > kMaxDepth) {
       Fail("вложенность глубже " + std::to_string(kMaxDepth), pos_ == 0 ? 0 : pos_ - 1);
     }
@@ -323,7 +325,8 @@ class TexParser {
         if (group.size() == 1 && group[0].kind == ElementKind::Character) {
           group[0].atom = Atom::Ord;
         }
-        line.insert(line.end(), group.begin(), group.end());
+        line.insert(line.end(), std::make_move_iterator(group.begin()),
+                    std::make_move_iterator(group.end()));
       } else if (c == U'\\') {
         ++pos_;
         Command(line, at);
