@@ -1,7 +1,9 @@
 // Lays out, scales and paints all 104 formulas into images of their container sizes, against a
 // floor of one plain drawText of the same characters per formula, alternating in rounds; and
 // the first paint of all of them in a fresh process (cold: every glyph rasterised), against a
-// warm repaint. Usage: formula_paint_bench [ROUNDS] | cold
+// warm repaint. The same for the 200 TeX formulas of docs/formulas.tex, laid out by TeX's rules
+// and painted at 20 pixels to the em, and the time to parse them.
+// Usage: formula_paint_bench [ROUNDS] | cold | tex-cold
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -16,9 +18,10 @@
 #include <vector>
 
 #include "content/QuestionBank.h"
-#include "forms/FormulaLayout.h"
-#include "forms/FormulaPainter.h"
+#include "content/TexNotation.h"
 #include "forms/TaskLayouts.h"
+#include "formula/FormulaLayout.h"
+#include "formula/FormulaPainter.h"
 
 namespace {
 
@@ -32,13 +35,29 @@ struct Job {
 
 void Characters(const content::Line& line, QString& out) {
   for (const content::Element& e : line) {
-    if (e.kind == content::ElementKind::Character) {
+    if (e.kind == content::ElementKind::Character ||
+        (e.kind == content::ElementKind::Operator && e.text.empty())) {
       const char32_t c = e.character;
       out += QString::fromUcs4(&c, 1);
     }
+    out += QString::fromStdU32String(e.text);
     Characters(e.first, out);
     Characters(e.second, out);
+    Characters(e.third, out);
+    for (const auto& row : e.rows) {
+      for (const content::Line& cell : row) {
+        Characters(cell, out);
+      }
+    }
   }
+}
+
+constexpr double kTexPixelsPerEm = 20;
+
+std::vector<content::TexListEntry> TexList() {
+  QFile file(QStringLiteral(MATHTEST_FORMULA_LIST));
+  file.open(QIODevice::ReadOnly);
+  return content::SplitTexList(file.readAll().toStdString());
 }
 
 double Median(std::vector<double> v) {
@@ -52,7 +71,26 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const bool coldOnly = argc > 1 && std::strcmp(argv[1], "cold") == 0;
-  const int rounds = argc > 1 && !coldOnly ? std::atoi(argv[1]) : 41;
+  const bool texColdOnly = argc > 1 && std::strcmp(argv[1], "tex-cold") == 0;
+  const int rounds = argc > 1 && !coldOnly && !texColdOnly ? std::atoi(argv[1]) : 41;
+
+  // The TeX formulas: parsed once, each painted into an image of its own box.
+  const std::vector<content::TexListEntry> texList = TexList();
+  std::vector<content::Formula> texFormulas;
+  for (const content::TexListEntry& e : texList) {
+    texFormulas.push_back(content::ParseTex(e.tex).formula);
+  }
+  std::vector<Job> texJobs;
+  for (const content::Formula& f : texFormulas) {
+    const QRectF frame = formula::LayoutFormula(f).frame;
+    Job job{&f,
+            QImage((frame.size() * kTexPixelsPerEm).toSize() + QSize(2, 2),
+                   QImage::Format_ARGB32_Premultiplied),
+            {}};
+    job.image.fill(Qt::transparent);
+    Characters(f.line, job.plain);
+    texJobs.push_back(std::move(job));
+  }
 
   std::vector<Job> jobs;
   for (int v = 1; v <= 4; ++v) {
@@ -78,7 +116,7 @@ int main(int argc, char** argv) {
   }
 
   QFile serif(":/fonts/serif-regular.ttf");
-  forms::FormulaFonts::Instance();  // registers the resources
+  formula::FormulaFonts::Instance();  // registers the resources
   serif.open(QIODevice::ReadOnly);
   const int id = QFontDatabase::addApplicationFontFromData(serif.readAll());
   QFont floorFont(QFontDatabase::applicationFontFamilies(id).value(0));
@@ -86,10 +124,10 @@ int main(int argc, char** argv) {
   const auto paintOurs = [&] {
     for (Job& job : jobs) {
       job.image.fill(Qt::transparent);
-      const forms::FormulaPicture picture = forms::LayoutFormula(*job.formula);
+      const formula::FormulaPicture picture = formula::LayoutFormula(*job.formula);
       QPainter painter(&job.image);
       painter.setPen(Qt::black);
-      forms::PaintFormula(painter, picture, QRectF(job.image.rect()));
+      formula::PaintFormula(painter, picture, QRectF(job.image.rect()));
     }
   };
   const auto paintFloor = [&] {
@@ -103,6 +141,35 @@ int main(int argc, char** argv) {
       painter.drawText(QRectF(job.image.rect()), Qt::AlignCenter, job.plain);
     }
   };
+  const auto paintTex = [&] {
+    for (Job& job : texJobs) {
+      job.image.fill(Qt::transparent);
+      const formula::FormulaPicture picture = formula::LayoutFormula(*job.formula);
+      QPainter painter(&job.image);
+      painter.setPen(Qt::black);
+      formula::PaintFormulaAt(painter, picture,
+                              QPointF(1 - picture.frame.left() * kTexPixelsPerEm,
+                                      1 - picture.frame.top() * kTexPixelsPerEm),
+                              kTexPixelsPerEm);
+    }
+  };
+  const auto paintTexFloor = [&] {
+    for (Job& job : texJobs) {
+      job.image.fill(Qt::transparent);
+      QPainter painter(&job.image);
+      painter.setRenderHint(QPainter::TextAntialiasing, true);
+      floorFont.setPixelSize(static_cast<int>(kTexPixelsPerEm));
+      painter.setFont(floorFont);
+      painter.setPen(Qt::black);
+      painter.drawText(QRectF(job.image.rect()), Qt::AlignCenter, job.plain);
+    }
+  };
+  if (texColdOnly) {
+    const auto start = Clock::now();
+    paintTex();
+    std::printf("%.3f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    return 0;
+  }
   const auto coldStart = Clock::now();
   paintOurs();  // warms the glyph caches
   if (coldOnly) {
@@ -141,5 +208,45 @@ int main(int argc, char** argv) {
   const double warm = a * count / 1000;
   std::printf("formula paint (cold): %.1f ms for %zu formulas, warm %.2f ms, ratio %.1f\n", cold,
               jobs.size(), warm, cold / warm);
+
+  // TeX's formulas: cold in fresh processes, then warm against the floor, then parsing.
+  std::vector<double> texColds;
+  for (int run = 0; run < 7; ++run) {
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tex-cold")});
+    process.waitForFinished(60000);
+    texColds.push_back(QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble());
+  }
+  paintTex();
+  paintTexFloor();
+  std::vector<double> texOurs;
+  std::vector<double> texFloor;
+  std::vector<double> parses;
+  for (int r = 0; r < rounds; ++r) {
+    auto start = Clock::now();
+    paintTex();
+    texOurs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    start = Clock::now();
+    paintTexFloor();
+    texFloor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    start = Clock::now();
+    std::size_t parsed = 0;
+    for (const content::TexListEntry& e : texList) {
+      parsed += content::ParseTex(e.tex).formula.line.size();
+    }
+    parses.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    if (parsed == 0) {
+      return 1;
+    }
+  }
+  const double ta = Median(texOurs);
+  const double tb = Median(texFloor);
+  std::printf("formula paint (tex): %.0f us for the %zu formulas, floor %.0f us, ratio %.2f\n", ta,
+              texJobs.size(), tb, ta / tb);
+  const double texCold = Median(texColds);
+  std::printf("formula paint (tex, cold): %.1f ms for the %zu formulas, warm %.2f ms, ratio %.1f\n",
+              texCold, texJobs.size(), ta / 1000, texCold / (ta / 1000));
+  std::printf("formula parse (tex): %.0f us for the %zu formulas\n", Median(parses),
+              texList.size());
   return 0;
 }

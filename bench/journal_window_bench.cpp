@@ -21,8 +21,8 @@
 
 #include "JournalWindow.h"
 #include "JournalYear.h"
-#include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "journal/Journal.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #ifdef MATHTEST_PROBE_APP
-#include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
 #endif

@@ -5,6 +5,9 @@
 // the largest spread in painted digit height between one-line formulas in containers of the
 // same height within one window, and the least space between each option's ink and its frame
 // when chosen, from the pixels it paints at scale 1 and 2.
+//   formula-sheet --tex LIST OUTPUT.png [SCALE]   every TeX formula of a list, in one PNG
+//   formula-sheet --against-tex LIST [PICTURE.png [N,N,...]]  each against TeX itself (LuaLaTeX),
+//     and, in PICTURE, ours beside TeX's: all of them or those numbered
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -16,10 +19,11 @@
 #include <vector>
 
 #include "content/QuestionBank.h"
-#include "forms/FormulaLayout.h"
-#include "forms/FormulaPainter.h"
-#include "forms/FormulaView.h"
 #include "forms/TaskLayouts.h"
+#include "formula/FormulaLayout.h"
+#include "formula/FormulaPainter.h"
+#include "formula/FormulaView.h"
+#include "tex_sheet.h"
 
 namespace {
 
@@ -45,15 +49,15 @@ std::vector<Container> ContainersOf(int k, int v) {
 }
 
 // A formula on one line: no fraction and no growing parentheses.
-bool OneLine(const forms::FormulaPicture& picture) {
+bool OneLine(const formula::FormulaPicture& picture) {
   return picture.fractions.empty() &&
          std::none_of(picture.fences.begin(), picture.fences.end(),
-                      [](const forms::FenceMark& f) { return f.growing; });
+                      [](const formula::FenceMark& f) { return f.growing; });
 }
 
 int Measure() {
-  forms::FormulaFonts& fonts = forms::FormulaFonts::Instance();
-  const QRectF digit = fonts.Metrics(forms::Face::Upright, U'0').ink;
+  formula::FormulaFonts& fonts = formula::FormulaFonts::Instance();
+  const QRectF digit = fonts.Metrics(formula::Face::Upright, U'0').ink;
   double worstRatio = 0;
   QString worstName;
   double worstSpread = 0;
@@ -62,7 +66,7 @@ int Measure() {
     for (int k = 1; k <= 5; ++k) {
       std::map<int, std::pair<double, double>> digitHeights;  // container height: min, max
       for (const Container& c : ContainersOf(k, v)) {
-        const forms::FormulaPicture& picture = forms::PictureOf(*c.formula);
+        const formula::FormulaPicture& picture = formula::PictureOf(*c.formula);
         const QRect box = c.box.ToPixels();
         const double sx = box.width() / picture.frame.width();
         const double sy = box.height() / picture.frame.height();
@@ -111,7 +115,7 @@ int Measure() {
         bool touches = false;
         for (const int scale : {1, 2}) {
           const int clearance =
-              forms::FormulaView::FrameClearance(*c.formula, c.box.ToPixels().size(), scale);
+              formula::FormulaView::FrameClearance(*c.formula, c.box.ToPixels().size(), scale);
           least[scale - 1] = std::min(least[scale - 1], clearance);
           if (clearance < scale) {
             touches = true;
@@ -136,6 +140,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
     return Measure();
+  }
+  if (argc > 3 && std::strcmp(argv[1], "--tex") == 0) {
+    return TexGallery(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                      argc > 4 ? std::atof(argv[4]) : 1.0);
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--against-tex") == 0) {
+    return AgainstTex(QString::fromLocal8Bit(argv[2]),
+                      argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(),
+                      argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
   }
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : "formula-sheet.png";
   const double scale = argc > 2 ? std::atof(argv[2]) : 2.0;
@@ -178,10 +191,10 @@ int main(int argc, char** argv) {
         painter.drawText(QPointF(x, top + 12), name);
         painter.fillRect(target, QColor(255, 224, 192));
         painter.setPen(Qt::black);
-        forms::PaintFormula(painter, forms::PictureOf(*item.first), target,
-                            name.startsWith("OLE") && name != "OLE" && name != "OLE5"
-                                ? forms::FormulaView::kOptionMargin
-                                : 0);
+        formula::PaintFormula(painter, formula::PictureOf(*item.first), target,
+                              name.startsWith("OLE") && name != "OLE" && name != "OLE5"
+                                  ? formula::FormulaView::kOptionMargin
+                                  : 0);
         x += box.width() + 14;
       }
     }

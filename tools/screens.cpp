@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
-#include "forms/FormulaFonts.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
 #include "forms/TaskWindow.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/AnswerKey.h"
 #include "session/SessionCore.h"

@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <QDir>
 
-#include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
 #include "forms/QtWindowHost.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
 

@@ -34,6 +34,80 @@ Element Element::Parens(Line content) {
   return e;
 }
 
+Element Element::Symbol(char32_t character, Style style, Atom atom) {
+  Element e = Char(character, style);
+  e.atom = atom;
+  return e;
+}
+
+Element Element::Scripts(Line nucleus, Line superscript, Line subscript) {
+  Element e;
+  e.kind = ElementKind::Scripts;
+  e.first = std::move(nucleus);
+  e.second = std::move(superscript);
+  e.third = std::move(subscript);
+  return e;
+}
+
+Element Element::Radical(Line radicand, Line degree) {
+  Element e;
+  e.kind = ElementKind::Radical;
+  e.first = std::move(radicand);
+  e.second = std::move(degree);
+  return e;
+}
+
+Element Element::Fenced(char32_t open, Line content, char32_t close) {
+  Element e = Parens(std::move(content));
+  e.open = open;
+  e.close = close;
+  e.atom = Atom::Inner;
+  return e;
+}
+
+Element Element::NamedOperator(std::u32string name, bool limits) {
+  Element e;
+  e.kind = ElementKind::Operator;
+  e.text = std::move(name);
+  e.style = Style::Upright;
+  e.atom = Atom::Op;
+  e.limits = limits;
+  return e;
+}
+
+Element Element::SignOperator(char32_t sign, bool limits) {
+  Element e;
+  e.kind = ElementKind::Operator;
+  e.character = sign;
+  e.style = Style::Upright;
+  e.atom = Atom::Op;
+  e.limits = limits;
+  return e;
+}
+
+Element Element::Spacing(int mu) {
+  Element e;
+  e.kind = ElementKind::Space;
+  e.amount = mu;
+  return e;
+}
+
+Element Element::Accented(char32_t accent, Line base) {
+  Element e;
+  e.kind = ElementKind::Accent;
+  e.character = accent;
+  e.first = std::move(base);
+  return e;
+}
+
+Element Element::System(std::vector<std::vector<Line>> rows) {
+  Element e;
+  e.kind = ElementKind::Rows;
+  e.rows = std::move(rows);
+  e.atom = Atom::Inner;
+  return e;
+}
+
 namespace {
 
 bool IsSingleCharacter(const Line& line) {
@@ -85,7 +159,42 @@ std::string Linear(const Line& line) {
         out += "^" + Grouped(e.first);
         break;
       case ElementKind::Parens:
-        out += "(" + Linear(e.first) + ")";
+        out += (e.open ? text::EncodeUtf8(e.open) : "") + Linear(e.first) +
+               (e.close ? text::EncodeUtf8(e.close) : "");
+        break;
+      case ElementKind::Scripts:
+        out += Linear(e.first);
+        out += e.third.empty() ? "" : "_" + Grouped(e.third);
+        out += e.second.empty() ? "" : "^" + Grouped(e.second);
+        break;
+      case ElementKind::Radical:
+        out += (e.second.empty() ? "" : Grouped(e.second)) + "√" + Grouped(e.first);
+        break;
+      case ElementKind::Operator:
+        if (e.text.empty()) {
+          out += text::EncodeUtf8(e.character);
+        } else {
+          for (char32_t c : e.text) {
+            out += text::EncodeUtf8(c);
+          }
+          out += " ";
+        }
+        break;
+      case ElementKind::Space:
+        out += e.amount > 0 ? " " : "";
+        break;
+      case ElementKind::Accent:
+        out += Grouped(e.first) + text::EncodeUtf8(e.character);
+        break;
+      case ElementKind::Rows:
+        out += "{";
+        for (std::size_t r = 0; r < e.rows.size(); ++r) {
+          out += r > 0 ? "; " : "";
+          for (const Line& cell : e.rows[r]) {
+            out += Linear(cell);
+          }
+        }
+        out += "}";
         break;
     }
   }

@@ -1,10 +1,14 @@
 #include "FormWindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
 
-#include "FormulaView.h"
 #include "WindowStyle.h"
+#include "formula/FormulaView.h"
 
 namespace forms {
 
@@ -60,6 +64,33 @@ void FormWindow::showEvent(QShowEvent* event) {
   }
   ShowKeyboardCues(false);
   QWidget::showEvent(event);
+  // Placed where its layout says, then kept on the screen; a window manager may frame the
+  // window only after it is shown, so the frame is looked at again once it has.
+  KeepOnScreen();
+  QTimer::singleShot(0, this, &FormWindow::KeepOnScreen);
+  QTimer::singleShot(250, this, &FormWindow::KeepOnScreen);
+}
+
+QPoint FormWindow::KeptInside(const QRect& frame, const QRect& area) {
+  const auto axis = [](int start, int size, int areaStart, int areaSize) {
+    if (size >= areaSize) {
+      return areaStart;
+    }
+    return std::clamp(start, areaStart, areaStart + areaSize - size);
+  };
+  return QPoint(axis(frame.left(), frame.width(), area.left(), area.width()),
+                axis(frame.top(), frame.height(), area.top(), area.height()));
+}
+
+void FormWindow::KeepOnScreen() {
+  if (!isVisible() || screen() == nullptr) {
+    return;
+  }
+  const QRect frame = frameGeometry();
+  const QPoint place = KeptInside(frame, screen()->availableGeometry());
+  if (place != frame.topLeft()) {
+    move(pos() + (place - frame.topLeft()));
+  }
 }
 
 void FormWindow::ShowKeyboardCues(bool on) {
@@ -67,7 +98,7 @@ void FormWindow::ShowKeyboardCues(bool on) {
     return;
   }
   keyboardCues_ = on;
-  for (FormulaView* view : findChildren<FormulaView*>()) {
+  for (formula::FormulaView* view : findChildren<formula::FormulaView*>()) {
     view->setFocusCue(on);
   }
   for (PushButton* button : findChildren<PushButton*>()) {

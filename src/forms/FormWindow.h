@@ -15,6 +15,13 @@ class FormWindow : public QWidget {
 
   bool keyboardCuesShown() const { return keyboardCues_; }
 
+  // Where a window's outer frame goes to lie inside a screen's available area, moved and never
+  // resized: each axis as little as it takes; a frame larger than the area keeps its top left
+  // corner (title bar and menu) in it.
+  static QPoint KeptInside(const QRect& frame, const QRect& area);
+  // Moves the shown window inside its screen's available area, if it reaches past it.
+  void KeepOnScreen();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -6,10 +6,12 @@
 #include <array>
 
 #include "FormWindow.h"
-#include "FormulaView.h"
+#include "formula/FormulaView.h"
 #include "session/Colour.h"
 
 namespace forms {
+
+using formula::FormulaView;
 
 // Formz<k>v<v>: one class for all twenty task windows, built from the window's layout entry and
 // its question bank entry.

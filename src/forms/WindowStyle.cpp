@@ -1,6 +1,7 @@
 #include "WindowStyle.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStyleFactory>
@@ -10,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "FormulaFonts.h"
+#include "WindowFonts.h"
 
 namespace forms {
 
@@ -116,6 +117,16 @@ void SetUpApplication() {
 
 void ShowMessageBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+  // Without an icon the box keeps no indent for one: the text starts at its margin.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    for (int i = grid->count() - 1; i >= 0; --i) {
+      if (grid->itemAt(i)->spacerItem() != nullptr) {
+        delete grid->takeAt(i);
+      }
+    }
+    grid->setHorizontalSpacing(0);
+    grid->setColumnStretch(1, 1);  // the text's column takes any width the buttons need
+  }
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -14,8 +14,8 @@
 
 #include "ClassSheet.h"
 #include "JournalWindow.h"
-#include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "journal/Details.h"
 #include "journal/Export.h"

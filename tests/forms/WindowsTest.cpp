@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QRawFont>
 #include <QStyleFactory>
@@ -15,11 +16,12 @@
 #include <thread>
 
 #include "../support/TestSupport.h"
-#include "forms/FormulaFonts.h"
+#include "OffscreenScreen.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
 #include "forms/TaskWindow.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "log/ResultRecord.h"
 #include "session/AnswerKey.h"
@@ -92,6 +94,7 @@ class WindowsTest : public QObject {
   std::unique_ptr<Program> program_;
   QStringList messages_;
   QList<QWidget*> messageParents_;
+  QList<int> messageIndents_;  // of each message's text from its box's margin
 
   Program& P() { return *program_; }
 
@@ -114,6 +117,10 @@ class WindowsTest : public QObject {
       messageParents_ << box->parentWidget();
       QVERIFY(box->windowTitle() == forms::kProgramTitle);
       QVERIFY(box->icon() == QMessageBox::NoIcon);
+      // No room kept for an icon either: the text starts at the box's margin.
+      const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QVERIFY(label != nullptr);
+      messageIndents_ << label->x() - box->layout()->contentsMargins().left();
       box->button(QMessageBox::Ok)->click();
     });
   }
@@ -172,6 +179,7 @@ class WindowsTest : public QObject {
   void init() {
     messages_.clear();
     messageParents_.clear();
+    messageIndents_.clear();
     program_ = std::make_unique<Program>();
     QVERIFY(QTest::qWaitForWindowExposed(P().form1()));
   }
@@ -289,6 +297,7 @@ class WindowsTest : public QObject {
     CloseNextMessage();
     QTest::mouseClick(form1->command1(), Qt::LeftButton);
     QCOMPARE(messages_, QStringList{"вы не выбрали вариант, это обязательны параметр"});
+    QCOMPARE(messageIndents_, QList<int>{0});
     form1->t1()->clear();
     // The next pupil's figures replace the first's, and a second record follows the first.
     TakeTest(2, {1, 1, 1, 1, 1}, "Вввв");  // only task 3's key is 1
@@ -838,7 +847,13 @@ class WindowsTest : public QObject {
 
 int main(int argc, char** argv) {
   forms::UseEmbeddedFontsOnly();
-  QApplication app(argc, argv);
+  // A screen that holds the windows where their layouts place them at the scale of the run,
+  // 1600 x 1200 device pixels at twice the scale; a smaller one would see them moved onto it.
+  const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                           ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                           : 1.0;
+  OffscreenScreen screen(argc, argv, static_cast<int>(800 * scale), static_cast<int>(600 * scale));
+  QApplication app(screen.argc(), screen.argv());
   forms::SetUpApplication();
   WindowsTest test;
   return QTest::qExec(&test, argc, argv);

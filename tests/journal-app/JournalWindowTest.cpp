@@ -19,8 +19,8 @@
 
 #include "../support/TestSupport.h"
 #include "JournalWindow.h"
-#include "forms/FormulaFonts.h"
 #include "forms/ProgramStart.h"
+#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "log/AttemptLine.h"
 #include "log/ResultLog.h"

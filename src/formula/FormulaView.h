@@ -4,7 +4,7 @@
 
 #include "content/Formula.h"
 
-namespace forms {
+namespace formula {
 
 struct FormulaPicture;
 
@@ -50,4 +50,4 @@ class FormulaView : public QWidget {
   double margin_;
 };
 
-}  // namespace forms
+}  // namespace formula

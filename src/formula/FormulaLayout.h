@@ -7,7 +7,7 @@
 #include "FormulaFonts.h"
 #include "content/Formula.h"
 
-namespace forms {
+namespace formula {
 
 // Layout figures, in ems of the full size, after TeX's display-style rules.
 namespace layout {
@@ -63,6 +63,50 @@ struct FenceMark {
   bool growing;
 };
 
+// What TeX's rules decided for each structure of a TeX formula, in ems of the full size, for
+// checking the layout against the MATH table's constants.
+struct TexFractionMark {
+  double size;              // of the fraction's style: 1, script or scriptscript
+  bool display;             // set in display style
+  double numeratorShift;    // numerator baseline above the baseline
+  double denominatorShift;  // denominator baseline below it
+  double numeratorDepth;    // of the numerator's box
+  double denominatorHeight;
+  double axis;       // the bar's middle above the baseline
+  double thickness;  // the bar's
+};
+struct TexScriptMark {
+  double size;  // of the nucleus's style
+  bool cramped;
+  bool characterNucleus;  // a single character, whose scripts are set by fixed shifts only
+  bool hasSuperscript, hasSubscript;
+  double superscriptShift;  // its baseline above the nucleus's
+  double subscriptShift;    // below it
+  double superscriptDepth, subscriptHeight;
+  double nucleusHeight, nucleusDepth;
+};
+struct TexRadicalMark {
+  double size;
+  bool display;
+  double gap;            // from the radicand's top to the rule's bottom
+  double thickness;      // of the rule
+  double radicandTotal;  // the radicand's height and depth
+  double signTotal;      // the sign's, which covers them
+};
+struct TexDelimiterMark {
+  double size;
+  char32_t delimiter;                  // 0 for none (\left.)
+  double contentHeight, contentDepth;  // what the delimiter covers
+  double axis;
+  double total;  // the delimiter's height and depth
+};
+struct TexMarks {
+  std::vector<TexFractionMark> fractions;
+  std::vector<TexScriptMark> scripts;
+  std::vector<TexRadicalMark> radicals;
+  std::vector<TexDelimiterMark> delimiters;
+};
+
 // A formula laid out once, in ems; painting only scales it.
 struct FormulaPicture {
   std::vector<PlacedGlyph> glyphs;
@@ -76,11 +120,24 @@ struct FormulaPicture {
   std::vector<FractionMark> fractions;
   std::vector<ExponentMark> exponents;
   std::vector<FenceMark> fences;
+
+  // A TeX formula's box: its advance width and its height and depth about the baseline, which
+  // is y = 0, for setting it on a line of text; and what TeX's rules decided.
+  double width = 0;
+  double height = 0;
+  double depth = 0;
+  TexMarks tex;
 };
 
+// Lays out a formula of the bank by the bank's rules, or a TeX formula by TeX's (in display
+// style, as between $$ and $$).
 FormulaPicture LayoutFormula(const content::Formula& formula);
+
+// A TeX formula in display or text style: the box's frame is its width, height and depth, grown
+// where ink reaches past them.
+FormulaPicture LayoutTex(const content::Formula& formula, bool display = true);
 
 // The laid-out picture of a formula of the question bank, made on first use.
 const FormulaPicture& PictureOf(const content::Formula& formula);
 
-}  // namespace forms
+}  // namespace formula

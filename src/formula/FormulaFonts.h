@@ -5,14 +5,18 @@
 #include <QRawFont>
 #include <QRectF>
 
+#include "MathTable.h"
+
 #include <array>
+#include <optional>
 #include <unordered_map>
 
-namespace forms {
+namespace formula {
 
-// The faces formulas are set in.
-enum class Face { Upright, Italic, Pieces };
-inline constexpr int kFaceCount = 3;
+// The faces formulas are set in: the bank's text face upright and italic (upright also for
+// \text{…}), its bracket pieces, and the math face of TeX's formulas.
+enum class Face { Upright, Italic, Pieces, Math };
+inline constexpr int kFaceCount = 4;
 
 // Metrics of one glyph in ems of its face.
 struct GlyphMetrics {
@@ -28,8 +32,13 @@ class FormulaFonts {
 
   static FormulaFonts& Instance();
 
-  const QRawFont& Raw(Face face) const { return fonts_[static_cast<std::size_t>(face)]; }
+  // A face; the math face is loaded when first asked for, so the built-in test never loads it.
+  const QRawFont& Raw(Face face);
   const GlyphMetrics& Metrics(Face face, char32_t character);
+  // The metrics of a glyph by its index, for the math face's variants and parts.
+  const GlyphMetrics& GlyphMetricsOf(Face face, quint32 glyph);
+  // The math face's MATH table, read once.
+  const MathTable& Math();
 
   // A glyph rasterised once at a size in device pixels (an em `width` wide and `height` tall,
   // so each axis scales on its own) and at a quarter-pixel horizontal phase; repaints only blit
@@ -51,15 +60,10 @@ class FormulaFonts {
   FormulaFonts();
   std::array<QRawFont, kFaceCount> fonts_;
   std::array<std::unordered_map<char32_t, GlyphMetrics>, kFaceCount> cache_;
+  std::array<std::unordered_map<quint32, GlyphMetrics>, kFaceCount> glyphCache_;
+  std::optional<MathTable> math_;
   std::unordered_map<quint64, Bitmap> bitmaps_;
   std::unordered_map<quint64, Shape> outlines_;
 };
 
-// Makes an embedded window face (Liberation Sans, cut down) known to Qt, once, when first needed.
-void RegisterWindowFont(bool bold, bool italic);
-
-// Gives the font system an empty configuration, so that no system font is scanned at start-up:
-// every face the program draws with is embedded. Call before the application object exists.
-void UseEmbeddedFontsOnly();
-
-}  // namespace forms
+}  // namespace formula

@@ -7,14 +7,14 @@
 #include <map>
 
 #include "content/QuestionBank.h"
-#include "forms/FormulaFonts.h"
-#include "forms/FormulaLayout.h"
-#include "forms/FormulaPainter.h"
-#include "forms/FormulaView.h"
 #include "forms/TaskLayouts.h"
+#include "formula/FormulaFonts.h"
+#include "formula/FormulaLayout.h"
+#include "formula/FormulaPainter.h"
+#include "formula/FormulaView.h"
 
 using content::QuestionBank;
-using forms::FormulaPicture;
+using formula::FormulaPicture;
 
 namespace {
 
@@ -85,8 +85,8 @@ class FormulaTest : public QObject {
   void fractionsStandClearOfTheirBar_data() { AddFormulaRows(); }
   void fractionsStandClearOfTheirBar() {
     QFETCH(int, index);
-    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
-    for (const forms::FractionMark& f : p.fractions) {
+    const FormulaPicture& p = formula::PictureOf(*ItemAt(index).formula);
+    for (const formula::FractionMark& f : p.fractions) {
       QVERIFY2(f.numerator.bottom() < f.bar.top(), "numerator reaches the bar");
       QVERIFY2(f.denominator.top() > f.bar.bottom(), "denominator reaches the bar");
       QVERIFY(f.bar.left() <= std::min(f.numerator.left(), f.denominator.left()) + 1e-9);
@@ -98,8 +98,8 @@ class FormulaTest : public QObject {
   void exponentsAreRaisedAndSmaller_data() { AddFormulaRows(); }
   void exponentsAreRaisedAndSmaller() {
     QFETCH(int, index);
-    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
-    for (const forms::ExponentMark& e : p.exponents) {
+    const FormulaPicture& p = formula::PictureOf(*ItemAt(index).formula);
+    for (const formula::ExponentMark& e : p.exponents) {
       QVERIFY(e.scriptBaseline < e.baseBaseline);
       QVERIFY2(e.script.bottom() < e.baseBaseline, "exponent dips to the baseline");
       QVERIFY2(e.script.bottom() < e.base.bottom(), "exponent not above its base's bottom");
@@ -107,8 +107,8 @@ class FormulaTest : public QObject {
       QCOMPARE(e.size, 7.0 / 12.0);
     }
     // Every glyph that lies in an exponent is set at script size.
-    for (const forms::PlacedGlyph& g : p.glyphs) {
-      for (const forms::ExponentMark& e : p.exponents) {
+    for (const formula::PlacedGlyph& g : p.glyphs) {
+      for (const formula::ExponentMark& e : p.exponents) {
         if (e.script.contains(g.ink.center())) {
           QCOMPARE(g.size, 7.0 / 12.0);
         }
@@ -119,8 +119,8 @@ class FormulaTest : public QObject {
   void growingParenthesesCoverTheirContentTypedOnesDoNot_data() { AddFormulaRows(); }
   void growingParenthesesCoverTheirContentTypedOnesDoNot() {
     QFETCH(int, index);
-    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
-    for (const forms::FenceMark& f : p.fences) {
+    const FormulaPicture& p = formula::PictureOf(*ItemAt(index).formula);
+    for (const formula::FenceMark& f : p.fences) {
       if (f.content.isNull()) {
         continue;
       }
@@ -131,17 +131,17 @@ class FormulaTest : public QObject {
         }
       } else {
         // Typed ones keep the text height, however tall their content.
-        const forms::GlyphMetrics& paren =
-            forms::FormulaFonts::Instance().Metrics(forms::Face::Upright, U'(');
+        const formula::GlyphMetrics& paren =
+            formula::FormulaFonts::Instance().Metrics(formula::Face::Upright, U'(');
         QVERIFY(std::abs(f.left.height() - paren.ink.height()) < 1e-6);
       }
     }
   }
 
   void typedParenthesesAroundAFractionAreShorterThanIt() {
-    const FormulaPicture& p = forms::PictureOf(QuestionBank::Instance().Get(1, 1).Question);
+    const FormulaPicture& p = formula::PictureOf(QuestionBank::Instance().Get(1, 1).Question);
     bool seen = false;
-    for (const forms::FenceMark& f : p.fences) {
+    for (const formula::FenceMark& f : p.fences) {
       if (!f.growing && !p.fractions.empty() && f.content.contains(p.fractions[0].bar)) {
         QVERIFY(f.left.height() < f.content.height());
         seen = true;
@@ -174,8 +174,8 @@ class FormulaTest : public QObject {
     {
       QPainter painter(&image);
       painter.setPen(Qt::black);
-      forms::PaintFormula(painter, forms::PictureOf(*item.formula),
-                          QRectF(kPad, kPad, item.box.width(), item.box.height()));
+      formula::PaintFormula(painter, formula::PictureOf(*item.formula),
+                            QRectF(kPad, kPad, item.box.width(), item.box.height()));
     }
     const QRect ink = InkBounds(image);
     const QRect container(QPoint(kPad, kPad) * ratio, item.box.size() * ratio);
@@ -205,19 +205,20 @@ class FormulaTest : public QObject {
     QFETCH(int, index);
     QFETCH(int, scale);
     const Item& item = ItemAt(index);
-    QVERIFY(forms::FormulaView::FrameClearance(*item.formula, item.box.size(), scale) >= scale);
+    QVERIFY(formula::FormulaView::FrameClearance(*item.formula, item.box.size(), scale) >= scale);
   }
 
   // One-line formulas in containers of one height within a window sit on one baseline with
   // digits of one height, whatever else they hold (a comma's tail, an exponent, a bracket).
   void oneLineFormulasShareBaselineAndDigitHeight() {
-    const QRectF digit = forms::FormulaFonts::Instance().Metrics(forms::Face::Upright, U'0').ink;
+    const QRectF digit =
+        formula::FormulaFonts::Instance().Metrics(formula::Face::Upright, U'0').ink;
     std::map<std::pair<QString, int>, std::vector<std::pair<double, double>>> groups;
     for (const Item& item : AllItems()) {
-      const FormulaPicture& p = forms::PictureOf(*item.formula);
-      const bool oneLine =
-          p.fractions.empty() && std::none_of(p.fences.begin(), p.fences.end(),
-                                              [](const forms::FenceMark& f) { return f.growing; });
+      const FormulaPicture& p = formula::PictureOf(*item.formula);
+      const bool oneLine = p.fractions.empty() &&
+                           std::none_of(p.fences.begin(), p.fences.end(),
+                                        [](const formula::FenceMark& f) { return f.growing; });
       if (!oneLine) {
         continue;
       }
@@ -241,9 +242,9 @@ class FormulaTest : public QObject {
   void exponentsAfterACharacterShareOneRaise_data() { AddFormulaRows(); }
   void exponentsAfterACharacterShareOneRaise() {
     QFETCH(int, index);
-    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
+    const FormulaPicture& p = formula::PictureOf(*ItemAt(index).formula);
     std::map<long, double> raiseOnBaseline;  // by the base's baseline
-    for (const forms::ExponentMark& e : p.exponents) {
+    for (const formula::ExponentMark& e : p.exponents) {
       const double raise = e.baseBaseline - e.scriptBaseline;
       if (!e.afterBox) {
         const long line = std::lround(e.baseBaseline * 1000);
@@ -261,9 +262,9 @@ class FormulaTest : public QObject {
   void nestedGrowingParenthesesGrowOutwards() {
     int nested = 0;
     for (const Item& item : AllItems()) {
-      const FormulaPicture& p = forms::PictureOf(*item.formula);
-      for (const forms::FenceMark& outer : p.fences) {
-        for (const forms::FenceMark& inner : p.fences) {
+      const FormulaPicture& p = formula::PictureOf(*item.formula);
+      for (const formula::FenceMark& outer : p.fences) {
+        for (const formula::FenceMark& inner : p.fences) {
           if (outer.growing && inner.growing && &outer != &inner &&
               outer.content.contains(inner.left)) {
             QVERIFY2(outer.left.height() > inner.left.height() + 0.1,
@@ -288,7 +289,7 @@ class FormulaTest : public QObject {
   void fractionBarsNeverVanish() {
     QFETCH(double, ratio);
     QFETCH(int, height);
-    const FormulaPicture& p = forms::PictureOf(QuestionBank::Instance().Get(1, 1).Options[1]);
+    const FormulaPicture& p = formula::PictureOf(QuestionBank::Instance().Get(1, 1).Options[1]);
     const QRectF target(0, 0, 89, height);
     QImage image((target.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -296,9 +297,9 @@ class FormulaTest : public QObject {
     {
       QPainter painter(&image);
       painter.setPen(Qt::black);
-      forms::PaintFormula(painter, p, target);
+      formula::PaintFormula(painter, p, target);
     }
-    const QRectF bar = forms::FormulaTransform(p, target).mapRect(p.rules.at(0));
+    const QRectF bar = formula::FormulaTransform(p, target).mapRect(p.rules.at(0));
     const int x0 = static_cast<int>(std::ceil(bar.left() * ratio)) + 1;
     const int x1 = static_cast<int>(std::floor(bar.right() * ratio)) - 1;
     bool solidRow = false;
@@ -320,11 +321,11 @@ class FormulaTest : public QObject {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(255, 224, 192));  // for every colour group
     window.setPalette(palette);
-    forms::FormulaView view(formula, true, &window);
+    formula::FormulaView view(formula, true, &window);
     view.setGeometry(10, 10, 89, 57);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy clicks(&view, &forms::FormulaView::clicked);
+    QSignalSpy clicks(&view, &formula::FormulaView::clicked);
     view.clearFocus();
     const QImage enabled = view.grab().toImage();
     QTest::mouseClick(&view, Qt::LeftButton);
@@ -343,8 +344,8 @@ class FormulaTest : public QObject {
 
   void questionTakesNeitherFocusNorClicks() {
     QWidget window;
-    forms::FormulaView view(QuestionBank::Instance().Get(1, 1).Question, false, &window);
-    QSignalSpy clicks(&view, &forms::FormulaView::clicked);
+    formula::FormulaView view(QuestionBank::Instance().Get(1, 1).Question, false, &window);
+    QSignalSpy clicks(&view, &formula::FormulaView::clicked);
     window.show();
     QTest::mouseClick(&view, Qt::LeftButton);
     QCOMPARE(clicks.count(), 0);
@@ -356,9 +357,9 @@ class FormulaTest : public QObject {
   void everyCharacterOfAFormulaIsInItsFace_data() { AddFormulaRows(); }
   void everyCharacterOfAFormulaIsInItsFace() {
     QFETCH(int, index);
-    const FormulaPicture& p = forms::PictureOf(*ItemAt(index).formula);
+    const FormulaPicture& p = formula::PictureOf(*ItemAt(index).formula);
     QVERIFY(!p.glyphs.empty());
-    for (const forms::PlacedGlyph& g : p.glyphs) {
+    for (const formula::PlacedGlyph& g : p.glyphs) {
       QVERIFY2(g.glyph != 0, qPrintable(QString("a glyph of face %1 is missing at x %2")
                                             .arg(static_cast<int>(g.face))
                                             .arg(g.x)));
@@ -366,17 +367,17 @@ class FormulaTest : public QObject {
   }
 
   void aBlankGlyphGivesNoBitmap() {
-    forms::FormulaFonts& fonts = forms::FormulaFonts::Instance();
-    const quint32 space = fonts.Metrics(forms::Face::Upright, U' ').glyph;
+    formula::FormulaFonts& fonts = formula::FormulaFonts::Instance();
+    const quint32 space = fonts.Metrics(formula::Face::Upright, U' ').glyph;
     QVERIFY(space != 0);
-    QVERIFY(fonts.GlyphBitmap(forms::Face::Upright, space, 30, 30, 0).image.isNull());
-    const quint32 two = fonts.Metrics(forms::Face::Upright, U'2').glyph;
-    QVERIFY(!fonts.GlyphBitmap(forms::Face::Upright, two, 30, 30, 0).image.isNull());
+    QVERIFY(fonts.GlyphBitmap(formula::Face::Upright, space, 30, 30, 0).image.isNull());
+    const quint32 two = fonts.Metrics(formula::Face::Upright, U'2').glyph;
+    QVERIFY(!fonts.GlyphBitmap(formula::Face::Upright, two, 30, 30, 0).image.isNull());
   }
 
   void borderIsOneLineRoundTheContainer() {
     QWidget window;
-    forms::FormulaView view(QuestionBank::Instance().Get(3, 1).Options[2], true, &window);
+    formula::FormulaView view(QuestionBank::Instance().Get(3, 1).Options[2], true, &window);
     view.setGeometry(0, 0, 89, 49);
     const QImage plain = view.grab().toImage();
     view.setBorder(true);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -89,4 +89,12 @@ void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF
   painter.setTransform(base);
 }
 
-}  // namespace forms
+void PaintFormulaAt(QPainter& painter, const FormulaPicture& picture, const QPointF& origin,
+                    double pixelsPerEm) {
+  const QRectF& f = picture.frame;
+  PaintFormula(painter, picture,
+               QRectF(origin.x() + f.left() * pixelsPerEm, origin.y() + f.top() * pixelsPerEm,
+                      f.width() * pixelsPerEm, f.height() * pixelsPerEm));
+}
+
+}  // namespace formula

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -128,6 +128,8 @@ class Layouter {
           after = kScriptSpace * size;
           break;
         }
+        default:  // TeX's kinds are laid out by TeX's rules
+          break;
       }
       x += before;
       box.Place(piece, x, 0);
@@ -347,6 +349,9 @@ class Layouter {
 }  // namespace
 
 FormulaPicture LayoutFormula(const content::Formula& formula) {
+  if (formula.tex) {
+    return LayoutTex(formula);
+  }
   Layouter layouter;
   Box box = layouter.LayoutLine(formula.line, 1.0, Context::Top);
   FormulaPicture picture;
@@ -383,4 +388,4 @@ const FormulaPicture& PictureOf(const content::Formula& formula) {
   return found->second;
 }
 
-}  // namespace forms
+}  // namespace formula

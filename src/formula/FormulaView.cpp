@@ -12,7 +12,7 @@
 #include "FormulaLayout.h"
 #include "FormulaPainter.h"
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -43,7 +43,7 @@ class FormulaAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* FormulaAccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("forms::FormulaView") && object && object->isWidgetType()) {
+  if (className == QLatin1String("formula::FormulaView") && object && object->isWidgetType()) {
     return new FormulaAccessible(static_cast<FormulaView*>(object));
   }
   return nullptr;
@@ -173,4 +173,4 @@ int FormulaView::FrameClearance(const content::Formula& formula, const QSize& si
       {left - w, top - w, image.width() - w - 1 - right, image.height() - w - 1 - bottom});
 }
 
-}  // namespace forms
+}  // namespace formula

@@ -1,9 +1,5 @@
 #include "FormulaFonts.h"
 
-#ifndef _WIN32
-#include <fontconfig/fontconfig.h>
-#endif
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResource>
@@ -14,10 +10,10 @@
 
 // The fonts live in a static library's resources, which must be registered by name.
 static void InitFontResources() {
-  Q_INIT_RESOURCE(fonts);
+  Q_INIT_RESOURCE(formula_fonts);
 }
 
-namespace forms {
+namespace formula {
 
 namespace {
 
@@ -226,12 +222,22 @@ FormulaFonts& FormulaFonts::Instance() {
 }
 
 FormulaFonts::FormulaFonts() {
-  const char* paths[kFaceCount] = {":/fonts/serif-regular.ttf", ":/fonts/serif-italic.ttf",
-                                   ":/fonts/brackets.ttf"};
-  for (int i = 0; i < kFaceCount; ++i) {
-    fonts_[static_cast<std::size_t>(i)] =
-        QRawFont(ReadResource(paths[i]), kReferencePixels, QFont::PreferNoHinting);
+  // The built-in test's faces at once; the math face of TeX's formulas when first needed.
+  Raw(Face::Upright);
+  Raw(Face::Italic);
+  Raw(Face::Pieces);
+}
+
+const QRawFont& FormulaFonts::Raw(Face face) {
+  QRawFont& font = fonts_[static_cast<std::size_t>(face)];
+  if (!font.isValid()) {
+    static const char* const kPaths[kFaceCount] = {":/fonts/serif-regular.ttf",
+                                                   ":/fonts/serif-italic.ttf",
+                                                   ":/fonts/brackets.ttf", ":/fonts/math.otf"};
+    font = QRawFont(ReadResource(kPaths[static_cast<std::size_t>(face)]), kReferencePixels,
+                    QFont::PreferNoHinting);
   }
+  return font;
 }
 
 const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
@@ -255,11 +261,39 @@ const GlyphMetrics& FormulaFonts::Metrics(Face face, char32_t character) {
   return cache.emplace(character, metrics).first->second;
 }
 
+const GlyphMetrics& FormulaFonts::GlyphMetricsOf(Face face, quint32 glyph) {
+  auto& cache = glyphCache_[static_cast<std::size_t>(face)];
+  const auto found = cache.find(glyph);
+  if (found != cache.end()) {
+    return found->second;
+  }
+  const QRawFont& raw = Raw(face);
+  GlyphMetrics metrics;
+  metrics.glyph = glyph;
+  const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{glyph});
+  metrics.advance = advances.isEmpty() ? 0 : advances.front().x() / kReferencePixels;
+  const QRectF ink = raw.boundingRect(glyph);
+  metrics.ink = QRectF(ink.x() / kReferencePixels, ink.y() / kReferencePixels,
+                       ink.width() / kReferencePixels, ink.height() / kReferencePixels);
+  return cache.emplace(glyph, metrics).first->second;
+}
+
+const MathTable& FormulaFonts::Math() {
+  if (!math_) {
+    math_.emplace(Raw(Face::Math).fontTable("MATH"));
+    if (!math_->ok()) {
+      qFatal("the embedded math face has no usable MATH table");
+    }
+    math_->ReadScriptForms(Raw(Face::Math).fontTable("GSUB"));
+  }
+  return *math_;
+}
+
 const FormulaFonts::Shape& FormulaFonts::Outline(Face face, quint32 glyph) {
   const quint64 key = (static_cast<quint64>(glyph) << 2) | static_cast<quint64>(face);
   auto found = outlines_.find(key);
   if (found == outlines_.end()) {
-    QPainterPath path = fonts_[static_cast<std::size_t>(face)].pathForGlyph(glyph);
+    QPainterPath path = Raw(face).pathForGlyph(glyph);
     const QRectF bounds = path.boundingRect();
     found = outlines_.emplace(key, Shape{std::move(path), bounds}).first;
   }
@@ -289,25 +323,4 @@ const FormulaFonts::Bitmap& FormulaFonts::GlyphBitmap(Face face, quint32 glyph, 
   return bitmaps_.emplace(key, std::move(bitmap)).first->second;
 }
 
-void RegisterWindowFont(bool bold, bool italic) {
-  static bool registered[2][2] = {};
-  if (registered[bold][italic]) {
-    return;
-  }
-  registered[bold][italic] = true;
-  // Only "Далее" is bold (and italic); other bold text is drawn emboldened from the regular face.
-  static const char* const kPaths[2][2] = {
-      {":/fonts/sans-regular.ttf", ":/fonts/sans-regular.ttf"},
-      {":/fonts/sans-regular.ttf", ":/fonts/sans-bold-italic.ttf"}};
-  QFontDatabase::addApplicationFontFromData(ReadResource(kPaths[bold][italic]));
-}
-
-void UseEmbeddedFontsOnly() {
-#ifndef _WIN32
-  if (FcConfig* empty = FcConfigCreate()) {
-    FcConfigSetCurrent(empty);
-  }
-#endif  // Windows has no fontconfig; its font database is read only when asked
-}
-
-}  // namespace forms
+}  // namespace formula

@@ -5,7 +5,7 @@
 
 #include "FormulaLayout.h"
 
-namespace forms {
+namespace formula {
 
 // Maps the picture's frame onto the target, each axis on its own, and paints it in the pen's
 // colour. Paints no background. Fraction bars snap to whole device pixels and keep at least one.
@@ -14,7 +14,12 @@ namespace forms {
 void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF& target,
                   double margin = 0);
 
+// Paints the picture at one scale on both axes, `pixelsPerEm`, with the left end of its baseline
+// at `origin`: a TeX formula as it stands on a line of text.
+void PaintFormulaAt(QPainter& painter, const FormulaPicture& picture, const QPointF& origin,
+                    double pixelsPerEm);
+
 // The transform PaintFormula uses from ems to the painter's coordinates.
 QTransform FormulaTransform(const FormulaPicture& picture, const QRectF& target, double margin = 0);
 
-}  // namespace forms
+}  // namespace formula

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Formula.h"
+
+namespace content {
+
+// A formula in TeX's math notation, as it stands between $$ and $$: \frac, ^ and _, \sqrt,
+// \left \right, the signs and relations of school mathematics, Greek, the Russian school's
+// function names, \text{…}, spaces and \begin{cases}. A comma between digits is a decimal comma.
+// Anything else is refused: the error, in Russian, names it and its position (the n-th
+// character, counted from 1), as in "неизвестная команда \fracc в позиции 3".
+struct TexResult {
+  Formula formula;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+TexResult ParseTex(std::string_view tex);
+
+// A list of formulas, one a line, as TeX reads a file: "%" starts a comment (but "\%" is a
+// percent sign); blank lines are skipped. Each with its line number, counted from 1.
+struct TexListEntry {
+  int line;
+  std::string tex;
+};
+std::vector<TexListEntry> SplitTexList(std::string_view list);
+
+}  // namespace content
