@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace bench {
 
@@ -25,7 +25,7 @@ inline std::string JournalRecord(int i, bool many) {
   f.IncorrectCount = SessionValue::Integer(static_cast<std::int16_t>(5 - i % 6));
   f.AnsweredCount = SessionValue::Integer(5);
   f.Grade = f.CorrectCount;
-  return resultlog::BuildRecord(f);
+  return record::BuildRecord(f);
 }
 
 inline std::string JournalYear(int records, bool many = false) {

@@ -24,9 +24,9 @@
 
 #include "../tests/platform/Faults.h"  // a held lock and a slow flush, as the log tests make them
 #include "../tests/support/TestSupport.h"  // other processes, as the log tests start them
-#include "log/AttemptLine.h"
+#include "log/DetailsLine.h"
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace {
 
@@ -63,13 +63,12 @@ int Writer(const fs::path& dir, const std::string& id, int holdMs, int flushMs) 
   f.Grade = f.CorrectCount;
   resultlog::AppendOptions options;
   options.spoolRoot = "-";
-  const std::string attempt = resultlog::NewAttemptId();
-  session::AttemptDetails details;
+  const std::string attempt = record::NewTestId();
+  session::Sitting details;
   details.started = details.finished = std::chrono::system_clock::now();
-  const std::string line = flushMs > 0 ? resultlog::AttemptLine(f, details, attempt) : "";
+  const std::string line = flushMs > 0 ? resultlog::DetailsLine(f, details, attempt) : "";
   const bool saved =
-      resultlog::AppendAttempt(dir.string(), {attempt, resultlog::BuildRecord(f), line}, options)
-          .Saved();
+      resultlog::SaveTest(dir.string(), {attempt, record::BuildRecord(f), line}, options).Saved();
   std::ofstream(dir / ("done-" + id)) << start << " " << Now() << "\n";
   return saved ? 0 : 1;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "floor");
   const session::ResultFigures figures = Example();
-  const std::string record = resultlog::BuildRecord(figures);
+  const std::string record = record::BuildRecord(figures);
   const std::string floorPath = (dir / "floor" / "rez.txt").string();
 
   std::vector<double> safe;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "log/AttemptLine.h"
+#include "log/DetailsLine.h"
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 #include "session/AnswerKey.h"
 #include "session/TestSession.h"
 
@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
     figures.IncorrectCount = session::SessionValue::Integer(5 - pupil.right);
     figures.AnsweredCount = session::SessionValue::Integer(5);
     figures.Grade = session::SessionValue::Integer(pupil.right);
-    out << resultlog::BuildRecord(figures);
+    out << record::BuildRecord(figures);
 
     // Which tasks went wrong, the wrong option clicked, and how long each took: made up, but
     // the same on every run.
-    session::AttemptDetails sitting;
+    session::Sitting sitting;
     sitting.started = lesson + std::chrono::seconds(40 * (index % 15) + 600 * (index / 15));
     double spent = 0;
     for (int task = 1; task <= 5; ++task) {
@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
                   0x90817263u ^ static_cast<unsigned>(index), 0xc0ffee00u + index);
     char computer[8];
     std::snprintf(computer, sizeof computer, "PC-%02d", index % 15 + 1);
-    details << resultlog::BuildAttemptLine(figures, sitting, {computer, "pupil", "1.0"}, id,
-                                           resultlog::TimestampAt(sitting.started, 180),
-                                           resultlog::TimestampAt(sitting.finished, 180));
+    details << record::BuildDetailsLine(figures, sitting, {computer, "pupil", "1.0"}, id,
+                                        record::TimestampAt(sitting.started, 180),
+                                        record::TimestampAt(sitting.finished, 180));
     ++index;
   }
   out.close();

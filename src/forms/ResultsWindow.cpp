@@ -5,8 +5,8 @@
 #include <QPointer>
 
 #include "WindowStyle.h"
-#include "log/AttemptLine.h"
-#include "log/ResultRecord.h"
+#include "log/DetailsLine.h"
+#include "record/Record.h"
 
 namespace forms {
 
@@ -83,11 +83,11 @@ void ResultsWindow::Activate() {
   // The outcome comes back to this window's thread; the saver finishes before windows go.
   QPointer<ResultsWindow> self(this);
   // Beside the record, the details of the sitting: when, where, and each answer.
-  const std::optional<session::AttemptDetails> details = core_.Details();
-  const std::string id = resultlog::NewAttemptId();
+  const std::optional<session::Sitting> details = core_.Details();
+  const std::string id = record::NewTestId();
   saver_.Save(programDir_,
-              {id, resultlog::BuildRecord(figures),
-               details ? resultlog::AttemptLine(figures, *details, id) : std::string()},
+              {id, record::BuildRecord(figures),
+               details ? resultlog::DetailsLine(figures, *details, id) : std::string()},
               logOptions_, [self, figures](const resultlog::AppendOutcome& outcome) {
                 QMetaObject::invokeMethod(
                     qApp,

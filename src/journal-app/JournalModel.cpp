@@ -152,7 +152,7 @@ void JournalModel::RefreshDetails(const std::string& detailsPath, const std::str
   emit detailsChanged();
 }
 
-const journal::Attempt* JournalModel::AttemptAt(int row) const {
+const record::Details* JournalModel::DetailsAt(int row) const {
   const int attempt = pairer_.attemptOf(rows()[static_cast<std::size_t>(row)]);
   return attempt < 0 ? nullptr : &details_.attempts()[static_cast<std::size_t>(attempt)];
 }
@@ -249,7 +249,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
   const int attempt =
       table_.attemptIfCounted(rows()[static_cast<std::size_t>(index.row())]).value_or(0);
   if (index.column() >= journal::kColumnCount) {
-    const journal::Attempt* a = AttemptAt(index.row());
+    const record::Details* a = DetailsAt(index.row());
     if (role == Qt::TextAlignmentRole) {
       return QVariant(Qt::AlignCenter);
     }

@@ -30,10 +30,10 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // for how long and where each test was taken, from the attempt its record pairs with.
   // `own` are the details lines of the tests kept in files of their own beside it.
   void RefreshDetails(const std::string& detailsPath, const std::string& own = {});
-  const std::vector<journal::Attempt>& attempts() const { return details_.attempts(); }
+  const std::vector<record::Details>& attempts() const { return details_.attempts(); }
   bool hasDetails() const { return !details_.attempts().empty(); }
   // The attempt of a row, or none.
-  const journal::Attempt* AttemptAt(int row) const;
+  const record::Details* DetailsAt(int row) const;
   // The attempts of the rows shown, and with no filter those with no record as well.
   std::vector<std::size_t> AttemptsShown() const;
   // The tasks analysed over those attempts; none without an attempts file.

@@ -38,9 +38,9 @@
 #include <algorithm>
 
 #include "journal/Export.h"
+#include "journal/Gather.h"
 #include "journal/Xlsx.h"
-#include "log/Gather.h"
-#include "log/ResultLog.h"
+#include "record/Folder.h"
 
 namespace journalapp {
 
@@ -482,7 +482,7 @@ void JournalWindow::Reload() {
   }
   const QFileInfo info(path_);
   const std::string native = QDir::toNativeSeparators(path_).toStdString();
-  const QFileInfo details(QString::fromStdString(resultlog::DetailsFilePath(native)));
+  const QFileInfo details(QString::fromStdString(record::DetailsFilePath(native)));
   const auto detailsNow = std::make_pair(details.exists() ? details.size() : -1,
                                          details.exists() ? details.lastModified() : QDateTime());
   // The tests a drop box keeps in files of their own come and go (gathered) by name.
@@ -587,8 +587,8 @@ void JournalWindow::RefreshNotice() {
 }
 
 QString JournalWindow::Gather() {
-  const resultlog::GatherOutcome outcome =
-      resultlog::GatherOwnFiles(QDir::toNativeSeparators(path_).toStdString());
+  const journal::GatherOutcome outcome =
+      journal::GatherOwnFiles(QDir::toNativeSeparators(path_).toStdString());
   Reload();
   return Qs(outcome.DescribeInRussian());
 }
@@ -731,7 +731,7 @@ void JournalWindow::RefreshTasks() {
   // teacher can look for them.
   QStringList lost;
   for (const std::size_t i : model_->Unpaired()) {
-    const journal::Attempt& a = model_->attempts()[i];
+    const record::Details& a = model_->attempts()[i];
     lost << QStringLiteral("%1 %2, %3, %4 %5, %6: %7 из %8 — нет записи в rez.txt")
                 .arg(Qs(a.surname), Qs(a.firstName), Qs(a.klass), Qs(a.Date()), Qs(a.StartTime()),
                      Qs(a.computer))

@@ -19,10 +19,10 @@
 #include "forms/WindowStyle.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
+#include "journal/Gather.h"
 #include "journal/View.h"
 #include "journal/Xlsx.h"
-#include "log/Gather.h"
-#include "log/ResultLog.h"
+#include "record/Folder.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ std::vector<std::size_t> AllRows(const journal::Document& document) {
 
 // The tasks of every attempt in the attempts file beside the results file `in`; none without it.
 std::vector<journal::TaskSums> TasksBeside(const QString& in) {
-  const std::vector<journal::Attempt> attempts =
+  const std::vector<record::Details> attempts =
       journal::ReadDetailsBeside(QDir::toNativeSeparators(in).toStdString());
   std::vector<std::size_t> all(attempts.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
@@ -102,8 +102,7 @@ int Export(const QString& option, const QString& out, const QString& in) {
     const std::vector<journal::TaskSums> tasks = TasksBeside(in);
     if (tasks.empty()) {
       const std::string path = QDir::toNativeSeparators(in).toStdString();
-      Say("Рядом с файлом " + path + " нет подробностей попыток (" +
-          resultlog::DetailsFilePath(path) +
+      Say("Рядом с файлом " + path + " нет подробностей попыток (" + record::DetailsFilePath(path) +
           "): их пишет программа теста начиная с этой версии. Выгрузка не создана.");
       return 1;
     }
@@ -162,8 +161,8 @@ int main(int argc, char** argv) {
           "--help");
       return 2;
     }
-    const resultlog::GatherOutcome outcome =
-        resultlog::GatherOwnFiles(QDir::toNativeSeparators(args[2]).toStdString());
+    const journal::GatherOutcome outcome =
+        journal::GatherOwnFiles(QDir::toNativeSeparators(args[2]).toStdString());
     Say(outcome.DescribeInRussian());
     return outcome.Done() ? 0 : 1;
   }

@@ -8,8 +8,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "log/ResultLog.h"
 #include "platform/File.h"
+#include "record/Folder.h"
 #include "session/AnswerKey.h"
 #include "session/WindowId.h"
 #include "text/Cp1251.h"
@@ -17,48 +17,6 @@
 namespace journal {
 
 namespace {
-
-// A time's parts from "2026-12-21T10:15:03.120+03:00": false when it is not written so.
-bool TimeParts(const std::string& iso, int& year, int& month, int& day, int& hour, int& minute,
-               double& second) {
-  return iso.size() >= 19 && std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &year, &month,
-                                         &day, &hour, &minute, &second) == 6;
-}
-
-// Seconds since 1970 in UTC, from a time written with its offset.
-bool Instant(const std::string& iso, double& seconds) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  double s = 0;
-  if (!TimeParts(iso, y, mo, d, h, mi, s)) {
-    return false;
-  }
-  int offset = 0;
-  const std::size_t sign = iso.find_first_of("+-", 19);
-  if (sign != std::string::npos && iso.size() >= sign + 6) {
-    offset = (std::atoi(iso.substr(sign + 1, 2).c_str()) * 60 +
-              std::atoi(iso.substr(sign + 4, 2).c_str())) *
-             (iso[sign] == '-' ? -1 : 1);
-  }
-  // Days from the civil date (proleptic Gregorian).
-  const int yy = y - (mo <= 2 ? 1 : 0);
-  const int era = (yy >= 0 ? yy : yy - 399) / 400;
-  const int yoe = yy - era * 400;
-  const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
-  seconds = static_cast<double>(days) * 86400 + h * 3600 + mi * 60 + s - offset * 60.0;
-  return true;
-}
-
-std::string Text(const nlohmann::json& line, const char* key) {
-  const auto at = line.find(key);
-  return at != line.end() && at->is_string() ? at->get<std::string>() : std::string();
-}
-
-int Number(const nlohmann::json& line, const char* key) {
-  const auto at = line.find(key);
-  return at != line.end() && at->is_number_integer() ? at->get<int>() : 0;
-}
 
 // A text as the results file holds it: in Windows-1251, so a letter it has not is '?'.
 std::string AsRecorded(std::string_view utf8) {
@@ -80,49 +38,7 @@ std::string Number1(double value) {
 
 }  // namespace
 
-namespace {
-
-// The start time's parts, written by `format` (day, month, year, hour, minute); empty when the
-// time is unreadable.
-std::string StartPart(const std::string& started, const char* format, bool date) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  double s = 0;
-  if (!TimeParts(started, y, mo, d, h, mi, s)) {
-    return {};
-  }
-  char text[24];
-  if (date) {
-    std::snprintf(text, sizeof text, format, d, mo, y);
-  } else {
-    std::snprintf(text, sizeof text, format, h, mi);
-  }
-  return text;
-}
-
-}  // namespace
-
-std::string Attempt::Date() const {
-  return StartPart(started, "%02d.%02d.%04d", true);
-}
-
-std::string Attempt::StartTime() const {
-  return StartPart(started, "%02d:%02d", false);
-}
-
-double Attempt::Seconds() const {
-  double from = 0;
-  double to = 0;
-  if (!Instant(started, from) || !Instant(finished, to) || to < from) {
-    return -1;
-  }
-  return to - from;
-}
-
-bool Attempt::StartInstant(double& seconds) const {
-  return Instant(started, seconds);
-}
-
-std::vector<Lesson> Lessons(const std::vector<Attempt>& attempts, double gapMinutes) {
+std::vector<Lesson> Lessons(const std::vector<Details>& attempts, double gapMinutes) {
   std::vector<std::pair<double, std::size_t>> starts;
   for (std::size_t i = 0; i < attempts.size(); ++i) {
     double at = 0;
@@ -142,8 +58,8 @@ std::vector<Lesson> Lessons(const std::vector<Attempt>& attempts, double gapMinu
     last = starts[k].first;
   }
   for (Lesson& lesson : lessons) {
-    const Attempt& first = attempts[lesson.attempts.front()];
-    const Attempt& latest = attempts[lesson.attempts.back()];
+    const Details& first = attempts[lesson.attempts.front()];
+    const Details& latest = attempts[lesson.attempts.back()];
     lesson.title = first.Date() + ", " + first.StartTime() +
                    (latest.StartTime() != first.StartTime() ? "–" + latest.StartTime() : "");
   }
@@ -151,62 +67,9 @@ std::vector<Lesson> Lessons(const std::vector<Attempt>& attempts, double gapMinu
   return lessons;
 }
 
-std::vector<Attempt> ParseDetails(std::string_view bytes) {
-  std::vector<Attempt> attempts;
-  std::set<std::string> seen;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) {
-      end = bytes.size();
-    }
-    const std::string_view text = bytes.substr(at, end - at);
-    at = end + 1;
-    const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-    if (!line.is_object() || Text(line, "format").rfind("mathtest-attempt/", 0) != 0) {
-      continue;
-    }
-    Attempt a;
-    a.id = Text(line, "id");
-    if (!a.id.empty() && !seen.insert(a.id).second) {
-      continue;  // written again after a save was cut off
-    }
-    a.surname = Text(line, "surname");
-    a.firstName = Text(line, "first_name");
-    a.klass = Text(line, "class");
-    a.variant = Number(line, "variant");
-    a.started = Text(line, "started");
-    a.finished = Text(line, "finished");
-    a.computer = Text(line, "computer");
-    a.account = Text(line, "account");
-    a.program = Text(line, "program");
-    a.right = Number(line, "right");
-    a.wrong = Number(line, "wrong");
-    a.total = Number(line, "total");
-    a.grade = Number(line, "grade");
-    if (const auto answers = line.find("answers"); answers != line.end() && answers->is_array()) {
-      for (const nlohmann::json& answer : *answers) {
-        if (!answer.is_object()) {
-          continue;
-        }
-        AttemptAnswer one;
-        one.task = Number(answer, "task");
-        one.chosen = Number(answer, "chosen");
-        const auto right = answer.find("right");
-        one.right = right != answer.end() && right->is_boolean() && right->get<bool>();
-        const auto seconds = answer.find("seconds");
-        one.seconds = seconds != answer.end() && seconds->is_number() ? seconds->get<double>() : 0;
-        a.answers.push_back(one);
-      }
-    }
-    attempts.push_back(std::move(a));
-  }
-  return attempts;
-}
-
-std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath) {
+std::vector<Details> ReadDetailsBeside(const std::string& resultsPath) {
   platform::ReadResult read =
-      platform::ReadWhole(resultlog::DetailsFilePath(resultsPath), kMaxFileBytes);
+      platform::ReadWhole(record::DetailsFilePath(resultsPath), kMaxFileBytes);
   if (read.error) {
     read.bytes.clear();
   }
@@ -215,7 +78,7 @@ std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath) {
 
 namespace {
 
-std::string KeyOf(const Attempt& a) {
+std::string KeyOf(const Details& a) {
   return AsRecorded(a.surname) + '\n' + AsRecorded(a.firstName) + '\n' + AsRecorded(a.klass) +
          '\n' + Figures(a.variant, a.right, a.wrong, a.total, a.grade);
 }
@@ -248,7 +111,7 @@ void Pairer::AddRecords(const Document& document, std::size_t from) {
   }
 }
 
-void Pairer::AddAttempts(const std::vector<Attempt>& attempts) {
+void Pairer::AddAttempts(const std::vector<Details>& attempts) {
   for (std::size_t i = paired_.size(); i < attempts.size(); ++i) {
     paired_.push_back(false);
     const std::string key = KeyOf(attempts[i]);
@@ -273,7 +136,7 @@ std::vector<std::size_t> Pairer::Unpaired() const {
   return unpaired;
 }
 
-Pairing Pair(const Document& document, const std::vector<Attempt>& attempts) {
+Pairing Pair(const Document& document, const std::vector<Details>& attempts) {
   Pairer pairer;
   pairer.AddAttempts(attempts);
   pairer.AddRecords(document, 0);
@@ -287,7 +150,7 @@ Pairing Pair(const Document& document, const std::vector<Attempt>& attempts) {
 }
 
 void DetailsFile::Add(std::string_view lines) {
-  for (Attempt& a : ParseDetails(lines)) {
+  for (Details& a : ParseDetails(lines)) {
     if (a.id.empty() || ids_.insert(a.id).second) {
       attempts_.push_back(std::move(a));
     }
@@ -337,18 +200,18 @@ DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_vi
   return attempts_.size() > before ? Change::Grew : Change::None;
 }
 
-std::vector<TaskSums> AnalyseTasks(const std::vector<Attempt>& attempts,
+std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,
                                    const std::vector<std::size_t>& which) {
   std::map<std::pair<int, int>, std::vector<double>> seconds;
   std::map<std::pair<int, int>, TaskSums> sums;
   std::set<int> variants;
   for (const std::size_t i : which) {
-    const Attempt& a = attempts[i];
+    const Details& a = attempts[i];
     if (a.variant < 1 || a.variant > session::kVariantCount) {
       continue;
     }
     variants.insert(a.variant);
-    for (const AttemptAnswer& answer : a.answers) {
+    for (const session::Answer& answer : a.answers) {
       if (answer.task < 1 || answer.task > session::kTaskCount) {
         continue;
       }

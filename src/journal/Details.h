@@ -13,33 +13,12 @@
 #include <vector>
 
 #include "Journal.h"
+#include "record/Details.h"
 
 namespace journal {
 
-struct AttemptAnswer {
-  int task = 0;
-  int chosen = 0;
-  bool right = false;
-  double seconds = 0;
-};
-
-// One line of the details file, as written.
-struct Attempt {
-  std::string id;
-  std::string surname, firstName, klass;
-  int variant = 0;
-  std::string started, finished;  // "2026-12-21T10:15:03.120+03:00"
-  std::string computer, account, program;
-  std::vector<AttemptAnswer> answers;
-  int right = 0, wrong = 0, total = 0, grade = 0;
-
-  std::string Date() const;       // "21.12.2026"
-  std::string StartTime() const;  // "10:15"
-  // From the start to the results, in seconds; negative when a time is unreadable.
-  double Seconds() const;
-  // When it started, in seconds since 1970 (UTC); false when the time is unreadable.
-  bool StartInstant(double& seconds) const;
-};
+// One line of the details file, as read.
+using record::Details;
 
 // The lessons the attempts were taken in: attempts each started within `gapMinutes` of the
 // one before are one lesson. Latest first.
@@ -48,15 +27,13 @@ struct Lesson {
   std::string date;   // "21.12.2026", of its first attempt
   std::vector<std::size_t> attempts;
 };
-std::vector<Lesson> Lessons(const std::vector<Attempt>& attempts, double gapMinutes = 30);
+std::vector<Lesson> Lessons(const std::vector<Details>& attempts, double gapMinutes = 30);
 
-// The attempts of a details file in file order. A line that is no attempt (cut short by a
-// crash, written by hand) is skipped, and a line written twice (the same id) counts once.
-std::vector<Attempt> ParseDetails(std::string_view bytes);
+using record::ParseDetails;
 
 // Reads the details file beside a results file, with the details of the tests kept beside it
 // in files of their own; none when it is missing or unreadable.
-std::vector<Attempt> ReadDetailsBeside(const std::string& resultsPath);
+std::vector<Details> ReadDetailsBeside(const std::string& resultsPath);
 
 // Which attempt goes with which record: a record and an attempt are one test when they name
 // the same pupil (as the results file could hold the names), class, variant and figures; among
@@ -65,7 +42,7 @@ struct Pairing {
   std::vector<int> attemptOf;         // by entry of the document: the attempt, or -1
   std::vector<std::size_t> unpaired;  // attempts with no record, in file order
 };
-Pairing Pair(const Document& document, const std::vector<Attempt>& attempts);
+Pairing Pair(const Document& document, const std::vector<Details>& attempts);
 
 // The same pairs kept up while both files grow: each record and attempt that arrives pairs
 // with the first one of the other side that waits with the same names and figures.
@@ -74,7 +51,7 @@ class Pairer {
   // The document's entries from `from` on (those before were added already).
   void AddRecords(const Document& document, std::size_t from);
   // The attempts past those added so far.
-  void AddAttempts(const std::vector<Attempt>& attempts);
+  void AddAttempts(const std::vector<Details>& attempts);
   int attemptOf(std::size_t entry) const {
     return entry < attemptOf_.size() ? attemptOf_[entry] : -1;
   }
@@ -94,14 +71,14 @@ class DetailsFile {
   enum class Change { None, Grew, Replaced };
   // `own` are the details lines of the tests kept in files of their own, read after the file's.
   Change Refresh(const std::string& path, std::string_view own = {});
-  const std::vector<Attempt>& attempts() const { return attempts_; }
+  const std::vector<Details>& attempts() const { return attempts_; }
 
  private:
   void Add(std::string_view lines);  // the attempts of these lines not held yet
 
   std::string read_;  // the bytes read, up to the end of the last whole line
   std::string own_;
-  std::vector<Attempt> attempts_;
+  std::vector<Details> attempts_;
   std::set<std::string> ids_;
 };
 
@@ -118,7 +95,7 @@ struct TaskSums {
 };
 
 // Per variant and task (variants 1 to 4, tasks 1 to 5, each listed), over the attempts given.
-std::vector<TaskSums> AnalyseTasks(const std::vector<Attempt>& attempts,
+std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,
                                    const std::vector<std::size_t>& which);
 // The task most often answered wrong among those answered (the first among equals); -1 when
 // none was answered.

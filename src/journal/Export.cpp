@@ -2,8 +2,8 @@
 
 #include "Details.h"
 #include "Journal.h"
-#include "log/ResultLog.h"
 #include "platform/File.h"
+#include "record/Folder.h"
 
 namespace journal {
 
@@ -15,7 +15,7 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
                       ": результаты были бы потеряны. Выберите другое имя файла.";
     return outcome;
   }
-  if (platform::SameFile(outPath, resultlog::DetailsFilePath(inputPath))) {
+  if (platform::SameFile(outPath, record::DetailsFilePath(inputPath))) {
     outcome.message = "Выгрузку нельзя записать в файл подробностей попыток " + outPath +
                       ": подробности были бы потеряны. Выберите другое имя файла.";
     return outcome;

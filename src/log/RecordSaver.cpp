@@ -46,7 +46,7 @@ void RecordSaver::Run() {
     jobs_.pop_front();
     working_ = true;
     lock.unlock();
-    const AppendOutcome outcome = AppendAttempt(job.programDir, job.test, job.options);
+    const AppendOutcome outcome = SaveTest(job.programDir, job.test, job.options);
     if (job.done) {
       job.done(outcome);
     }

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <thread>
 
-#include "AttemptLine.h"
-#include "Gather.h"
-#include "ResultRecord.h"
+#include "DetailsLine.h"
 #include "platform/File.h"
+#include "record/Folder.h"
+#include "record/Record.h"
 
 namespace resultlog {
 
@@ -21,6 +21,10 @@ namespace {
 
 using platform::Error;
 using platform::SharedFile;
+using record::BuildRecord;
+using record::DetailsFilePath;
+using record::OwnFileName;
+using record::ResultFilePath;
 
 // A step that outlives its deadline is left to finish on its own, unheeded; this much longer
 // is waited for its answer, so that a refusal it gives at the deadline is the one told.
@@ -30,54 +34,6 @@ constexpr auto kStaleTemporary = std::chrono::seconds(120);
 
 std::string FolderPath(const std::string& programDir) {
   return platform::Join(programDir, "rezultat");
-}
-
-// What goes before a line so that it starts a line of its own: nothing after a line end (CR LF,
-// or a bare LF an editor left), LF after a lone CR, `end` after any other tail.
-Error LineEndBefore(SharedFile& log, std::int64_t size, const std::string& end, std::string& heal) {
-  heal.clear();
-  if (size == 0) {
-    return {};
-  }
-  std::string tail;
-  if (const Error error = log.ReadAt(size - 1, 1, tail)) {
-    return error;
-  }
-  if (tail == "\n") {
-    return {};
-  }
-  heal = tail == "\r" ? "\n" : end;
-  return {};
-}
-
-// A file of the results folder held for one save: open, read and locked where it can be.
-struct Placed {
-  Error error;
-  std::int64_t size = 0;    // the file's size before
-  std::int64_t offset = 0;  // where the bytes start, after any line end put before them
-  std::string heal;         // that line end
-};
-
-Placed PlaceAtEnd(SharedFile& file, const std::string& lineEnd) {
-  Placed placed;
-  placed.error = file.Size(placed.size);
-  if (!placed.error) {
-    placed.error = LineEndBefore(file, placed.size, lineEnd, placed.heal);
-  }
-  placed.offset = placed.size + static_cast<std::int64_t>(placed.heal.size());
-  return placed;
-}
-
-// Appends bytes after a line end in one write. On a failure the file is cut back to where it
-// was, which only the holder of the lock may do (another computer's record may follow);
-// `cutBack` tells whether it was.
-Error AppendAt(SharedFile& file, const Placed& placed, const std::string& bytes, bool& cutBack) {
-  cutBack = false;
-  const Error error = file.Append(placed.heal + bytes);
-  if (error) {
-    cutBack = file.locked() && !file.TruncateTo(placed.size);
-  }
-  return error;
 }
 
 // The spool: one file per waiting record, "NUMBER-ID.rec", its details beside it under the same
@@ -99,10 +55,6 @@ struct SpoolEntry {
   bool hasDetails = false;
 };
 
-bool IsHexId(std::string_view text) {
-  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 // "00000000000000000007-0123…cdef" or "00000000000000000007": the number and the id.
 bool ParseStem(std::string_view stem, std::uint64_t& number, std::string& id) {
   if (stem.size() < 20 || stem.substr(0, 20).find_first_not_of("0123456789") != std::string::npos) {
@@ -116,7 +68,7 @@ bool ParseStem(std::string_view stem, std::uint64_t& number, std::string& id) {
     id.clear();
     return true;
   }
-  if (stem[20] != '-' || !IsHexId(stem.substr(21))) {
+  if (stem[20] != '-' || !record::IsTestId(stem.substr(21))) {
     return false;
   }
   id = std::string(stem.substr(21));
@@ -172,7 +124,7 @@ std::string IdOf(const SpoolEntry& entry, const std::string& spool, const std::s
     return entry.id;
   }
   const std::size_t key = details.find("\"id\":\"");
-  if (key != std::string::npos && IsHexId(std::string_view(details).substr(key + 6, 32))) {
+  if (key != std::string::npos && record::IsTestId(std::string_view(details).substr(key + 6, 32))) {
     return details.substr(key + 6, 32);
   }
   const std::string where = spool + "/" + entry.stem;
@@ -289,7 +241,7 @@ class DetailsFile {
   // Appends one line after a line end; a failed write is cut back (rez.txt's lock is held),
   // so a torn line never stays for the next one to be glued to.
   Error Append(const std::string& line) {
-    const Placed placed = PlaceAtEnd(file_, "\n");
+    const platform::Placement placed = platform::PlaceAtEnd(file_, "\n");
     if (placed.error) {
       return placed.error;
     }
@@ -405,7 +357,7 @@ Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, i
     if (const Error error = platform::ReadWholeFile(platform::Join(job.spool, name), record)) {
       return error;
     }
-    const Placed placed = PlaceAtEnd(log, "\r\n");
+    const platform::Placement placed = platform::PlaceAtEnd(log, "\r\n");
     if (placed.error) {
       return placed.error;
     }
@@ -413,7 +365,7 @@ Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, i
       return error;
     }
     bool cutBack = false;
-    Error error = AppendAt(log, placed, record, cutBack);
+    Error error = platform::AppendAt(log, placed, record, cutBack);
     if (!error && (error = log.Sync())) {
       cutBack = !log.TruncateTo(placed.size);
     }
@@ -501,7 +453,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
       detailsToSync = stored.detailsIn;
     }
   }
-  const Placed placed = PlaceAtEnd(log, "\r\n");
+  const platform::Placement placed = platform::PlaceAtEnd(log, "\r\n");
   if ((stored.error = placed.error)) {
     details.Close();
     log.Close();
@@ -511,7 +463,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
     return stored;  // too late: the waiter spooled the record
   }
   bool cutBack = false;
-  stored.error = AppendAt(log, placed, job.test.record, cutBack);
+  stored.error = platform::AppendAt(log, placed, job.test.record, cutBack);
   stored.maybeInFile = stored.error && !cutBack;
   stored.offset = placed.offset;
   log.Unlock();
@@ -677,32 +629,6 @@ Stored StoreWithin(const Job& job) {
 
 }  // namespace
 
-std::string DetailsFilePath(const std::string& resultFile) {
-  const std::size_t name = resultFile.find_last_of("/\\") + 1;  // npos + 1 is 0
-  const std::size_t dot = resultFile.rfind('.');
-  return (dot == std::string::npos || dot < name ? resultFile : resultFile.substr(0, dot)) +
-         ".jsonl";
-}
-
-std::string ResultFilePath(const std::string& programDir) {
-  return platform::Join(FolderPath(programDir), "rez.txt");
-}
-
-std::string OwnFileName(const std::string& id) {
-  return "rez-" + id + ".txt";
-}
-
-bool IsOwnFileName(std::string_view name, std::string* id) {
-  if (name.size() != 40 || !name.starts_with("rez-") || !name.ends_with(".txt") ||
-      !IsHexId(name.substr(4, 32))) {
-    return false;
-  }
-  if (id != nullptr) {
-    *id = std::string(name.substr(4, 32));
-  }
-  return true;
-}
-
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options) {
   const std::string root =
       options.spoolRoot.empty()
@@ -711,8 +637,8 @@ std::string SpoolFolder(const std::string& resultFile, const AppendOptions& opti
   return platform::Join(root, Hex64(Fnv1a(resultFile)));  // FNV-1a of the full path
 }
 
-AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& test,
-                            const AppendOptions& options) {
+AppendOutcome SaveTest(const std::string& programDir, const FinishedTest& test,
+                       const AppendOptions& options) {
   Job job;
   job.programDir = programDir;
   job.folder = FolderPath(programDir);
@@ -766,7 +692,7 @@ AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& t
 AppendOutcome AppendResultRecord(const std::string& programDir,
                                  const session::ResultFigures& figures,
                                  const AppendOptions& options) {
-  return AppendAttempt(programDir, {NewAttemptId(), BuildRecord(figures), ""}, options);
+  return SaveTest(programDir, {record::NewTestId(), BuildRecord(figures), ""}, options);
 }
 
 std::string ReasonInRussian(AppendError error, const std::string& file) {
@@ -803,179 +729,6 @@ std::string AppendOutcome::DescribeInRussian() const {
     }
     text += detailsSpooled ? ". Они сохранены на этом компьютере и будут дописаны позже."
                            : ". Сохранить их на этом компьютере тоже не удалось.";
-  }
-  return text;
-}
-
-namespace {
-
-// A temporary file this old in a results folder belongs to a writer that was stopped.
-constexpr auto kStaleInFolder = std::chrono::minutes(10);
-
-struct OwnTest {
-  std::string name;
-  std::string id;
-  std::string finished;
-  std::string record;
-  std::string details;
-};
-
-// The ids a details file holds, found by their key.
-std::vector<std::string> IdsIn(const std::string& details) {
-  std::vector<std::string> ids;
-  constexpr std::string_view kKey = "\"id\":\"";
-  for (std::size_t at = details.find(kKey); at != std::string::npos;
-       at = details.find(kKey, at + 1)) {
-    ids.push_back(details.substr(at + kKey.size(), 32));
-  }
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-}  // namespace
-
-GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::milliseconds wait) {
-  GatherOutcome outcome;
-  outcome.path = resultsPath;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  const std::size_t cut = resultsPath.find_last_of("/\\");
-  const std::string folder = cut == std::string::npos ? "." : resultsPath.substr(0, cut);
-  platform::RemoveStaleTemporaries(folder, kStaleInFolder);
-  std::vector<OwnTest> tests;
-  for (const std::string& name : platform::ListFolder(folder)) {
-    OwnTest test;
-    std::string bytes;
-    if (!IsOwnFileName(name, &test.id)) {
-      continue;
-    }
-    if (platform::KindOf(platform::Join(folder, name)) != platform::Kind::File ||
-        platform::ReadWholeFile(platform::Join(folder, name), bytes)) {
-      ++outcome.left;
-      continue;
-    }
-    test.name = name;
-    const std::size_t brace = bytes.starts_with('{') ? 0 : bytes.find("\n{");
-    const std::size_t split =
-        brace == std::string::npos ? bytes.size() : brace + (brace == 0 ? 0 : 1);
-    test.record = bytes.substr(0, split);
-    test.details = bytes.substr(split);
-    if (!test.details.empty() && test.details.back() != '\n') {
-      test.details += '\n';
-    }
-    const std::size_t key = test.details.find("\"finished\":\"");
-    test.finished = key == std::string::npos ? "" : test.details.substr(key + 12, 29);
-    tests.push_back(std::move(test));
-  }
-  if (tests.empty()) {
-    return outcome;
-  }
-  std::sort(tests.begin(), tests.end(), [](const OwnTest& a, const OwnTest& b) {
-    return a.finished != b.finished ? a.finished < b.finished : a.name < b.name;
-  });
-  const auto fail = [&outcome](Error error) {
-    outcome.error = error.kind;
-    outcome.systemCode = error.code;
-    return outcome;
-  };
-  SharedFile log;
-  SharedFile details;
-  const auto teachers = SharedFile::Makes::ForTeachers;
-  if (const Error error = log.Open(resultsPath, deadline, true, teachers)) {
-    return fail(error);
-  }
-  if (const Error error = details.Open(DetailsFilePath(resultsPath), deadline, true, teachers)) {
-    return fail(error);
-  }
-  if (!log.readable() || !details.readable()) {
-    return fail({AppendError::NoPermission, 0});  // the teacher's account must read both
-  }
-  if (const Error error = log.Lock(deadline)) {
-    return fail(error);
-  }
-  std::int64_t size = 0;
-  std::string held;
-  if (const Error error = details.Size(size)) {
-    return fail(error);
-  }
-  if (const Error error = details.ReadAt(0, static_cast<std::size_t>(size), held)) {
-    return fail(error);
-  }
-  const std::vector<std::string> ids = IdsIn(held);
-  std::int64_t logSize = 0;
-  if (const Error error = log.Size(logSize)) {
-    return fail(error);
-  }
-  // A gathering that fails leaves both files as they were (the lock is held), so that a test
-  // is never taken as gathered by its details alone.
-  const auto undo = [&](Error error) {
-    outcome.gathered = 0;
-    details.TruncateTo(size);
-    log.TruncateTo(logSize);
-    return fail(error);
-  };
-  for (const OwnTest& test : tests) {
-    if (std::binary_search(ids.begin(), ids.end(), test.id)) {
-      ++outcome.alreadyIn;
-      continue;
-    }
-    bool cutBack = false;
-    if (!test.details.empty()) {
-      const Placed placed = PlaceAtEnd(details, "\n");
-      if (placed.error) {
-        return undo(placed.error);
-      }
-      if (const Error error = AppendAt(details, placed, test.details, cutBack)) {
-        return undo(error);
-      }
-    }
-    if (!test.record.empty()) {
-      const Placed placed = PlaceAtEnd(log, "\r\n");
-      if (placed.error) {
-        return undo(placed.error);
-      }
-      if (const Error error = AppendAt(log, placed, test.record, cutBack)) {
-        return undo(error);
-      }
-    }
-    ++outcome.gathered;
-  }
-  Error error = log.Sync();
-  if (!error) {
-    error = details.Sync();  // the details last: their ids say the records are in
-  }
-  if (error) {
-    return undo(error);  // the files stay for the next gathering
-  }
-  for (const OwnTest& test : tests) {
-    if (platform::RemoveFile(folder, test.name)) {
-      ++outcome.left;
-    }
-  }
-  details.Close();
-  log.Close();
-  return outcome;
-}
-
-std::string GatherOutcome::DescribeInRussian() const {
-  std::string text;
-  if (!Done()) {
-    text = "Результаты не собраны в файл " + path + ": " +
-           ReasonInRussian(error, platform::NameOf(path));
-    if (systemCode != 0) {
-      text += " (код " + std::to_string(systemCode) + ")";
-    }
-    return text + ". Файлы результатов остались на месте.";
-  }
-  if (gathered == 0 && alreadyIn == 0 && left == 0) {
-    return "Отдельных файлов результатов рядом с " + path + " нет.";
-  }
-  text = "В файл " + path + " дописано результатов: " + std::to_string(gathered) + ".";
-  if (alreadyIn > 0) {
-    text += "\nУже были в нём (их файлы удалены): " + std::to_string(alreadyIn) + ".";
-  }
-  if (left > 0) {
-    text += "\nНе удалось прочитать или удалить файлов: " + std::to_string(left) +
-            "; они остались в папке.";
   }
   return text;
 }

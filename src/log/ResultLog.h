@@ -5,9 +5,15 @@
 #include <string_view>
 
 #include "platform/File.h"
+#include "record/Folder.h"
 #include "session/TestSession.h"
 
 namespace resultlog {
+
+using record::DetailsFilePath;
+using record::IsOwnFileName;
+using record::OwnFileName;
+using record::ResultFilePath;
 
 // Why a record could not be appended: the file layer's cases.
 using AppendError = platform::ErrorKind;
@@ -51,20 +57,8 @@ struct FinishedTest {
   std::string details;
 };
 
-// The results file's path: the program's directory, the folder "rezultat", the file "rez.txt".
-std::string ResultFilePath(const std::string& programDir);
-
-// The details file beside a results file: "rez.jsonl" beside "rez.txt".
-std::string DetailsFilePath(const std::string& resultFile);
-
 // The spool folder that holds the records waiting for this results file.
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options = {});
-
-// The file a finished test goes into when rez.txt cannot take it safely: "rez-ID.txt" beside
-// rez.txt, holding its record and its details line.
-std::string OwnFileName(const std::string& id);
-// Whether a file name is such a file's, and its id.
-bool IsOwnFileName(std::string_view name, std::string* id = nullptr);
 
 // Saves one finished test into the results folder "rezultat" beside the program, creating the
 // folder when missing. Where this account may read and lock rez.txt, the record is appended to
@@ -76,8 +70,8 @@ bool IsOwnFileName(std::string_view name, std::string* id = nullptr);
 // Tests that earlier calls could not save go first, oldest first. Each lands whole and once, or
 // waits in the spool; every step on the share is bounded by the options' wait. Details that
 // cannot be written wait in the spool too, and the outcome says so. Never throws.
-AppendOutcome AppendAttempt(const std::string& programDir, const FinishedTest& test,
-                            const AppendOptions& options = {});
+AppendOutcome SaveTest(const std::string& programDir, const FinishedTest& test,
+                       const AppendOptions& options = {});
 
 // The same for the figures alone, with no details, under a new id.
 AppendOutcome AppendResultRecord(const std::string& programDir,

@@ -75,6 +75,46 @@ std::string Reason(ErrorKind kind, const std::string& file) {
   return "непредвиденная ошибка записи";
 }
 
+namespace {
+
+// What goes before a line so that it starts a line of its own.
+Error LineEndBefore(SharedFile& log, std::int64_t size, const std::string& end, std::string& heal) {
+  heal.clear();
+  if (size == 0) {
+    return {};
+  }
+  std::string tail;
+  if (const Error error = log.ReadAt(size - 1, 1, tail)) {
+    return error;
+  }
+  if (tail == "\n") {
+    return {};
+  }
+  heal = tail == "\r" ? "\n" : end;
+  return {};
+}
+
+}  // namespace
+
+Placement PlaceAtEnd(SharedFile& file, const std::string& lineEnd) {
+  Placement placed;
+  placed.error = file.Size(placed.size);
+  if (!placed.error) {
+    placed.error = LineEndBefore(file, placed.size, lineEnd, placed.heal);
+  }
+  placed.offset = placed.size + static_cast<std::int64_t>(placed.heal.size());
+  return placed;
+}
+
+Error AppendAt(SharedFile& file, const Placement& placed, const std::string& bytes, bool& cutBack) {
+  cutBack = false;
+  const Error error = file.Append(placed.heal + bytes);
+  if (error) {
+    cutBack = file.locked() && !file.TruncateTo(placed.size);
+  }
+  return error;
+}
+
 ReadResult ReadWhole(const std::string& path, std::uint64_t limit) {
   return ReadFrom(path, 0, limit);
 }

@@ -144,6 +144,21 @@ class SharedFile {
   bool locked_ = false;
 };
 
+// Where bytes appended to a file now start so that they begin a line of their own: nothing goes
+// before them after a line end (CR LF, or a bare LF an editor left), LF after a lone CR,
+// `lineEnd` after any other tail. Needs the file readable().
+struct Placement {
+  Error error;
+  std::int64_t size = 0;    // the file's size before
+  std::int64_t offset = 0;  // where the bytes start, after any line end put before them
+  std::string heal;         // that line end
+};
+Placement PlaceAtEnd(SharedFile& file, const std::string& lineEnd);
+// Appends bytes at a placement in one write. On a failure the file is cut back to where it was,
+// which only the holder of the lock may do (another computer's bytes may follow); `cutBack`
+// tells whether it was.
+Error AppendAt(SharedFile& file, const Placement& placed, const std::string& bytes, bool& cutBack);
+
 // Creates `folder` inside `parent` when missing, open to whoever may use `parent`.
 Error EnsureFolder(const std::string& parent, const std::string& folder);
 // Whether the folder is a drop box: one that this account may not look into, or whose rights

@@ -158,7 +158,7 @@ session::ResultFigures SessionCore::ResultFigures() const {
   return figures;
 }
 
-std::optional<AttemptDetails> SessionCore::Details() const {
+std::optional<Sitting> SessionCore::Details() const {
   if (!finished_) {
     return std::nullopt;
   }

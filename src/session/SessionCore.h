@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Attempt.h"
+#include "Sitting.h"
 #include "TestSession.h"
 #include "WindowHost.h"
 
@@ -42,7 +42,7 @@ class SessionCore {
   session::ResultFigures ResultFigures() const;
   // When the test began and ended and each answer, once the results window has been shown;
   // nothing before that, and nothing again after "заново".
-  std::optional<AttemptDetails> Details() const;
+  std::optional<Sitting> Details() const;
   const TestSession& Session() const { return session_; }
 
  private:
@@ -52,7 +52,7 @@ class SessionCore {
   WindowHost& host_;
   const Clock& clock_;
   TestSession session_;
-  AttemptDetails attempt_;
+  Sitting attempt_;
   std::chrono::steady_clock::time_point taskShown_;  // when the task being answered appeared
   bool finished_ = false;
 };

@@ -23,7 +23,7 @@
 #include "forms/TaskWindow.h"
 #include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 #include "session/AnswerKey.h"
 #include "session/SessionCore.h"
 #include "text/Cp1251.h"
@@ -259,7 +259,7 @@ class WindowsTest : public QObject {
       QCOMPARE(rez->value(i)->text(), shown[i]);
     }
     QCOMPARE(ReadBytes(P().logPath()),
-             resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", variant, right)));
+             record::BuildRecord(Figures("Аааа", "Бббб", "7б", variant, right)));
     // Beside the record, one line of the sitting's details with every answer clicked.
     const std::string details = ReadBytes(P().dir.filePath("rezultat/rez.jsonl"));
     QCOMPARE(std::count(details.begin(), details.end(), '\n'), 1l);
@@ -304,8 +304,8 @@ class WindowsTest : public QObject {
     QCOMPARE(P().host->Results()->value(0)->text(), QString("Вввв"));
     QCOMPARE(P().host->Results()->value(2)->text(), QString("1"));
     QCOMPARE(ReadBytes(P().logPath()),
-             resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 5)) +
-                 resultlog::BuildRecord(Figures("Вввв", "Бббб", "7б", 2, 1)));
+             record::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 5)) +
+                 record::BuildRecord(Figures("Вввв", "Бббб", "7б", 2, 1)));
   }
 
   void refusalsKeepTheRegistrationWindow_data() {
@@ -751,7 +751,7 @@ class WindowsTest : public QObject {
     QCOMPARE(rez->pendingSaves(), 0);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(ReadBytes(P().logPath()), resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 4)));
+    QCOMPARE(ReadBytes(P().logPath()), record::BuildRecord(Figures("Аааа", "Бббб", "7б", 2, 4)));
   }
 
   void aFailedSaveIsToldOverItsOwnPupilsResults() {
@@ -800,7 +800,7 @@ class WindowsTest : public QObject {
     QTRY_VERIFY(P().ended);
     QVERIFY(!P().host->Notice());
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(ReadBytes(P().logPath()), resultlog::BuildRecord(Figures("Аааа", "Бббб", "7б", 1, 5)));
+    QCOMPARE(ReadBytes(P().logPath()), record::BuildRecord(Figures("Аааа", "Бббб", "7б", 1, 5)));
   }
 
   void closingWhileSavingTellsAFailureBeforeTheProgramEnds() {

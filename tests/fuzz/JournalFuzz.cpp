@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  for (const journal::Attempt& a : journal::ParseDetails(bytes)) {
+  for (const record::Details& a : journal::ParseDetails(bytes)) {
     if (a.Seconds() > 1e12) {
       std::abort();
     }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.AnsweredCount = session::SessionValue::Integer(5);
   f.Grade = f.CorrectCount;
 
-  const std::string record = resultlog::BuildRecord(f);
+  const std::string record = record::BuildRecord(f);
   int lineEnds = 0;
   for (std::size_t i = 0; i < record.size(); ++i) {
     const auto byte = static_cast<unsigned char>(record[i]);

@@ -22,14 +22,14 @@
 #include "forms/ProgramStart.h"
 #include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
-#include "log/AttemptLine.h"
+#include "log/DetailsLine.h"
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 #include "session/AnswerKey.h"
 #include "text/Cp1251.h"
 #include "text/Utf8.h"
 
-using resultlog::BuildRecord;
+using record::BuildRecord;
 using support::Figures;
 
 namespace {
@@ -73,14 +73,14 @@ void WriteDetailsOf(const QString& path) {
                       "2026-12-21T10:09:00.000+03:00"}};
   std::string lines;
   for (const Sat& one : sat) {
-    session::AttemptDetails d;
+    session::Sitting d;
     int right = one.right;
     for (int task = 1; task <= 5; ++task) {
       const int key = session::AnswerKey(task, one.variant);
       const int chosen = right-- > 0 ? key : key % 4 + 1;
       d.answers.push_back({task, chosen, chosen == key, 10.0 * task});
     }
-    lines += resultlog::BuildAttemptLine(
+    lines += record::BuildDetailsLine(
         Figures(one.surname, one.firstName, one.klass, one.variant, one.right), d,
         {one.computer, "pupil", "1.0"}, std::string("id-") + one.computer + one.started,
         one.started, one.finished);
@@ -121,8 +121,8 @@ class JournalWindowTest : public QObject {
       const auto figures = Figures(surname, "", "7б", 1, 4);
       const std::string ids(32, id);
       Write(dir_.filePath(QString::fromStdString("rezultat/rez-" + ids + ".txt")),
-            BuildRecord(figures) + resultlog::BuildAttemptLine(figures, {}, {"PC-03", "p", "1.0"},
-                                                               ids, finished, finished));
+            BuildRecord(figures) + record::BuildDetailsLine(figures, {}, {"PC-03", "p", "1.0"}, ids,
+                                                            finished, finished));
     };
     own("Юрьев", 'b', "2026-12-21T10:20:00.000+03:00");
     own("Щукин", 'a', "2026-12-21T10:15:00.000+03:00");
@@ -133,14 +133,14 @@ class JournalWindowTest : public QObject {
                                   "Юрьев"}));
     QVERIFY(w.notice()->text().contains("Результатов в отдельных файлах рядом с rez.txt: 2"));
     QVERIFY(w.gatherAction()->isVisible());
-    QCOMPARE(w.model()->AttemptAt(4)->computer, std::string("PC-03"));
+    QCOMPARE(w.model()->DetailsAt(4)->computer, std::string("PC-03"));
     QVERIFY(w.Gather().contains("дописано результатов: 2"));
     QCOMPARE(Column(w, 1), before);
     QVERIFY(!w.gatherAction()->isVisible());
     QVERIFY(!w.notice()->text().contains("в отдельных файлах"));
     QVERIFY(!QFileInfo::exists(dir_.filePath("rezultat/rez-" + QString(32, 'a') + ".txt")));
     QVERIFY(Bytes(Results()).ends_with(BuildRecord(Figures("Юрьев", "", "7б", 1, 4))));
-    QCOMPARE(w.model()->AttemptAt(5)->id, std::string(32, 'b'));
+    QCOMPARE(w.model()->DetailsAt(5)->id, std::string(32, 'b'));
   }
 
   // Records the details file has no line for are counted where the teacher sees them.
@@ -487,13 +487,13 @@ class JournalWindowTest : public QObject {
     QCOMPARE(w.tasks()->rowCount(), 10);
 
     // A pupil finishes while the journal is open: the attempt first, then the record.
-    session::AttemptDetails d;
+    session::Sitting d;
     for (int task = 1; task <= 5; ++task) {
       d.answers.push_back({task, session::AnswerKey(task, 4), true, 3.0});
     }
     Write(dir_.filePath("rezultat/rez.jsonl"),
           Bytes(dir_.filePath("rezultat/rez.jsonl")) +
-              resultlog::BuildAttemptLine(
+              record::BuildDetailsLine(
                   Figures("Аксенов", "Лев", "7б", 4, 5), d, {"PC-03", "pupil", "1.0"}, "id-new",
                   "2026-12-21T10:50:00.000+03:00", "2026-12-21T10:51:05.000+03:00"));
     Write(Results(), Bytes(Results()) + BuildRecord(Figures("Аксенов", "Лев", "7б", 4, 5)));
@@ -537,7 +537,7 @@ class JournalWindowTest : public QObject {
     // An attempt whose record never reached the file is named as such.
     Write(dir_.filePath("rezultat/rez.jsonl"),
           Bytes(dir_.filePath("rezultat/rez.jsonl")) +
-              resultlog::BuildAttemptLine(
+              record::BuildDetailsLine(
                   Figures("Потерянный", "Ян", "7б", 4, 5), d, {"PC-04", "pupil", "1.0"}, "id-lost",
                   "2026-12-21T10:52:00.000+03:00", "2026-12-21T10:53:00.000+03:00"));
     w.Reload();
@@ -549,12 +549,12 @@ class JournalWindowTest : public QObject {
   // The task analysis from the attempts file beside the results, and a clear no without it.
   void commandLineWritesTheTaskAnalysis() {
     const QString details = dir_.filePath("rezultat/rez.jsonl");
-    session::AttemptDetails sitting;
+    session::Sitting sitting;
     for (int task = 1; task <= 5; ++task) {
       sitting.answers.push_back({task, 1, session::AnswerKey(task, 2) == 1, 5.0});
     }
-    Write(details, resultlog::BuildAttemptLine(Figures("Белова", "Анна", "7б", 2, 5), sitting,
-                                               {"PC-01", "pupil", "1.0"}, "a1", "", ""));
+    Write(details, record::BuildDetailsLine(Figures("Белова", "Анна", "7б", 2, 5), sitting,
+                                            {"PC-01", "pupil", "1.0"}, "a1", "", ""));
     const QString out = dir_.filePath("задания.csv");
     QProcess run;
     run.start(JOURNAL_EXE, {"--tasks", out, Results()});
@@ -625,9 +625,9 @@ class JournalWindowTest : public QObject {
     Write(dir_.filePath("old.csv"), "Фамилия;Имя\r\n");
     Write(dir_.filePath("empty.txt"), "");
     Write(dir_.filePath("binary.bin"), Binary());
-    session::AttemptDetails sitting;
+    session::Sitting sitting;
     sitting.answers = {{1, 1, false, 4.0}};
-    const std::string attempt = resultlog::BuildAttemptLine(
+    const std::string attempt = record::BuildDetailsLine(
         Figures("Белова", "Анна", "7б", 2, 0), sitting, {"PC-01", "pupil", "1.0"}, "x", "", "");
     Write(dir_.filePath("rezultat/rez.jsonl"), attempt);
     Write(dir_.filePath("details.jsonl"), attempt);

@@ -2,14 +2,14 @@
 
 #include "../support/TestSupport.h"
 #include "journal/Details.h"
-#include "log/AttemptLine.h"
-#include "log/ResultRecord.h"
+#include "log/DetailsLine.h"
+#include "record/Record.h"
 #include "session/AnswerKey.h"
 
 namespace journal {
 namespace {
 
-using resultlog::BuildRecord;
+using record::BuildRecord;
 using support::Figures;
 
 // The details line the test program writes for a pupil's sitting, answering `chosen`.
@@ -17,7 +17,7 @@ std::string LineOf(const std::string& surname, const std::string& klass, int var
                    std::array<int, 5> chosen, const std::string& computer = "PC-01",
                    const std::string& started = "2026-12-21T10:15:03.120+03:00",
                    const std::string& finished = "2026-12-21T10:19:41.907+03:00") {
-  session::AttemptDetails d;
+  session::Sitting d;
   int right = 0;
   for (int task = 1; task <= 5; ++task) {
     const int c = chosen[static_cast<std::size_t>(task - 1)];
@@ -25,9 +25,9 @@ std::string LineOf(const std::string& surname, const std::string& klass, int var
     right += ok ? 1 : 0;
     d.answers.push_back({task, c, ok, 10.0 * task});
   }
-  return resultlog::BuildAttemptLine(Figures(surname, "Анна", klass, variant, right), d,
-                                     {computer, "pupil", "1.0"}, resultlog::NewAttemptId(), started,
-                                     finished);
+  return record::BuildDetailsLine(Figures(surname, "Анна", klass, variant, right), d,
+                                  {computer, "pupil", "1.0"}, record::NewTestId(), started,
+                                  finished);
 }
 
 // The record the same sitting leaves in the results file.
@@ -54,7 +54,7 @@ TEST(Details, ReadsEachAttemptOnceAndSkipsWhatIsNone) {
                                "2026-12-21T10:16:00.000+03:00", "2026-12-21T10:17:30.500+03:00");
   const std::string bytes = a + "{\"format\":\"mathtest-att\n" + a + "[1,2]\n\nзаметка\n" +
                             "{\"format\":\"other/1\"}\n" + b.substr(0, b.size() - 1) + "\r\n";
-  const std::vector<Attempt> read = ParseDetails(bytes);
+  const std::vector<Details> read = ParseDetails(bytes);
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].surname, "Белова");
   EXPECT_EQ(read[0].right, 5);
@@ -65,7 +65,7 @@ TEST(Details, ReadsEachAttemptOnceAndSkipsWhatIsNone) {
   EXPECT_EQ(read[1].computer, "PC-02");
   EXPECT_NEAR(read[1].Seconds(), 90.5, 1e-6);
   EXPECT_EQ(read[1].answers[2].chosen, 1);
-  Attempt overMidnight;
+  Details overMidnight;
   overMidnight.started = "2026-12-31T23:59:00.000+03:00";
   overMidnight.finished = "2027-01-01T00:01:00.000+03:00";
   EXPECT_NEAR(overMidnight.Seconds(), 120, 1e-6);
@@ -102,7 +102,7 @@ TEST(Details, FollowingReadsWholeLinesOnly) {
 TEST(Details, PairsKeptUpAsTheFilesGrow) {
   const std::string records = RecordOf("Аа", "7б", 2, Key(2)) + RecordOf("Бб", "7б", 2, Key(2)) +
                               RecordOf("Вв", "7б", 2, Key(2));
-  const std::vector<Attempt> attempts =
+  const std::vector<Details> attempts =
       ParseDetails(LineOf("Бб", "7б", 2, Key(2)) + LineOf("Аа", "7б", 2, Key(2)));
   Document document = Document::Parse(records.substr(0, records.size() / 3));
   Pairer pairer;
@@ -122,11 +122,11 @@ TEST(Details, PairsKeptUpAsTheFilesGrow) {
 
 TEST(Details, LessonsAreSittingsWithoutALongBreak) {
   const auto at = [](const char* started) {
-    Attempt a;
+    Details a;
     a.started = started;
     return a;
   };
-  const std::vector<Attempt> attempts = {
+  const std::vector<Details> attempts = {
       at("2026-12-21T09:00:00.000+03:00"),
       at("2026-12-21T09:40:00.000+03:00"),
       at("2026-12-21T09:20:00.000+03:00"),  // taken on another computer, written later
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Details, TasksAreSummedPerVariantAndTask) {
   std::string details = LineOf("Аа", "7б", 2, Key(2)) + LineOf("Бб", "7б", 2, {1, 1, 1, 1, 1}) +
                         LineOf("Вв", "7б", 2, {1, 1, 1, 1, 1}) + LineOf("Гг", "7а", 3, Key(3));
-  const std::vector<Attempt> attempts = ParseDetails(details);
+  const std::vector<Details> attempts = ParseDetails(details);
   const std::vector<TaskSums> tasks = AnalyseTasks(attempts, {0, 1, 2, 3});
   ASSERT_EQ(tasks.size(), 10u);  // variants 2 and 3, five tasks each
   const TaskSums& first = tasks[0];

@@ -6,7 +6,7 @@
 
 #include "../support/TestSupport.h"
 #include "journal/Export.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace journal {
 namespace {
@@ -20,7 +20,7 @@ class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_.path() / "rez.txt",
-              resultlog::BuildRecord(support::Figures("Белова", "Анна", "7б", 2, 5)));
+              record::BuildRecord(support::Figures("Белова", "Анна", "7б", 2, 5)));
   }
   fs::path File(const std::string& name) const { return dir_.path() / fs::u8path(name); }
   std::string Path(const std::string& name) const { return Utf8Of(File(name)); }

@@ -2,13 +2,13 @@
 
 #include "../support/TestSupport.h"
 #include "journal/Table.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 #include "text/Cp1251.h"
 
 namespace journal {
 namespace {
 
-using resultlog::BuildRecord;
+using record::BuildRecord;
 using support::Figures;
 
 // A class's year, record by record: pupils who sit the test again, spelt a little

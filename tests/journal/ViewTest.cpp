@@ -2,13 +2,13 @@
 
 #include "../support/TestSupport.h"
 #include "journal/View.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 #include "text/Cp1251.h"
 
 namespace journal {
 namespace {
 
-using resultlog::BuildRecord;
+using record::BuildRecord;
 using support::Figures;
 
 // A class's results in the order they were written, with a teacher's note among them.

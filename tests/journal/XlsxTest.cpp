@@ -6,12 +6,12 @@
 #include "ZipRead.h"
 #include "journal/View.h"
 #include "journal/Xlsx.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace journal {
 namespace {
 
-using resultlog::BuildRecord;
+using record::BuildRecord;
 using support::Figures;
 
 // The cells of a sheet as "A1=s:text" for text and "B2=n:4" for numbers, text resolved

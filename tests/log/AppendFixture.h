@@ -12,11 +12,13 @@
 
 #include "../platform/Faults.h"
 #include "../support/TestSupport.h"
-#include "log/AttemptLine.h"
+#include "log/DetailsLine.h"
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace resultlog {
+
+using record::BuildRecord;
 
 namespace fs = std::filesystem;
 using faults::Call;
@@ -58,7 +60,7 @@ class Append : public ::testing::Test {
   }
   // Saves a test with its record and a details line naming it.
   AppendOutcome Save(const session::ResultFigures& figures, const std::string& id) {
-    return AppendAttempt(dir.dir(), {id, BuildRecord(figures), DetailsLine(id)}, options);
+    return SaveTest(dir.dir(), {id, BuildRecord(figures), DetailsLine(id)}, options);
   }
   static std::string DetailsLine(const std::string& id) {
     return "{\"format\":\"mathtest-attempt/1\",\"id\":\"" + id + "\"}\n";

@@ -361,8 +361,8 @@ TEST_F(AppendOnSmallDisk, FullDiskWithoutLocksKeepsTheSpooledTestOnce) {
   faults::Inject({Call::Lock, "rez.txt", faults::SystemCode("no-locks")});
   std::string big(12000, 'a');
   const std::string id = Id(7);
-  const AppendOutcome full = AppendAttempt(
-      support::Utf8Of(programDir), {id, BuildRecord(kExample), DetailsLine(id) + big}, options);
+  const AppendOutcome full = SaveTest(support::Utf8Of(programDir),
+                                      {id, BuildRecord(kExample), DetailsLine(id) + big}, options);
   ASSERT_FALSE(full.Saved());
   EXPECT_EQ(full.error, AppendError::DiskFull);
   ASSERT_TRUE(full.spooled);

@@ -6,11 +6,13 @@
 
 #include "../platform/Faults.h"
 #include "../support/TestSupport.h"
-#include "log/AttemptLine.h"
+#include "log/DetailsLine.h"
 #include "log/RecordSaver.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 namespace resultlog {
+
+using record::BuildRecord;
 namespace {
 
 using support::Figures;
@@ -37,7 +39,7 @@ TEST_F(Saver, ReturnsAtOnceWhileTheFileIsBusyAndSavesWhenItIsFree) {
   RecordSaver saver;
   std::mutex mutex;
   std::vector<AppendOutcome> outcomes;
-  saver.Save(dir.dir(), {NewAttemptId(), Record(1), ""}, options,
+  saver.Save(dir.dir(), {record::NewTestId(), Record(1), ""}, options,
              [&](const AppendOutcome& outcome) {
                std::lock_guard<std::mutex> lock(mutex);
                outcomes.push_back(outcome);
@@ -60,7 +62,7 @@ TEST_F(Saver, KeepsTheOrderGivenAndFinishesEverythingWhenDestroyed) {
     HeldLock held(dir.file());
     RecordSaver saver;
     for (int n = 0; n < 4; ++n) {
-      saver.Save(dir.dir(), {NewAttemptId(), Record(n), ""}, options, {});
+      saver.Save(dir.dir(), {record::NewTestId(), Record(n), ""}, options, {});
     }
     std::thread release([&held] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -79,7 +81,7 @@ TEST_F(Saver, FinishesAtTheDeadlineWhileASystemCallIsStuck) {
   options.lockWait = std::chrono::milliseconds(200);
   RecordSaver saver;
   AppendOutcome outcome;
-  saver.Save(dir.dir(), {NewAttemptId(), Record(1), ""}, options,
+  saver.Save(dir.dir(), {record::NewTestId(), Record(1), ""}, options,
              [&outcome](const AppendOutcome& o) { outcome = o; });
   saver.Finish();
   EXPECT_EQ(faults::StuckCalls(), 1) << "the call is still stuck";

@@ -20,7 +20,7 @@
 #include "../platform/Faults.h"
 #include "../support/TestSupport.h"
 #include "log/ResultLog.h"
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
                                            std::to_string(n) + "\"}\n"
                                      : std::string();
     const resultlog::AppendOutcome outcome =
-        resultlog::AppendAttempt(dir, {id, resultlog::BuildRecord(figures), line}, options);
+        resultlog::SaveTest(dir, {id, record::BuildRecord(figures), line}, options);
     if (!outcome.Saved()) {
       std::printf("%d\n%s\n", static_cast<int>(outcome.error), outcome.DescribeInRussian().c_str());
       return 10 + static_cast<int>(outcome.error);

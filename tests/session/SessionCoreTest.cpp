@@ -243,7 +243,7 @@ TEST_P(WholePupil, JudgesEachTaskOnceAndReportsTheFigures) {
   EXPECT_EQ(figures.Grade, figures.CorrectCount);
 
   // The sitting's times and answers: from the start click to the results window.
-  const std::optional<AttemptDetails> details = core.Details();
+  const std::optional<Sitting> details = core.Details();
   ASSERT_TRUE(details.has_value());
   EXPECT_EQ(details->started, clock.start());
   EXPECT_EQ(details->finished, clock.Now());

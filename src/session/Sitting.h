@@ -27,7 +27,7 @@ struct Answer {
   double seconds = 0;  // from the task window's appearance to the click
 };
 
-struct AttemptDetails {
+struct Sitting {
   std::chrono::system_clock::time_point started;   // registration accepted
   std::chrono::system_clock::time_point finished;  // the results window shown
   std::vector<Answer> answers;                     // in the order answered

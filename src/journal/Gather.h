@@ -6,19 +6,19 @@
 #include <chrono>
 #include <string>
 
-#include "ResultLog.h"
+#include "platform/File.h"
 
-namespace resultlog {
+namespace journal {
 
 struct GatherOutcome {
-  AppendError error = AppendError::None;
+  platform::ErrorKind error = platform::ErrorKind::None;
   int systemCode = 0;
   std::string path;   // rez.txt
   int gathered = 0;   // tests appended to rez.txt (and their details to rez.jsonl)
   int alreadyIn = 0;  // files of tests rez.jsonl held already, only removed
   int left = 0;       // files that could not be read or removed, left where they are
 
-  bool Done() const { return error == AppendError::None; }
+  bool Done() const { return error == platform::ErrorKind::None; }
   // What happened, in Russian.
   std::string DescribeInRussian() const;
 };
@@ -31,4 +31,4 @@ struct GatherOutcome {
 GatherOutcome GatherOwnFiles(const std::string& resultsPath,
                              std::chrono::milliseconds wait = std::chrono::milliseconds(10000));
 
-}  // namespace resultlog
+}  // namespace journal

@@ -1,8 +1,8 @@
-#include "ResultRecord.h"
+#include "Record.h"
 
 #include "text/Cp1251.h"
 
-namespace resultlog {
+namespace record {
 
 namespace {
 
@@ -32,13 +32,13 @@ std::string Fixed(std::string_view utf8) {
 std::string BuildRecord(const session::ResultFigures& f) {
   const std::string end = "\r\n";
   std::string record;
-  record += Fixed("фамилия  ") + Render(f.Surname) + "  " + Fixed(" Имя ") + Render(f.FirstName) +
-            "  " + "klass=" + Render(f.Klass) + Fixed("вариант= ") + Render(f.VariantNo) + end;
-  record += Fixed("правильных") + Render(f.CorrectCount) + end;
-  record += Fixed("неправильных") + Render(f.IncorrectCount) + end;
-  record += Fixed("всего вопросов") + Render(f.AnsweredCount) + end;
-  record += Fixed("Оценка") + Render(f.Grade) + end;
+  record += Fixed(kSurname) + Render(f.Surname) + "  " + Fixed(kFirstName) + Render(f.FirstName) +
+            "  " + Fixed(kKlass) + Render(f.Klass) + Fixed(kVariant) + Render(f.VariantNo) + end;
+  const SessionValue* figures[4] = {&f.CorrectCount, &f.IncorrectCount, &f.AnsweredCount, &f.Grade};
+  for (int k = 0; k < 4; ++k) {
+    record += Fixed(kFigureLines[k]) + Render(*figures[k]) + end;
+  }
   return record;
 }
 
-}  // namespace resultlog
+}  // namespace record

@@ -2,11 +2,14 @@
 // account.
 #include <gtest/gtest.h>
 
-#include "AppendFixture.h"
-#include "log/Gather.h"
+#include "../log/AppendFixture.h"
+#include "journal/Gather.h"
 
 namespace resultlog {
 namespace {
+
+using journal::GatherOutcome;
+using journal::GatherOwnFiles;
 
 class Gather : public Append {
  protected:
@@ -15,7 +18,7 @@ class Gather : public Append {
                const std::string& finished) {
     MakeDropBox();
     const AppendOutcome outcome =
-        AppendAttempt(dir.dir(), {id, BuildRecord(figures), Line(id, finished)}, options);
+        SaveTest(dir.dir(), {id, BuildRecord(figures), Line(id, finished)}, options);
     ASSERT_TRUE(outcome.Saved() && outcome.ownFile) << outcome.DescribeInRussian();
     faults::ClearFaults();
   }

@@ -1,10 +1,12 @@
-#include "log/ResultRecord.h"
+#include "record/Record.h"
 
 #include <gtest/gtest.h>
 
 #include "../support/TestSupport.h"
 
 namespace resultlog {
+
+using record::BuildRecord;
 namespace {
 
 using support::Figures;

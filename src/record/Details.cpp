@@ -1,0 +1,256 @@
+#include "Details.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <set>
+
+#include "platform/File.h"
+#include "text/Utf8.h"
+
+namespace record {
+
+std::string TimestampAt(std::chrono::system_clock::time_point when, int offsetMinutes) {
+  using namespace std::chrono;
+  const auto local = floor<milliseconds>(when) + minutes(offsetMinutes);
+  const auto day = floor<days>(local);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> time(local - day);
+  const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%c%02d:%02d",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                static_cast<int>(time.subseconds().count()), offsetMinutes < 0 ? '-' : '+',
+                offset / 60, offset % 60);
+  return text;
+}
+
+std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
+  return TimestampAt(when, platform::UtcOffsetMinutes(std::chrono::system_clock::to_time_t(when)));
+}
+
+std::string NewTestId() {
+  std::random_device random;
+  std::string id;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    id += part;
+  }
+  return id;
+}
+
+namespace {
+
+// A pupil's text with each byte of malformed UTF-8 as U+FFFD.
+std::string Valid(const std::string& text) {
+  if (text::IsValidUtf8(text)) {
+    return text;
+  }
+  std::string out;
+  for (const char32_t c : text::DecodeUtf8(text)) {
+    text::AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// Writes U+2028, U+2029 and U+0085 as escapes: valid JSON either way, but a reader that splits
+// lines at them would cut the line.
+std::string EscapeLineSeparators(std::string line) {
+  struct Escape {
+    std::string_view raw;
+    std::string_view escaped;
+  };
+  static constexpr Escape kEscapes[] = {
+      {"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}, {"\xC2\x85", "\\u0085"}};
+  for (const Escape& e : kEscapes) {
+    for (std::size_t at = 0; (at = line.find(e.raw, at)) != std::string::npos;) {
+      line.replace(at, e.raw.size(), e.escaped);
+      at += e.escaped.size();
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string BuildDetailsLine(const session::ResultFigures& figures, const session::Sitting& details,
+                             const Seat& seat, const std::string& id, const std::string& started,
+                             const std::string& finished) {
+  nlohmann::ordered_json line;
+  line[kFormatKey] = kDetailsFormat;
+  line[kIdKey] = id;
+  line[kSurnameKey] = Valid(figures.Surname.ToText());
+  line[kFirstNameKey] = Valid(figures.FirstName.ToText());
+  line[kClassKey] = Valid(figures.Klass.ToText());
+  line[kVariantKey] = static_cast<int>(figures.VariantNo.Number());
+  line[kStartedKey] = started;
+  line[kFinishedKey] = finished;
+  line[kComputerKey] = Valid(seat.computer);
+  line[kAccountKey] = Valid(seat.account);
+  line[kProgramKey] = seat.program;
+  nlohmann::ordered_json answers = nlohmann::ordered_json::array();
+  for (const session::Answer& a : details.answers) {
+    nlohmann::ordered_json answer;
+    answer[kTaskKey] = a.task;
+    answer[kChosenKey] = a.chosen;
+    answer[kRightKey] = a.right;
+    answer[kSecondsKey] = static_cast<double>(static_cast<long long>(a.seconds * 10 + 0.5)) / 10;
+    answers.push_back(std::move(answer));
+  }
+  line[kAnswersKey] = std::move(answers);
+  line[kRightKey] = static_cast<int>(figures.CorrectCount.Number());
+  line[kWrongKey] = static_cast<int>(figures.IncorrectCount.Number());
+  line[kTotalKey] = static_cast<int>(figures.AnsweredCount.Number());
+  line[kGradeKey] = static_cast<int>(figures.Grade.Number());
+  return EscapeLineSeparators(
+             line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+         "\n";
+}
+
+namespace {
+
+// A time's parts from "2026-12-21T10:15:03.120+03:00": false when it is not written so.
+bool TimeParts(const std::string& iso, int& year, int& month, int& day, int& hour, int& minute,
+               double& second) {
+  return iso.size() >= 19 && std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf", &year, &month,
+                                         &day, &hour, &minute, &second) == 6;
+}
+
+// Seconds since 1970 in UTC, from a time written with its offset.
+bool Instant(const std::string& iso, double& seconds) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0;
+  if (!TimeParts(iso, y, mo, d, h, mi, s)) {
+    return false;
+  }
+  int offset = 0;
+  const std::size_t sign = iso.find_first_of("+-", 19);
+  if (sign != std::string::npos && iso.size() >= sign + 6) {
+    offset = (std::atoi(iso.substr(sign + 1, 2).c_str()) * 60 +
+              std::atoi(iso.substr(sign + 4, 2).c_str())) *
+             (iso[sign] == '-' ? -1 : 1);
+  }
+  // Days from the civil date (proleptic Gregorian).
+  const int yy = y - (mo <= 2 ? 1 : 0);
+  const int era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+  seconds = static_cast<double>(days) * 86400 + h * 3600 + mi * 60 + s - offset * 60.0;
+  return true;
+}
+
+std::string Text(const nlohmann::json& line, const char* key) {
+  const auto at = line.find(key);
+  return at != line.end() && at->is_string() ? at->get<std::string>() : std::string();
+}
+
+int Number(const nlohmann::json& line, const char* key) {
+  const auto at = line.find(key);
+  return at != line.end() && at->is_number_integer() ? at->get<int>() : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The start time's parts, written by `format` (day, month, year, hour, minute); empty when the
+// time is unreadable.
+std::string StartPart(const std::string& started, const char* format, bool date) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0;
+  if (!TimeParts(started, y, mo, d, h, mi, s)) {
+    return {};
+  }
+  char text[24];
+  if (date) {
+    std::snprintf(text, sizeof text, format, d, mo, y);
+  } else {
+    std::snprintf(text, sizeof text, format, h, mi);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Details::Date() const {
+  return StartPart(started, "%02d.%02d.%04d", true);
+}
+
+std::string Details::StartTime() const {
+  return StartPart(started, "%02d:%02d", false);
+}
+
+double Details::Seconds() const {
+  double from = 0;
+  double to = 0;
+  if (!Instant(started, from) || !Instant(finished, to) || to < from) {
+    return -1;
+  }
+  return to - from;
+}
+
+bool Details::StartInstant(double& seconds) const {
+  return Instant(started, seconds);
+}
+
+std::vector<Details> ParseDetails(std::string_view bytes) {
+  std::vector<Details> attempts;
+  std::set<std::string> seen;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) {
+      end = bytes.size();
+    }
+    const std::string_view text = bytes.substr(at, end - at);
+    at = end + 1;
+    const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+    if (!line.is_object() || !Text(line, kFormatKey).starts_with(kDetailsFamily)) {
+      continue;
+    }
+    Details a;
+    a.id = Text(line, kIdKey);
+    if (!a.id.empty() && !seen.insert(a.id).second) {
+      continue;  // written again after a save was cut off
+    }
+    a.surname = Text(line, kSurnameKey);
+    a.firstName = Text(line, kFirstNameKey);
+    a.klass = Text(line, kClassKey);
+    a.variant = Number(line, kVariantKey);
+    a.started = Text(line, kStartedKey);
+    a.finished = Text(line, kFinishedKey);
+    a.computer = Text(line, kComputerKey);
+    a.account = Text(line, kAccountKey);
+    a.program = Text(line, kProgramKey);
+    a.right = Number(line, kRightKey);
+    a.wrong = Number(line, kWrongKey);
+    a.total = Number(line, kTotalKey);
+    a.grade = Number(line, kGradeKey);
+    if (const auto answers = line.find(kAnswersKey); answers != line.end() && answers->is_array()) {
+      for (const nlohmann::json& answer : *answers) {
+        if (!answer.is_object()) {
+          continue;
+        }
+        session::Answer one;
+        one.task = Number(answer, kTaskKey);
+        one.chosen = Number(answer, kChosenKey);
+        const auto right = answer.find(kRightKey);
+        one.right = right != answer.end() && right->is_boolean() && right->get<bool>();
+        const auto seconds = answer.find(kSecondsKey);
+        one.seconds = seconds != answer.end() && seconds->is_number() ? seconds->get<double>() : 0;
+        a.answers.push_back(one);
+      }
+    }
+    attempts.push_back(std::move(a));
+  }
+  return attempts;
+}
+
+}  // namespace record

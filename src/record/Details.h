@@ -1,0 +1,83 @@
+#pragma once
+
+// The details line of one finished test, as the details file beside the results file
+// (rezultat/rez.jsonl) holds it: JSON, UTF-8, one object a line, written by the test program
+// and read by the journal. Its keys and format name are those below, in the order written.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/Sitting.h"
+#include "session/TestSession.h"
+
+namespace record {
+
+inline constexpr const char* kDetailsFormat = "mathtest-attempt/1";
+inline constexpr std::string_view kDetailsFamily = "mathtest-attempt/";  // of every version
+inline constexpr const char* kFormatKey = "format";
+inline constexpr const char* kIdKey = "id";
+inline constexpr const char* kSurnameKey = "surname";
+inline constexpr const char* kFirstNameKey = "first_name";
+inline constexpr const char* kClassKey = "class";
+inline constexpr const char* kVariantKey = "variant";
+inline constexpr const char* kStartedKey = "started";
+inline constexpr const char* kFinishedKey = "finished";
+inline constexpr const char* kComputerKey = "computer";
+inline constexpr const char* kAccountKey = "account";
+inline constexpr const char* kProgramKey = "program";
+inline constexpr const char* kAnswersKey = "answers";  // each: task, chosen, right, seconds
+inline constexpr const char* kTaskKey = "task";
+inline constexpr const char* kChosenKey = "chosen";
+inline constexpr const char* kSecondsKey = "seconds";
+inline constexpr const char* kRightKey = "right";  // of an answer, and the count of the test
+inline constexpr const char* kWrongKey = "wrong";
+inline constexpr const char* kTotalKey = "total";
+inline constexpr const char* kGradeKey = "grade";
+
+// Where and by whom the test was taken.
+struct Seat {
+  std::string computer;  // the machine's name
+  std::string account;   // the user's name
+  std::string program;   // the program's version
+};
+
+// One details line, as read.
+struct Details {
+  std::string id;
+  std::string surname, firstName, klass;
+  int variant = 0;
+  std::string started, finished;  // "2026-12-21T10:15:03.120+03:00"
+  std::string computer, account, program;
+  std::vector<session::Answer> answers;
+  int right = 0, wrong = 0, total = 0, grade = 0;
+
+  std::string Date() const;       // "21.12.2026"
+  std::string StartTime() const;  // "10:15"
+  // From the start to the results, in seconds; negative when a time is unreadable.
+  double Seconds() const;
+  // When it started, in seconds since 1970 (UTC); false when the time is unreadable.
+  bool StartInstant(double& seconds) const;
+};
+
+// "2026-12-21T10:15:03.120+03:00": local time with its offset from UTC, milliseconds.
+std::string LocalTimestamp(std::chrono::system_clock::time_point when);
+// The same for a given offset east of UTC, in minutes.
+std::string TimestampAt(std::chrono::system_clock::time_point when, int offsetMinutes);
+
+// 32 lowercase hex digits, random: what tells one finished test from every other.
+std::string NewTestId();
+
+// The line, ending with LF. Texts stay as typed; each byte of malformed UTF-8 becomes U+FFFD,
+// as it becomes '?' in the record, so that the two still name the same pupil. U+2028, U+2029
+// and U+0085 are escaped, since many readers take them for line ends.
+std::string BuildDetailsLine(const session::ResultFigures& figures, const session::Sitting& sitting,
+                             const Seat& seat, const std::string& id, const std::string& started,
+                             const std::string& finished);
+
+// The details lines of a details file in file order. A line that is none (cut short by a
+// crash, written by hand) is skipped, and a line written twice (the same id) counts once.
+std::vector<Details> ParseDetails(std::string_view bytes);
+
+}  // namespace record
