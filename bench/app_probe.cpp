@@ -23,10 +23,10 @@
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
 #include "forms/TaskWindow.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/AnswerKey.h"
 #include "session/SessionCore.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool bare = mode == "startup-bare" || mode == "memory-bare";
   if (!bare) {
-    forms::UseEmbeddedFontsOnly();  // as main() does
+    ui::UseEmbeddedFontsOnly();  // as main() does
   }
   QApplication app(argc, argv);
   if (bare) {

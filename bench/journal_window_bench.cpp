@@ -21,10 +21,9 @@
 
 #include "JournalWindow.h"
 #include "JournalYear.h"
-#include "forms/ProgramStart.h"
-#include "forms/WindowFonts.h"
-#include "forms/WindowStyle.h"
 #include "journal/Journal.h"
+#include "ui/ProgramStart.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
@@ -77,10 +76,10 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setFont(forms::WindowFont(9.75));
+  QApplication::setFont(ui::WindowFont(9.75));
   QTemporaryDir dir;
   const QString empty = dir.filePath(QStringLiteral("empty.txt"));
   const QString year = dir.filePath(QStringLiteral("rez.txt"));

@@ -10,9 +10,9 @@
 
 #ifdef MATHTEST_PROBE_APP
 #include "forms/QtWindowHost.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
+#include "ui/WindowFonts.h"
 #endif
 
 namespace {
@@ -35,7 +35,7 @@ class FirstFrame : public QObject {
 
 int main(int argc, char** argv) {
 #ifdef MATHTEST_PROBE_APP
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
   forms::SetUpApplication();
   forms::QtWindowHost host(

@@ -43,6 +43,7 @@ function(mathtest_embed_fonts target resource)
       "<file compression-algorithm=\"none\" alias=\"${name}${extension}\">${output}</file>\n")
   endforeach()
   string(APPEND qrc "</qresource></RCC>\n")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${resource}.qrc "${qrc}")
+  # Written only when it changes, so that a configure with nothing changed rebuilds nothing.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${resource}.qrc CONTENT "${qrc}" @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${resource}.qrc)
 endfunction()

@@ -1,6 +1,7 @@
 // Draws the program's icon at the sizes Windows asks for, as PNG files that icotool joins into
-// src/app/windows/mathtest.ico:
-//   make-icon DIR && icotool -c -o src/app/windows/mathtest.ico DIR/icon-0*.png -r DIR/icon-256.png
+// src/test-app/windows/mathtest.ico:
+//   make-icon DIR && icotool -c -o src/test-app/windows/mathtest.ico DIR/icon-0*.png -r
+//   DIR/icon-256.png
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>

@@ -11,10 +11,10 @@
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
 #include "forms/TaskWindow.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/AnswerKey.h"
 #include "session/SessionCore.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
   forms::SetUpApplication();
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");

@@ -11,23 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "WindowFonts.h"
+#include "ui/WindowFonts.h"
 
 namespace forms {
-
-QFont WindowFont(double points, bool bold, bool italic) {
-  RegisterWindowFont(bold, italic);
-  QFont font(QStringLiteral("Mathtest Sans"));
-  // Pixels, not points, so the text fits its twip boxes whatever the screen's DPI setting.
-  font.setPixelSize(static_cast<int>(points * 96.0 / 72.0 + 0.5));
-  font.setBold(bold);
-  font.setItalic(italic);
-  return font;
-}
-
-QFont DialogFont() {
-  return WindowFont(8.25);
-}
 
 void SetBackground(QWidget* widget, const QColor& colour) {
   // One palette per colour, shared by every widget of that colour.

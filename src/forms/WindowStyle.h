@@ -11,12 +11,14 @@
 
 #include "TaskLayouts.h"
 #include "session/Colour.h"
+#include "ui/Strings.h"
+#include "ui/WindowFonts.h"
 
 namespace forms {
 
-inline QString Qs(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
+using ui::DialogFont;
+using ui::Qs;
+using ui::WindowFont;
 
 inline QColor ToQColor(session::Colour colour) {
   return QColor(colour.red, colour.green, colour.blue);
@@ -29,11 +31,6 @@ inline const QColor kResultsBack = ToQColor(session::Colour::FromLiteral(0x00C0C
 inline const QColor kLabelBack = ToQColor(session::Colour::FromLiteral(0x00C0FFFF));
 
 inline const QString kProgramTitle = QStringLiteral("Тест по математике");
-
-// The window text face (standing in for "MS Sans Serif"), sized in points at 96 DPI.
-QFont WindowFont(double points, bool bold = false, bool italic = false);
-// The standard dialog font every control without a font of its own uses.
-QFont DialogFont();
 
 void SetBackground(QWidget* widget, const QColor& colour);
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "forms/WindowStyle.h"
+#include "ui/WindowFonts.h"
 
 namespace journalapp {
 
@@ -155,7 +155,7 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
   }
 
   auto sheet = std::make_unique<QTextDocument>();
-  QFont font = forms::WindowFont(10.5);
+  QFont font = ui::WindowFont(10.5);
   font.setPointSizeF(10.5);  // points, so the text keeps its size on paper
   sheet->setDefaultFont(font);
   sheet->setHtml(html);

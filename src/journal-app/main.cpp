@@ -14,19 +14,18 @@
 
 #include "ClassSheet.h"
 #include "JournalWindow.h"
-#include "forms/ProgramStart.h"
-#include "forms/WindowFonts.h"
-#include "forms/WindowStyle.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "journal/View.h"
 #include "journal/Xlsx.h"
 #include "record/Folder.h"
+#include "ui/ProgramStart.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
-const forms::ProgramInfo kProgram{
+const ui::ProgramInfo kProgram{
     "mathtest-journal",
     "Использование:\n"
     "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
@@ -147,13 +146,13 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--", 2) == 0 && !IsExportOption(argv[i]) &&
         std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--help") != 0 &&
         std::strcmp(argv[i], "--version") != 0) {
-      forms::UseStartingConsole();
+      ui::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
       return 2;
     }
   }
   if (argc >= 2 && std::strcmp(argv[1], "--gather") == 0) {
-    forms::UseStartingConsole();
+    ui::UseStartingConsole();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
@@ -167,14 +166,14 @@ int main(int argc, char** argv) {
     return outcome.Done() ? 0 : 1;
   }
   if (argc >= 2 && IsExportOption(argv[1])) {
-    forms::UseStartingConsole();
-    forms::UseWindowlessPlatform();  // the sheet is laid out with the embedded fonts, unshown
-    if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
+    ui::UseStartingConsole();
+    ui::UseWindowlessPlatform();  // the sheet is laid out with the embedded fonts, unshown
+    if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
       return *code;
     }
-    forms::UseEmbeddedFontsOnly();
+    ui::UseEmbeddedFontsOnly();
     QGuiApplication app(argc, argv);
-    forms::StartFinished();
+    ui::StartFinished();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) {
       Say("Использование: mathtest-journal " + args[1].toStdString() +
@@ -183,23 +182,23 @@ int main(int argc, char** argv) {
     }
     return Export(args[1], args[2], args[3]);
   }
-  if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
+  if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
     return *code;
   }
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
-  forms::StartFinished();
+  ui::StartFinished();
   QApplication::setOrganizationName(QStringLiteral("mathtest"));
   QApplication::setApplicationName(QStringLiteral("Журнал результатов"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setFont(forms::WindowFont(9.75));
+  QApplication::setFont(ui::WindowFont(9.75));
 
   // The file named on the command line, else the last one opened, else the results file
   // beside the program, where the test program writes it.
   QString path;
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1Char('-')))) {
-    forms::UseStartingConsole();
+    ui::UseStartingConsole();
     Say("Непонятные параметры: " + args.mid(1).join(QLatin1Char(' ')).toStdString() +
         ". Справка: mathtest-journal --help");
     return 2;

@@ -12,9 +12,9 @@
 #include "forms/FormWindow.h"
 #include "forms/QtWindowHost.h"
 #include "forms/TaskLayouts.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
+#include "ui/WindowFonts.h"
 
 using session::WindowId;
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   const QByteArray scale = qgetenv("MATHTEST_SCREEN_SCALE");
   qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? "1" : scale);
   OffscreenScreen screen(argc, argv, 1024, 768);
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(screen.argc(), screen.argv());
   forms::SetUpApplication();
   PlacementTest test;

@@ -21,12 +21,12 @@
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
 #include "forms/TaskWindow.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "record/Record.h"
 #include "session/AnswerKey.h"
 #include "session/SessionCore.h"
 #include "text/Cp1251.h"
+#include "ui/WindowFonts.h"
 
 using session::WindowId;
 
@@ -632,7 +632,7 @@ class WindowsTest : public QObject {
   // The window face is cut down to Latin, Greek and Cyrillic: every character a results file
   // can hold must still be drawn from it, in the journal as in the test program.
   void windowFaceHoldsEveryCharacterOfAResultsFile() {
-    const QRawFont raw = QRawFont::fromFont(forms::DialogFont());
+    const QRawFont raw = QRawFont::fromFont(ui::DialogFont());
     QCOMPARE(raw.familyName(), QStringLiteral("Mathtest Sans"));
     QString missing;
     for (int byte = 0x20; byte <= 0xFF; ++byte) {
@@ -649,7 +649,7 @@ class WindowsTest : public QObject {
     QVERIFY2(missing.isEmpty(), qPrintable("not in the window face:" + missing));
 
     // "Далее" is the one text drawn from the bold italic face.
-    const QRawFont button = QRawFont::fromFont(forms::WindowFont(9.75, true, true));
+    const QRawFont button = QRawFont::fromFont(ui::WindowFont(9.75, true, true));
     QCOMPARE(button.familyName(), QStringLiteral("Mathtest Sans"));
     QCOMPARE(button.style(), QFont::StyleItalic);
     QVERIFY(button.weight() >= QFont::Bold);
@@ -675,7 +675,7 @@ class WindowsTest : public QObject {
   void longTextsBreakWhereAPersonWould() {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    QFont font = forms::DialogFont();
+    QFont font = ui::DialogFont();
     font.setPixelSize(9);
     const QFontMetrics metrics(font);
     constexpr int kRoom = 119;  // the surname's box on the results window
@@ -846,7 +846,7 @@ class WindowsTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   // A screen that holds the windows where their layouts place them at the scale of the run,
   // 1600 x 1200 device pixels at twice the scale; a smaller one would see them moved onto it.
   const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")

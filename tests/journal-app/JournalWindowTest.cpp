@@ -19,8 +19,6 @@
 
 #include "../support/TestSupport.h"
 #include "JournalWindow.h"
-#include "forms/ProgramStart.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "log/DetailsLine.h"
 #include "log/ResultLog.h"
@@ -28,6 +26,8 @@
 #include "session/AnswerKey.h"
 #include "text/Cp1251.h"
 #include "text/Utf8.h"
+#include "ui/ProgramStart.h"
+#include "ui/WindowFonts.h"
 
 using record::BuildRecord;
 using support::Figures;
@@ -438,7 +438,7 @@ class JournalWindowTest : public QObject {
   // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
   // buttons.
   void qtsOwnTextsAreRussian() {
-    forms::StartFinished();
+    ui::StartFinished();
     QLineEdit edit;
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList texts;
@@ -687,11 +687,11 @@ class JournalWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("mathtest-tests"));  // settings of its own
   QApplication::setApplicationName(QStringLiteral("journal_window_tests"));
-  QApplication::setFont(forms::WindowFont(9.75));
+  QApplication::setFont(ui::WindowFont(9.75));
   JournalWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

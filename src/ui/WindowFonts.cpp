@@ -11,7 +11,7 @@ static void InitWindowFontResources() {
   Q_INIT_RESOURCE(window_fonts);
 }
 
-namespace forms {
+namespace ui {
 
 void RegisterWindowFont(bool bold, bool italic) {
   static bool registered[2][2] = {};
@@ -34,6 +34,20 @@ void RegisterWindowFont(bool bold, bool italic) {
       reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
 }
 
+QFont WindowFont(double points, bool bold, bool italic) {
+  RegisterWindowFont(bold, italic);
+  QFont font(QStringLiteral("Mathtest Sans"));
+  // Pixels, not points, so the text fits its twip boxes whatever the screen's DPI setting.
+  font.setPixelSize(static_cast<int>(points * 96.0 / 72.0 + 0.5));
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+QFont DialogFont() {
+  return WindowFont(8.25);
+}
+
 void UseEmbeddedFontsOnly() {
 #ifndef _WIN32
   if (FcConfig* empty = FcConfigCreate()) {
@@ -42,4 +56,4 @@ void UseEmbeddedFontsOnly() {
 #endif  // Windows has no fontconfig; its font database is read only when asked
 }
 
-}  // namespace forms
+}  // namespace ui

@@ -1,6 +1,15 @@
 #pragma once
 
-namespace forms {
+// The window text face both programs draw with (standing in for "MS Sans Serif").
+
+#include <QFont>
+
+namespace ui {
+
+// The window face, sized in points at 96 DPI.
+QFont WindowFont(double points, bool bold = false, bool italic = false);
+// The standard dialog font every control without a font of its own uses.
+QFont DialogFont();
 
 // Makes an embedded window face (Liberation Sans, cut down) known to Qt, once, when first needed.
 void RegisterWindowFont(bool bold, bool italic);
@@ -9,4 +18,4 @@ void RegisterWindowFont(bool bold, bool italic);
 // every face the program draws with is embedded. Call before the application object exists.
 void UseEmbeddedFontsOnly();
 
-}  // namespace forms
+}  // namespace ui

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace forms {
+namespace ui {
 
 // What a program says about itself on the command line.
 struct ProgramInfo {
@@ -31,4 +31,4 @@ void UseWindowlessPlatform();
 // unless its output is already redirected; the console's code page is put back at exit.
 void UseStartingConsole();
 
-}  // namespace forms
+}  // namespace ui

@@ -6,7 +6,7 @@
 
 #include "ProgramStart.h"
 
-namespace forms {
+namespace ui {
 
 // Whether the user chose Qt's platform (QT_QPA_PLATFORM or -platform).
 bool PlatformChosen(int argc, char** argv);
@@ -17,4 +17,4 @@ std::optional<int> PreparePlatform(int argc, char** argv, const ProgramInfo& inf
 // The one line said when no window can be shown.
 std::string NoDisplayLine(const ProgramInfo& info);
 
-}  // namespace forms
+}  // namespace ui

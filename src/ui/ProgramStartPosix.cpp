@@ -9,7 +9,7 @@
 
 #include "ProgramStartPlatform.h"
 
-namespace forms {
+namespace ui {
 
 namespace {
 
@@ -59,4 +59,4 @@ void UseWindowlessPlatform() {
 
 void UseStartingConsole() {}
 
-}  // namespace forms
+}  // namespace ui

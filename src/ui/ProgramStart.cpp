@@ -20,7 +20,7 @@ static void InitTranslationResources() {
   Q_INIT_RESOURCE(translations);
 }
 
-namespace forms {
+namespace ui {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool PlatformChosen(int argc, char** argv) {
   return false;
 }
 
-}  // namespace forms
+}  // namespace ui

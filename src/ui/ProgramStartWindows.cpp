@@ -10,7 +10,7 @@
 
 #include "ProgramStartPlatform.h"
 
-namespace forms {
+namespace ui {
 
 namespace {
 
@@ -63,4 +63,4 @@ void UseStartingConsole() {
   }
 }
 
-}  // namespace forms
+}  // namespace ui

@@ -2,15 +2,15 @@
 #include <QApplication>
 #include <QDir>
 
-#include "forms/ProgramStart.h"
 #include "forms/QtWindowHost.h"
-#include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
+#include "ui/ProgramStart.h"
+#include "ui/WindowFonts.h"
 
 namespace {
 
-const forms::ProgramInfo kProgram{
+const ui::ProgramInfo kProgram{
     "mathtest",
     "Использование: mathtest [--help | --version]\n"
     "Тест по математике: ученик вводит фамилию, имя, класс и вариант, решает пять заданий и\n"
@@ -22,12 +22,12 @@ const forms::ProgramInfo kProgram{
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> code = forms::PrepareStart(argc, argv, kProgram)) {
+  if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
     return *code;
   }
-  forms::UseEmbeddedFontsOnly();
+  ui::UseEmbeddedFontsOnly();
   QApplication app(argc, argv);
-  forms::StartFinished();
+  ui::StartFinished();
   forms::SetUpApplication();
 
   // The folder of the program file itself (on Windows from its UTF-16 module path), written
