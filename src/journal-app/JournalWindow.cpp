@@ -504,7 +504,9 @@ void JournalWindow::Reload() {
   modified_ = info.lastModified();
   ownTests_ = read.grew ? 0 : read.whole.ownTests;  // a file that grew has none beside it
   ownUnreadable_ = read.grew ? 0 : read.whole.ownUnreadable;
-  gather_->setVisible(ownTests_ > 0);
+  ownInvalid_ = read.grew ? 0 : read.whole.ownInvalid;
+  warning_ = read.grew ? QString() : Qs(read.whole.warning);
+  gather_->setVisible(!ownNow.empty());
   if (read.grew) {
     const std::size_t records = model_->document().recordCount();
     model_->Append(read.more);
@@ -512,6 +514,7 @@ void JournalWindow::Reload() {
       ApplyFilter();  // the lesson's or today's rows, with those that just arrived
     }
     size_ = static_cast<qint64>(model_->document().bytes().size());
+    fileBytes_ = model_->document().bytes().size();
     if (model_->document().recordCount() > records) {
       fileNotice_.clear();
     }
@@ -537,9 +540,16 @@ void JournalWindow::Reload() {
     watcher_.addPath(path_);
   }
   const journal::Document& before = model_->document();
-  if (!before.bytes().empty() && !document.Extends(before)) {
+  // The file itself, before the tests kept in files of their own (which come in the order
+  // they were finished, not always last).
+  const std::string_view fileNow = document.bytes().substr(0, read.whole.fileBytes);
+  const std::string_view fileBefore = before.bytes().substr(0, fileBytes_);
+  const bool fileGrew =
+      fileNow.size() >= fileBefore.size() && fileNow.substr(0, fileBefore.size()) == fileBefore;
+  fileBytes_ = read.whole.fileBytes;
+  if (!before.bytes().empty() && !document.Extends(before) && !fileGrew) {
     fileNotice_ =
-        document.bytes().size() < before.bytes().size()
+        fileNow.size() < fileBefore.size()
             ? QStringLiteral(
                   "Файл результатов стал короче: было записей %1, стало %2. Показано "
                   "то, что в нём сейчас.")
@@ -563,18 +573,27 @@ void JournalWindow::RefreshNotice() {
   if (!fileNotice_.isEmpty()) {
     lines << fileNotice_;
   }
+  if (!warning_.isEmpty()) {
+    lines << warning_;
+  }
   if (ownTests_ > 0) {
     lines << QStringLiteral(
-                 "Результатов в отдельных файлах рядом с rez.txt: %1 (в папке, куда ученики "
-                 "только добавляют файлы). Они показаны в таблице; «Собрать в rez.txt» "
-                 "допишет их в файл.")
+                 "Результатов, сохранённых отдельными файлами рядом с rez.txt: %1. Они показаны "
+                 "в таблице; «Собрать в rez.txt» допишет их в файл.")
                  .arg(ownTests_);
   }
   if (ownUnreadable_ > 0) {
     lines << QStringLiteral(
-                 "Не удалось прочитать файлов результатов рядом с rez.txt: %1. Откройте журнал "
-                 "под учётной записью, которой разрешено читать папку rezultat.")
+                 "Не удалось прочитать файлов результатов рядом с rez.txt: %1. Этой учётной "
+                 "записи не разрешено читать файлы учеников в папке rezultat: откройте журнал "
+                 "под учётной записью учителя, которой это разрешено.")
                  .arg(ownUnreadable_);
+  }
+  if (ownInvalid_ > 0) {
+    lines << QStringLiteral(
+                 "Рядом с rez.txt есть файлы с именем результата, в которых нет результата "
+                 "теста: %1. Они не показаны и не будут собраны.")
+                 .arg(ownInvalid_);
   }
   if (const std::size_t missing = model_->RecordsWithoutDetails(); missing > 0) {
     lines << QStringLiteral("Записей без подробностей ответов: %1.").arg(missing);

@@ -138,6 +138,9 @@ class JournalWindow : public QMainWindow {
   std::optional<std::string> ownSeen_;  // the names of the tests in own files, as last read
   std::size_t ownTests_ = 0;
   std::size_t ownUnreadable_ = 0;
+  std::size_t ownInvalid_ = 0;
+  QString warning_;            // about what stands in the results file's place
+  std::size_t fileBytes_ = 0;  // of the results file itself, within the document
   QAction* gather_;
   QDateTime modified_;
 };

@@ -59,6 +59,18 @@ bool ReadInput(const QString& in, journal::ReadOutcome& read) {
     Say(read.message);
     return false;
   }
+  if (!read.warning.empty()) {
+    Say(read.warning);
+  }
+  if (read.ownUnreadable > 0) {
+    Say("Не удалось прочитать файлов результатов рядом с " + path + ": " +
+        std::to_string(read.ownUnreadable) +
+        " (этой учётной записи не разрешено читать файлы учеников в папке rezultat).");
+  }
+  if (read.ownInvalid > 0) {
+    Say("Рядом с " + path + " есть файлы с именем результата, в которых нет результата теста: " +
+        std::to_string(read.ownInvalid) + "; они пропущены.");
+  }
   if (read.document.recordCount() == 0) {
     Say(journal::NoRecordsMessage(path) + " Выгрузка не создана.");
     return false;
@@ -163,7 +175,7 @@ int main(int argc, char** argv) {
     const journal::GatherOutcome outcome =
         journal::GatherOwnFiles(QDir::toNativeSeparators(args[2]).toStdString());
     Say(outcome.DescribeInRussian());
-    return outcome.Done() ? 0 : 1;
+    return outcome.All() ? 0 : 1;
   }
   if (argc >= 2 && IsExportOption(argv[1])) {
     ui::UseStartingConsole();
@@ -211,7 +223,11 @@ int main(int argc, char** argv) {
     const QString beside = QString::fromStdString(journal::DefaultResultsPath(
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
     const QStringList recent = journalapp::JournalWindow::RecentFiles();
-    path = QFileInfo::exists(beside) || recent.isEmpty() ? beside : recent.front();
+    // A drop box before its first gathering holds its tests in files of their own alone.
+    const bool results =
+        QFileInfo::exists(beside) ||
+        !journal::OwnTestsSignature(QDir::toNativeSeparators(beside).toStdString()).empty();
+    path = results || recent.isEmpty() ? beside : recent.front();
   }
   journalapp::JournalWindow window;
   window.OpenFile(path);

@@ -74,10 +74,12 @@ class DetailsFile {
   const std::vector<Details>& attempts() const { return attempts_; }
 
  private:
-  void Add(std::string_view lines);  // the attempts of these lines not held yet
+  void Rebuild();  // the file's lines, then those of the own files, each id once
 
   std::string read_;  // the bytes read, up to the end of the last whole line
   std::string own_;
+  std::vector<Details> fromFile_;
+  std::vector<Details> fromOwn_;
   std::vector<Details> attempts_;
   std::set<std::string> ids_;
 };

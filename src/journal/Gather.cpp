@@ -1,10 +1,6 @@
 #include "Gather.h"
 
-#include <algorithm>
-#include <string_view>
-#include <vector>
-
-#include "platform/File.h"
+#include "OwnTests.h"
 #include "record/Folder.h"
 
 namespace journal {
@@ -14,24 +10,39 @@ namespace {
 // A temporary file this old in a results folder belongs to a writer that was stopped.
 constexpr auto kStaleInFolder = std::chrono::minutes(10);
 
-struct OwnTest {
-  std::string name;
-  std::string id;
-  std::string finished;
-  std::string record;
-  std::string details;
-};
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
 
-// The ids a details file holds, found by their key.
-std::vector<std::string> IdsIn(const std::string& details) {
-  std::vector<std::string> ids;
-  constexpr std::string_view kKey = "\"id\":\"";
-  for (std::size_t at = details.find(kKey); at != std::string::npos;
-       at = details.find(kKey, at + 1)) {
-    ids.push_back(details.substr(at + kKey.size(), 32));
+// Reads a whole file held open.
+platform::Error ReadAll(platform::SharedFile& file, std::string& bytes) {
+  std::int64_t size = 0;
+  if (const platform::Error error = file.Size(size)) {
+    return error;
   }
-  std::sort(ids.begin(), ids.end());
-  return ids;
+  return file.ReadAt(0, static_cast<std::size_t>(size), bytes);
+}
+
+// A file of the drop box a pupil made, or left open to others from a share pupils could read,
+// is replaced by the teacher's own copy of its bytes.
+platform::Error MakeTeachers(const std::string& path, platform::Deadline deadline) {
+  if (platform::KindOf(path) != platform::Kind::File) {
+    return {};
+  }
+  platform::SharedFile file;
+  if (const platform::Error error = file.Open(path, deadline, false)) {
+    return error;
+  }
+  if (!file.OpenToOthers()) {
+    return {};
+  }
+  std::string bytes;
+  if (const platform::Error error = ReadAll(file, bytes)) {
+    return error;
+  }
+  file.Close();
+  return platform::WriteReplacing(path, bytes, platform::SharedFile::Makes::ForTeachers);
 }
 
 }  // namespace
@@ -40,120 +51,101 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
   GatherOutcome outcome;
   outcome.path = resultsPath;
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  const std::size_t cut = resultsPath.find_last_of("/\\");
-  const std::string folder = cut == std::string::npos ? "." : resultsPath.substr(0, cut);
+  const std::string folder = FolderOf(resultsPath);
+  const std::string detailsPath = record::DetailsFilePath(resultsPath);
   platform::RemoveStaleTemporaries(folder, kStaleInFolder);
-  std::vector<OwnTest> tests;
-  for (const std::string& name : platform::ListFolder(folder)) {
-    OwnTest test;
-    std::string bytes;
-    if (!record::IsOwnFileName(name, &test.id)) {
-      continue;
-    }
-    if (platform::KindOf(platform::Join(folder, name)) != platform::Kind::File ||
-        platform::ReadWholeFile(platform::Join(folder, name), bytes)) {
-      ++outcome.left;
-      continue;
-    }
-    test.name = name;
-    const std::size_t brace = bytes.starts_with('{') ? 0 : bytes.find("\n{");
-    const std::size_t split =
-        brace == std::string::npos ? bytes.size() : brace + (brace == 0 ? 0 : 1);
-    test.record = bytes.substr(0, split);
-    test.details = bytes.substr(split);
-    if (!test.details.empty() && test.details.back() != '\n') {
-      test.details += '\n';
-    }
-    const std::size_t key = test.details.find("\"finished\":\"");
-    test.finished = key == std::string::npos ? "" : test.details.substr(key + 12, 29);
-    tests.push_back(std::move(test));
-  }
-  if (tests.empty()) {
+  if (OwnTestsSignature(resultsPath).empty()) {
     return outcome;
   }
-  std::sort(tests.begin(), tests.end(), [](const OwnTest& a, const OwnTest& b) {
-    return a.finished != b.finished ? a.finished < b.finished : a.name < b.name;
-  });
-  const auto fail = [&outcome](platform::Error error) {
+  const auto fail = [&outcome](platform::Error error, const std::string& file) {
     outcome.error = error.kind;
     outcome.systemCode = error.code;
+    outcome.problemFile = file;
+    outcome.gathered = outcome.detailsOnly = 0;
     return outcome;
   };
+  if (platform::IsDropBox(folder)) {
+    for (const std::string& path : {resultsPath, detailsPath}) {
+      if (const platform::Error error = MakeTeachers(path, deadline)) {
+        return fail(error, path);
+      }
+    }
+  }
   platform::SharedFile log;
   platform::SharedFile details;
   const auto teachers = platform::SharedFile::Makes::ForTeachers;
   if (const platform::Error error = log.Open(resultsPath, deadline, true, teachers)) {
-    return fail(error);
+    return fail(error, resultsPath);
   }
-  if (const platform::Error error =
-          details.Open(record::DetailsFilePath(resultsPath), deadline, true, teachers)) {
-    return fail(error);
+  if (const platform::Error error = details.Open(detailsPath, deadline, true, teachers)) {
+    return fail(error, detailsPath);
   }
-  if (!log.readable() || !details.readable()) {
-    return fail({platform::ErrorKind::NoPermission, 0});  // the teacher's account must read both
+  for (platform::SharedFile* file : {&log, &details}) {
+    if (!file->readable()) {
+      outcome.readDenied = true;  // the teacher's account must read both to add to them
+      return fail({platform::ErrorKind::NoPermission, 0}, file == &log ? resultsPath : detailsPath);
+    }
   }
   if (const platform::Error error = log.Lock(deadline)) {
-    return fail(error);
+    return fail(error, resultsPath);
   }
-  std::int64_t size = 0;
-  std::string held;
-  if (const platform::Error error = details.Size(size)) {
-    return fail(error);
+  std::string results;
+  std::string lines;
+  if (const platform::Error error = ReadAll(log, results)) {
+    return fail(error, resultsPath);
   }
-  if (const platform::Error error = details.ReadAt(0, static_cast<std::size_t>(size), held)) {
-    return fail(error);
+  if (const platform::Error error = ReadAll(details, lines)) {
+    return fail(error, detailsPath);
   }
-  const std::vector<std::string> ids = IdsIn(held);
-  std::int64_t logSize = 0;
-  if (const platform::Error error = log.Size(logSize)) {
-    return fail(error);
-  }
+  const OwnTests own = ReadOwnTests(resultsPath, results, lines);
+  outcome.alreadyIn = static_cast<int>(own.gathered.size());
+  outcome.unreadable = static_cast<int>(own.unreadable.size());
+  outcome.invalid = static_cast<int>(own.invalid.size());
   // A gathering that fails leaves both files as they were (the lock is held), so that a test
   // is never taken as gathered by its details alone.
-  const auto undo = [&](platform::Error error) {
-    outcome.gathered = 0;
-    details.TruncateTo(size);
-    log.TruncateTo(logSize);
-    return fail(error);
+  const auto undo = [&](platform::Error error, const std::string& file) {
+    details.TruncateTo(static_cast<std::int64_t>(lines.size()));
+    log.TruncateTo(static_cast<std::int64_t>(results.size()));
+    return fail(error, file);
   };
-  for (const OwnTest& test : tests) {
-    if (std::binary_search(ids.begin(), ids.end(), test.id)) {
-      ++outcome.alreadyIn;
-      continue;
-    }
+  int gathered = 0;
+  int detailsOnly = 0;
+  for (const OwnTest& test : own.tests) {
     bool cutBack = false;
     if (!test.details.empty()) {
       const platform::Placement placed = platform::PlaceAtEnd(details, "\n");
       if (placed.error) {
-        return undo(placed.error);
+        return undo(placed.error, detailsPath);
       }
       if (const platform::Error error =
               platform::AppendAt(details, placed, test.details, cutBack)) {
-        return undo(error);
+        return undo(error, detailsPath);
       }
     }
     if (!test.record.empty()) {
       const platform::Placement placed = platform::PlaceAtEnd(log, "\r\n");
       if (placed.error) {
-        return undo(placed.error);
+        return undo(placed.error, resultsPath);
       }
       if (const platform::Error error = platform::AppendAt(log, placed, test.record, cutBack)) {
-        return undo(error);
+        return undo(error, resultsPath);
       }
     }
-    ++outcome.gathered;
+    ++(test.record.empty() ? detailsOnly : gathered);
   }
-  platform::Error error = log.Sync();
-  if (!error) {
-    error = details.Sync();  // the details last: their ids say the records are in
+  if (const platform::Error error = log.Sync()) {
+    return undo(error, resultsPath);  // the files stay for the next gathering
   }
-  if (error) {
-    return undo(error);  // the files stay for the next gathering
+  if (const platform::Error error = details.Sync()) {
+    return undo(error, detailsPath);  // the details last: with them the records count as in
   }
-  for (const OwnTest& test : tests) {
-    if (platform::RemoveFile(folder, test.name)) {
-      ++outcome.left;
-    }
+  outcome.gathered = gathered;
+  outcome.detailsOnly = detailsOnly;
+  for (const std::string& name : own.gathered) {
+    outcome.left += platform::RemoveFile(folder, name) ? 1 : 0;
+  }
+  for (const OwnTest& test : own.tests) {
+    outcome.left += platform::RemoveFile(folder, test.name) ? 1 : 0;
   }
   details.Close();
   log.Close();
@@ -161,25 +153,40 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
 }
 
 std::string GatherOutcome::DescribeInRussian() const {
-  std::string text;
   if (!Done()) {
-    text = "Результаты не собраны в файл " + path + ": " +
-           platform::Reason(error, platform::NameOf(path));
+    const std::string name = platform::NameOf(problemFile.empty() ? path : problemFile);
+    std::string text =
+        "Результаты не собраны в файл " + path + ": " +
+        (readDenied ? "нет прав на чтение файла " + name : platform::Reason(error, name));
     if (systemCode != 0) {
       text += " (код " + std::to_string(systemCode) + ")";
     }
     return text + ". Файлы результатов остались на месте.";
   }
-  if (gathered == 0 && alreadyIn == 0 && left == 0) {
+  if (gathered + detailsOnly + alreadyIn + unreadable + invalid + left == 0) {
     return "Отдельных файлов результатов рядом с " + path + " нет.";
   }
-  text = "В файл " + path + " дописано результатов: " + std::to_string(gathered) + ".";
+  std::string text = "В файл " + path + " дописано результатов: " + std::to_string(gathered) + ".";
+  if (detailsOnly > 0) {
+    text += "\nВ rez.jsonl дописано подробностей ответов, чьи записи уже были в rez.txt: " +
+            std::to_string(detailsOnly) + ".";
+  }
   if (alreadyIn > 0) {
     text += "\nУже были в нём (их файлы удалены): " + std::to_string(alreadyIn) + ".";
   }
+  if (unreadable > 0) {
+    text += "\nНе удалось прочитать файлов: " + std::to_string(unreadable) +
+            " (нет прав: этой учётной записи не разрешено читать файлы учеников в папке "
+            "rezultat). Они остались в папке.";
+  }
+  if (invalid > 0) {
+    text +=
+        "\nФайлов с именем результата, в которых нет результата теста: " + std::to_string(invalid) +
+        ". Они не дописаны и остались в папке.";
+  }
   if (left > 0) {
-    text += "\nНе удалось прочитать или удалить файлов: " + std::to_string(left) +
-            "; они остались в папке.";
+    text += "\nНе удалось удалить собранных файлов: " + std::to_string(left) +
+            "; удалите их из папки вручную.";
   }
   return text;
 }

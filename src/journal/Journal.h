@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OwnTests.h"
 #include "record/ResultsFile.h"
 
 namespace journal {
@@ -17,20 +18,6 @@ using record::kMaxFileBytes;
 using record::Record;
 using record::Span;
 
-// The tests a drop box keeps beside rez.txt, each in a file of its own ("rez-ID.txt": its
-// record, then its details line) because the pupil's account could not read rez.txt: those
-// whose id rez.jsonl does not hold yet (not gathered into it), in the order they were finished.
-struct OwnTests {
-  std::vector<std::string> paths;
-  std::string records;         // their records, one after another
-  std::string details;         // their details lines
-  std::size_t unreadable = 0;  // such files this account could not read
-};
-// None unless the results file is named rez.txt.
-OwnTests ReadOwnTests(const std::string& resultsPath);
-// The names of those files, to tell cheaply whether they changed; empty when there are none.
-std::string OwnTestsSignature(const std::string& resultsPath);
-
 // Reads a results file, opened for reading only and shared, so the test program can go on
 // appending to it, and the tests kept beside it in files of their own, as records of the same
 // file after its own (as gathering them appends them). A file past `limit` bytes is refused:
@@ -39,9 +26,11 @@ struct ReadOutcome {
   bool ok = false;
   std::string message;  // in Russian, when not ok
   Document document;
-  std::uint64_t fileBytes = 0;  // of the results file itself; 0 when only own tests were read
-  std::size_t ownTests = 0;     // the records read from files of their own
-  std::size_t ownUnreadable = 0;
+  std::uint64_t fileBytes = 0;    // of the results file itself; 0 when only own tests were read
+  std::size_t ownTests = 0;       // the records read from files of their own
+  std::size_t ownUnreadable = 0;  // such files this account could not read
+  std::size_t ownInvalid = 0;     // files named as such that hold no test of the program's
+  std::string warning;  // in Russian: what stands in the results file's place, beside own tests
 };
 ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit = kMaxFileBytes);
 

@@ -203,6 +203,7 @@ struct Handoff {
   bool recordStarted = false;  // the record's bytes may be in rez.txt, at `offset`
   std::int64_t offset = 0;
   bool detailsStarted = false;
+  bool ownFile = false;
 
   // False once the waiter has given up: the record must not be written.
   bool StartRecord(std::int64_t at) {
@@ -214,6 +215,11 @@ struct Handoff {
     offset = at;
     return true;
   }
+  // The test goes into a file of its own, not rez.txt: said so if the waiter gives up.
+  void GoesToOwnFile() {
+    std::lock_guard<std::mutex> guard(mutex);
+    ownFile = true;
+  }
   bool StartDetails() {
     std::lock_guard<std::mutex> guard(mutex);
     if (abandoned) {
@@ -221,6 +227,12 @@ struct Handoff {
     }
     detailsStarted = true;
     return true;
+  }
+  // False once the waiter has given up: spooled records stay where they are, for the next save
+  // (the waiter may be adding this very test to the spool).
+  bool MayMove() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return !abandoned;
   }
 };
 
@@ -327,11 +339,18 @@ Error RecoverMoves(SharedFile& log, const std::string& spool) {
 // Appends every spooled record and details line into rez.txt and rez.jsonl, oldest first, each
 // removed from the spool only once it is synced there. Details that cannot go yet stay and hold
 // up no record: the reader pairs details with records by what they say.
-Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, int& moved) {
+Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, Handoff& handoff,
+                        int& moved) {
+  if (!handoff.MayMove()) {
+    return platform::TimedOut();
+  }
   if (const Error error = RecoverMoves(log, job.spool)) {
     return error;
   }
   for (const SpoolEntry& entry : SpoolEntries(job.spool)) {
+    if (!handoff.MayMove()) {
+      return platform::TimedOut();
+    }
     if (entry.hasDetails) {
       std::string line;
       bool readable = false;
@@ -340,10 +359,10 @@ Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, i
           !details.Open(job.deadline, readable)) {
         bool existed = false;
         const bool written =
-            readable
-                ? !details.Append(line) && !details.Sync()
-                : !platform::PublishNew(job.folder, OwnFileName(IdOf(entry, job.spool, "", line)),
-                                        line, existed);
+            readable ? !details.Append(line) && !details.Sync()
+                     : !platform::PublishNew(
+                           job.folder, record::OwnDetailsFileName(IdOf(entry, job.spool, "", line)),
+                           line, existed);
         if (written) {
           platform::RemoveFile(job.spool, name);
         }
@@ -386,8 +405,11 @@ Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, i
 
 // Puts every spooled record, with its details, into a file of its own in the results folder,
 // oldest first; each is removed from the spool once its file is there.
-Error MoveSpooledOwn(const Job& job, int& moved) {
+Error MoveSpooledOwn(const Job& job, Handoff& handoff, int& moved) {
   for (const SpoolEntry& entry : SpoolEntries(job.spool)) {
+    if (!handoff.MayMove()) {
+      return platform::TimedOut();
+    }
     std::string record;
     std::string details;
     const std::string recordName = entry.stem + kRecordSuffix;
@@ -404,8 +426,10 @@ Error MoveSpooledOwn(const Job& job, int& moved) {
     }
     bool existed = false;
     const std::string id = IdOf(entry, job.spool, record, details);
-    if (const Error error =
-            platform::PublishNew(job.folder, OwnFileName(id), record + details, existed)) {
+    // A record goes with its details; details alone (their record went into rez.txt) go into a
+    // file of their own kind, so that neither is ever taken for the other.
+    const std::string name = entry.hasRecord ? OwnFileName(id) : record::OwnDetailsFileName(id);
+    if (const Error error = platform::PublishNew(job.folder, name, record + details, existed)) {
       return error;
     }
     // A record that may stand in rez.txt as well cannot be looked for here; the journal and
@@ -430,7 +454,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
   DetailsFile details(job.detailsPath);
   stored.detailsPath = job.detailsPath;
   if (!job.spool.empty()) {
-    if (const Error error = MoveSpooledShared(log, details, job, stored.moved)) {
+    if (const Error error = MoveSpooledShared(log, details, job, handoff, stored.moved)) {
       stored.error = error;
       details.Close();
       log.Close();
@@ -481,7 +505,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
   log.Close();
   if (detailsOwn) {
     bool existed = false;
-    const std::string own = OwnFileName(job.test.id);
+    const std::string own = record::OwnDetailsFileName(job.test.id);
     stored.details = platform::PublishNew(job.folder, own, job.test.details, existed);
     stored.detailsIn = !stored.details;
     stored.detailsPath = platform::Join(job.folder, own);
@@ -492,12 +516,13 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
 // Puts the test into a file of its own beside rez.txt: a drop box whose files this account may
 // not read, or a file system that cannot lock. Its name is the test's id, so a second try of
 // the same test finds it and stops, and nobody else's save touches it.
-Stored StoreOwn(const Job& job, Stored stored) {
+Stored StoreOwn(const Job& job, Handoff& handoff, Stored stored) {
+  handoff.GoesToOwnFile();
   stored.ownFile = true;
   stored.path = platform::Join(job.folder, OwnFileName(job.test.id));
   stored.detailsPath = stored.path;
   if (!job.spool.empty()) {
-    if ((stored.error = MoveSpooledOwn(job, stored.moved))) {
+    if ((stored.error = MoveSpooledOwn(job, handoff, stored.moved))) {
       return stored;
     }
   }
@@ -511,11 +536,12 @@ Stored StoreOwn(const Job& job, Stored stored) {
 Stored Store(const Job& job, Handoff& handoff) {
   Stored stored;
   stored.path = job.path;
+  stored.detailsPath = job.detailsPath;
   if ((stored.error = platform::EnsureFolder(job.programDir, job.folder))) {
     return stored;
   }
   if (platform::IsDropBox(job.folder)) {
-    return StoreOwn(job, stored);
+    return StoreOwn(job, handoff, stored);
   }
   if (platform::KindOf(job.path) == platform::Kind::Other) {
     stored.error = {AppendError::NotAFile, 0};
@@ -524,11 +550,12 @@ Stored Store(const Job& job, Handoff& handoff) {
   SharedFile log;
   Error error = log.Open(job.path, job.deadline);
   if (error && platform::Denied(error.code)) {
-    return StoreOwn(job, stored);  // the folder takes new files, its rez.txt not this account
+    return StoreOwn(job, handoff,
+                    stored);  // the folder takes new files, its rez.txt not this account
   }
   if (!error && !log.readable()) {
     log.Close();
-    return StoreOwn(job, stored);  // what cannot be read cannot be checked
+    return StoreOwn(job, handoff, stored);  // what cannot be read cannot be checked
   }
   if (!error) {
     error = log.Lock(job.deadline);
@@ -536,7 +563,7 @@ Stored Store(const Job& job, Handoff& handoff) {
   if (!error && !log.locked()) {
     NoteUnlocked(job.path);
     log.Close();
-    return StoreOwn(job, stored);  // without taking turns no append is safe
+    return StoreOwn(job, handoff, stored);  // without taking turns no append is safe
   }
   if (!error && log.created()) {
     error = platform::SyncFolder(job.folder);
@@ -616,7 +643,8 @@ Stored StoreWithin(const Job& job) {
   handoff->abandoned = true;
   Stored stored;
   stored.error = platform::TimedOut();
-  stored.path = job.path;
+  stored.ownFile = handoff->ownFile;
+  stored.path = handoff->ownFile ? platform::Join(job.folder, OwnFileName(job.test.id)) : job.path;
   stored.maybeInFile = handoff->recordStarted;
   stored.offset = handoff->offset;
   stored.details = platform::TimedOut();
@@ -674,13 +702,13 @@ AppendOutcome SaveTest(const std::string& programDir, const FinishedTest& test,
   }
   outcome.error = stored.error.kind;
   outcome.systemCode = stored.error.code;
-  // Details already written before the record failed are not spooled again.
+  // Details already written before the record failed are spooled with it all the same: the
+  // record is only ever moved with its details, which a reader takes once by their id.
   outcome.detailsWritten = hasDetails && stored.detailsIn;
   if (!job.spool.empty()) {
-    outcome.spooled = !SpoolTest(job.spool, job.path, test.id, test.record,
-                                 stored.detailsIn ? std::string() : test.details,
+    outcome.spooled = !SpoolTest(job.spool, job.path, test.id, test.record, test.details,
                                  stored.maybeInFile, stored.offset);
-    outcome.detailsSpooled = outcome.spooled && hasDetails && !stored.detailsIn;
+    outcome.detailsSpooled = outcome.spooled && hasDetails;
   }
   if (hasDetails && !outcome.detailsWritten && !outcome.detailsSpooled) {
     outcome.detailsError = stored.error.kind;
@@ -716,7 +744,8 @@ std::string AppendOutcome::DescribeInRussian() const {
     text += ".";
     if (spooled) {
       text += "\nОн сохранён на этом компьютере, в папке " + spoolPath +
-              ", и будет дописан в файл при следующем сохранении результата.";
+              ", и будет дописан в папку результатов при следующем сохранении результата с "
+              "этого компьютера.";
     } else {
       text += "\nСохранить его на этом компьютере тоже не удалось.";
     }

@@ -133,6 +133,9 @@ class SharedFile {
   Error TruncateTo(std::int64_t size);
   // Unlocks and closes; a failed close means what was written may not be on disk.
   Error Close();
+  // Whether an account other than this one owns the file or may read or write it through its
+  // rights for others (POSIX); false on Windows, where the folder's inherited rights decide.
+  bool OpenToOthers();
 
  private:
   std::intptr_t handle_ = -1;              // the descriptor, or the Windows handle
@@ -224,7 +227,9 @@ bool Exists(const std::string& path);
 
 // Writes `bytes` to a new file beside `path`, flushes it to disk and then renames it over
 // `path`, so that `path` holds either what it held or all of `bytes`. The new file keeps the
-// old one's rights.
-Error WriteReplacing(const std::string& path, std::string_view bytes);
+// old one's rights, or with `makes` ForTeachers is this account's and its folder's group's
+// alone (POSIX).
+Error WriteReplacing(const std::string& path, std::string_view bytes,
+                     SharedFile::Makes makes = SharedFile::Makes::LikeFolder);
 
 }  // namespace platform

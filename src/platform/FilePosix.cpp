@@ -861,7 +861,15 @@ bool Exists(const std::string& path) {
   return Lstat(path.c_str(), &info) == 0;
 }
 
-Error WriteReplacing(const std::string& path, std::string_view bytes) {
+bool SharedFile::OpenToOthers() {
+  struct stat info {};
+  if (handle_ < 0 || Fstat(static_cast<int>(handle_), &info) != 0) {
+    return false;
+  }
+  return info.st_uid != ::geteuid() || (info.st_mode & (S_IROTH | S_IWOTH)) != 0;
+}
+
+Error WriteReplacing(const std::string& path, std::string_view bytes, SharedFile::Makes makes) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -881,7 +889,13 @@ Error WriteReplacing(const std::string& path, std::string_view bytes) {
   // The new file gets the old one's mode, or what the user's mask leaves of read and write.
   struct stat old {};
   mode_t mode = 0;
-  if (Stat(path.c_str(), &old) == 0) {
+  struct stat folder {};
+  if (makes == SharedFile::Makes::ForTeachers) {
+    mode = S_IRUSR | S_IWUSR | S_IRGRP;
+    if (Stat(ParentOf(path).c_str(), &folder) == 0) {
+      Fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+    }
+  } else if (Stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);

@@ -897,7 +897,11 @@ bool Exists(const std::string& path) {
   return Attributes(Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
-Error WriteReplacing(const std::string& path, std::string_view bytes) {
+bool SharedFile::OpenToOthers() {
+  return false;
+}
+
+Error WriteReplacing(const std::string& path, std::string_view bytes, SharedFile::Makes) {
   std::random_device random;
   const std::wstring target = Wide(path);
   const std::wstring temp = target + L"." + std::to_wstring(random()) + L".tmp";

@@ -200,6 +200,10 @@ bool Details::StartInstant(double& seconds) const {
   return Instant(started, seconds);
 }
 
+bool Details::FinishInstant(double& seconds) const {
+  return Instant(finished, seconds);
+}
+
 std::vector<Details> ParseDetails(std::string_view bytes) {
   std::vector<Details> attempts;
   std::set<std::string> seen;

@@ -57,8 +57,10 @@ struct Details {
   std::string StartTime() const;  // "10:15"
   // From the start to the results, in seconds; negative when a time is unreadable.
   double Seconds() const;
-  // When it started, in seconds since 1970 (UTC); false when the time is unreadable.
+  // When it started, and when it finished, in seconds since 1970 (UTC); false when the time
+  // is unreadable.
   bool StartInstant(double& seconds) const;
+  bool FinishInstant(double& seconds) const;
 };
 
 // "2026-12-21T10:15:03.120+03:00": local time with its offset from UTC, milliseconds.

@@ -34,4 +34,19 @@ bool IsOwnFileName(std::string_view name, std::string* id) {
   return true;
 }
 
+std::string OwnDetailsFileName(const std::string& id) {
+  return "rez-" + id + ".jsonl";
+}
+
+bool IsOwnDetailsFileName(std::string_view name, std::string* id) {
+  if (name.size() != 42 || !name.starts_with("rez-") || !name.ends_with(".jsonl") ||
+      !IsTestId(name.substr(4, 32))) {
+    return false;
+  }
+  if (id != nullptr) {
+    *id = std::string(name.substr(4, 32));
+  }
+  return true;
+}
+
 }  // namespace record

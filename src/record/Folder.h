@@ -18,6 +18,10 @@ std::string DetailsFilePath(const std::string& resultFile);
 std::string OwnFileName(const std::string& id);
 // Whether a file name is such a file's, and its id.
 bool IsOwnFileName(std::string_view name, std::string* id = nullptr);
+// The file a finished test's details line goes into alone, when its record went into rez.txt
+// but rez.jsonl cannot take the line safely: "rez-ID.jsonl".
+std::string OwnDetailsFileName(const std::string& id);
+bool IsOwnDetailsFileName(std::string_view name, std::string* id = nullptr);
 // Whether `text` is an id: 32 lowercase hex digits.
 bool IsTestId(std::string_view text);
 

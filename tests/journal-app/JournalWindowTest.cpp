@@ -114,8 +114,12 @@ class JournalWindowTest : public QObject {
   // A drop box's tests in files of their own beside rez.txt: shown after the file's rows, said
   // in the notice, gathered into rez.txt by the teacher with nothing in the table changing.
   void dropBoxTestsAreShownAndGathered() {
-    const auto removeDetails =
-        qScopeGuard([this] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    const auto removeDetails = qScopeGuard([this] {
+      QFile::remove(dir_.filePath("rezultat/rez.jsonl"));
+      for (const QString& name : QDir(dir_.filePath("rezultat")).entryList({"rez-*"})) {
+        QFile::remove(dir_.filePath("rezultat/" + name));
+      }
+    });
     WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
     const auto own = [this](const char* surname, char id, const char* finished) {
       const auto figures = Figures(surname, "", "7б", 1, 4);
@@ -131,13 +135,14 @@ class JournalWindowTest : public QObject {
     const QStringList before = Column(w, 1);
     QCOMPARE(before, (QStringList{"Яковлев", "Белова", "не запись: проверено", "Ёжиков", "Щукин",
                                   "Юрьев"}));
-    QVERIFY(w.notice()->text().contains("Результатов в отдельных файлах рядом с rez.txt: 2"));
+    QVERIFY(w.notice()->text().contains(
+        "Результатов, сохранённых отдельными файлами рядом с rez.txt: 2"));
     QVERIFY(w.gatherAction()->isVisible());
     QCOMPARE(w.model()->DetailsAt(4)->computer, std::string("PC-03"));
     QVERIFY(w.Gather().contains("дописано результатов: 2"));
     QCOMPARE(Column(w, 1), before);
     QVERIFY(!w.gatherAction()->isVisible());
-    QVERIFY(!w.notice()->text().contains("в отдельных файлах"));
+    QVERIFY(!w.notice()->text().contains("отдельными файлами"));
     QVERIFY(!QFileInfo::exists(dir_.filePath("rezultat/rez-" + QString(32, 'a') + ".txt")));
     QVERIFY(Bytes(Results()).ends_with(BuildRecord(Figures("Юрьев", "", "7б", 1, 4))));
     QCOMPARE(w.model()->DetailsAt(5)->id, std::string(32, 'b'));

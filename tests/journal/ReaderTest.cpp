@@ -6,6 +6,7 @@
 #include "../support/TestSupport.h"
 #include "journal/Details.h"
 #include "journal/Journal.h"
+#include "record/Details.h"
 #include "record/Record.h"
 #include "text/Cp1251.h"
 
@@ -81,37 +82,65 @@ TEST_F(ReadFile, FollowingReadsOnlyWhatWasAppended) {
 class OwnTestsBeside : public ReadFile {
  protected:
   void Own(const std::string& id, const std::string& record, const std::string& finished) {
-    support::WriteFile(dir.path() / ("rez-" + id + ".txt"), record + Line(id, finished));
+    support::WriteFile(dir.path() / ("rez-" + id + ".txt"), record + Line(record, id, finished));
   }
-  static std::string Line(const std::string& id, const std::string& finished) {
-    return "{\"format\":\"mathtest-attempt/1\",\"id\":\"" + id + "\",\"finished\":\"" + finished +
-           "\"}\n";
+  // The details line of a record of this file, as the program writes it.
+  static std::string Line(const std::string& record, const std::string& id,
+                          const std::string& finished) {
+    const Document d = Document::Parse(record);
+    const Record& r = d.entries().at(0).record;
+    session::ResultFigures f =
+        Figures(d.Text(r.surname), d.Text(r.firstName), d.Text(r.klass), r.variant, r.right);
+    return record::BuildDetailsLine(f, {}, {"PC", "p", "1.0"}, id, finished, finished);
   }
   static std::string Id(char c) { return std::string(32, c); }
   const std::string kC = BuildRecord(Figures("Сссс", "", "7б", 1, 1));
+  const std::string kD = BuildRecord(Figures("Дддд", "", "7б", 1, 2));
 };
 
 TEST_F(OwnTestsBeside, AreReadAfterTheFileInTheOrderTheyWereFinished) {
-  support::WriteFile(dir.path() / "rez.txt", kA.substr(0, kA.size() - 2));
-  support::WriteFile(dir.path() / "rez.jsonl", Line(Id('0'), "2026-12-21T09:00:00"));
+  const std::string kE = BuildRecord(Figures("Ееее", "", "7б", 1, 3));
+  support::WriteFile(dir.path() / "rez.txt", kC + kA.substr(0, kA.size() - 2));
+  // Gathered already: rez.jsonl holds its line and rez.txt its record.
+  support::WriteFile(dir.path() / "rez.jsonl",
+                     Line(kC, Id('0'), "2026-12-21T09:00:00.000+03:00") +
+                         Line(kD, Id('d'), "2026-12-21T08:00:00.000+03:00"));
+  Own(Id('0'), kC, "2026-12-21T09:00:00.000+03:00");
+  // Its line is in rez.jsonl, written before its record failed: the record is still to come.
+  Own(Id('d'), kD, "2026-12-21T08:00:00.000+03:00");
+  // Finished at 07:05 and 08:10 UTC: by the instant, not by the text of the time.
   Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
-  Own(Id('b'), kC, "2026-12-21T10:01:00.000+03:00");
-  Own(Id('0'), kC, "2026-12-21T09:00:00.000+03:00");  // gathered already: rez.jsonl holds it
+  Own(Id('b'), kE, "2026-12-21T09:10:00.000+01:00");
+  support::WriteFile(dir.path() / ("rez-" + Id('e') + ".jsonl"),
+                     Line(kA, Id('e'), "2026-12-21T09:00:00.000+03:00"));
   std::filesystem::create_directory(dir.path() / ("rez-" + Id('c') + ".txt"));  // no file
+  support::WriteFile(dir.path() / ("rez-" + Id('f') + ".txt"), "garbage");
   const ReadOutcome outcome = ReadResultsFile(Path("rez.txt"));
   ASSERT_TRUE(outcome.ok) << outcome.message;
-  EXPECT_EQ(outcome.ownTests, 2u);
-  EXPECT_EQ(outcome.ownUnreadable, 0u);  // a folder in the way is no test of the program's
-  EXPECT_EQ(outcome.fileBytes, kA.size() - 2);
-  EXPECT_EQ(outcome.document.bytes(), kA + kC + kB);
-  const std::vector<Details> attempts = ReadDetailsBeside(Path("rez.txt"));
-  ASSERT_EQ(attempts.size(), 3u);
-  EXPECT_EQ(attempts[1].id, Id('b'));
-  EXPECT_EQ(attempts[2].id, Id('a'));
+  EXPECT_EQ(outcome.ownTests, 3u);
+  EXPECT_EQ(outcome.ownInvalid, 2u);
+  EXPECT_EQ(outcome.ownUnreadable, 0u);
+  EXPECT_EQ(outcome.fileBytes, kC.size() + kA.size() - 2);
+  EXPECT_EQ(outcome.document.bytes(), kC + kA + kD + kB + kE);
+  std::vector<std::string> ids;
+  for (const Details& a : ReadDetailsBeside(Path("rez.txt"))) {
+    ids.push_back(a.id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{Id('0'), Id('d'), Id('e'), Id('a'), Id('b')}));
   EXPECT_NE(OwnTestsSignature(Path("rez.txt")), "");
-  // Another file beside the same folder has no tests of its own.
+  // Another file in the same folder has no tests of its own.
   support::WriteFile(dir.path() / "7б.txt", kA);
   EXPECT_EQ(ReadResultsFile(Path("7б.txt")).ownTests, 0u);
+}
+
+// A folder a pupil made in the results file's place hides none of the tests beside it.
+TEST_F(OwnTestsBeside, AreReadWithAWarningWhenSomethingElseStandsInTheFilesPlace) {
+  Own(Id('a'), kB, "2026-12-21T10:05:00.000+03:00");
+  std::filesystem::create_directory(dir.path() / "rez.txt");
+  const ReadOutcome outcome = ReadResultsFile(Path("rez.txt"));
+  ASSERT_TRUE(outcome.ok) << outcome.message;
+  EXPECT_EQ(outcome.document.bytes(), kB);
+  EXPECT_NE(outcome.warning.find("находится не файл"), std::string::npos) << outcome.warning;
 }
 
 TEST_F(OwnTestsBeside, AreReadWhenTheFolderHasNoResultsFileYet) {

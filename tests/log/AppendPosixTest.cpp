@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr gid_t kTeachers = 4242;
 
 // A drop box as the teacher's guide has it made: the teacher's, with the teachers' group,
-// set-group-ID, pupils may add files but not list or read them.
+// set-group-ID and sticky, pupils may add files but not list, read, remove or rename them.
 void MakeTeachersDropBox(const fs::path& folder) {
   fs::create_directories(folder);
   ASSERT_EQ(::chown(folder.c_str(), 0, kTeachers), 0) << std::strerror(errno);
-  ASSERT_EQ(::chmod(folder.c_str(), 02773), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 03773), 0);
 }
 
 TEST_F(Append, FirstSaveIntoADropBoxAnotherAccountMadeKeepsTheTestInAFileOfItsOwn) {
@@ -217,6 +217,9 @@ TEST_F(Append, TwoPupilsInADropBoxCannotReadEachOthersTests) {
   const std::string teachers = std::to_string(kTeachers);
   EXPECT_EQ(RunProgram(AsUser("23456", "23456", {"cat", fileOfA.string()}, teachers)), 0);
   EXPECT_EQ(RunProgram(AsUser("23456", "23456", {"ls", Folder().string()}, teachers)), 0);
+  // Nor remove or rename the other's test, or the teacher's files, by name.
+  EXPECT_NE(RunProgram(AsUser("12345", "12345", {"rm", "-f", fileOfA.string()})), 0);
+  EXPECT_TRUE(fs::exists(fileOfA));
   EXPECT_FALSE(fs::exists(dir.file()));
   EXPECT_FALSE(fs::exists(DetailsFile()));
 }

@@ -616,6 +616,7 @@ TEST_P(StuckSave, IsGivenUpAtTheDeadlineAndTheRecordKeptOnce) {
   EXPECT_TRUE(outcome.spooled);
   faults::ReleaseStuck();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the abandoned save goes on
+  EXPECT_NE(Spooled(), "") << "the save given up moved the spool the waiter was writing to";
   options.lockWait = std::chrono::milliseconds(10000);
   const AppendOutcome next = Save(kExample, Id(3));
   ASSERT_TRUE(next.Saved()) << next.DescribeInRussian();

@@ -61,7 +61,8 @@ TEST_F(Attempts, DetailsFileThatCannotBeReadIsNotAppendedTo) {
   EXPECT_TRUE(outcome.detailsWritten);
   EXPECT_EQ(ReadFile(dir.file()), Records({"Аааа", "Бббб"}));
   EXPECT_EQ(ReadFile(DetailsFile()), a);
-  EXPECT_EQ(OwnFiles(), (std::map<std::string, std::string>{{OwnFileName(Id(2)), b}}));
+  EXPECT_TRUE(OwnFiles().empty());
+  EXPECT_EQ(ReadFile(Folder() / record::OwnDetailsFileName(Id(2))), b);
 }
 
 // A details line whose write fails is cut back, so the next one is not glued to it.
