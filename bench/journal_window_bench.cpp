@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +68,16 @@ double FirstFrame(const QString& path, std::unique_ptr<journalapp::JournalWindow
   return Ms(start);
 }
 
+// The offscreen platform says at every window shown that it passes no size hints on, which
+// tells a benchmark nothing; every other message of Qt's is printed as usual.
+QtMessageHandler qtHandler = nullptr;
+void QuietSizeHintsNote(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text == QLatin1String("This plugin does not support propagateSizeHints()")) {
+    return;
+  }
+  qtHandler(type, context, text);
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -77,6 +88,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
   ui::UseEmbeddedFontsOnly();
+  qtHandler = qInstallMessageHandler(QuietSizeHintsNote);
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));

@@ -18,6 +18,7 @@
 #include <map>
 #include <vector>
 
+#include "PrivateRuntime.h"
 #include "content/QuestionBank.h"
 #include "forms/TaskLayouts.h"
 #include "formula/FormulaLayout.h"
@@ -137,6 +138,7 @@ int Measure() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  const tools::PrivateRuntime runtime;
   QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
     return Measure();

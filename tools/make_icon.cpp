@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "PrivateRuntime.h"
+
 int main(int argc, char** argv) {
+  const tools::PrivateRuntime runtime;
   QGuiApplication app(argc, argv);
   if (argc != 2) {
     return 2;

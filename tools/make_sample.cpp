@@ -1,5 +1,5 @@
-// Writes the sample results file the README's journal command opens: a made-up class of 30
-// pupils, one finished test each, in the program's own record format; and beside it the
+// Writes the sample results file the README's journal command opens: 30 made-up pupils (28 in
+// 7б, 2 in 7а), one finished test each, in the program's own record format; and beside it the
 // attempts file of the same lesson (sample-rez.jsonl), as the test program writes it.
 //   make-sample docs/sample-rez.txt
 #include <array>

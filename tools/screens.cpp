@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "PrivateRuntime.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   ui::UseEmbeddedFontsOnly();
+  const tools::PrivateRuntime runtime;
   QApplication app(argc, argv);
   forms::SetUpApplication();
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");

@@ -6,9 +6,15 @@
 set -euo pipefail
 
 work=$(mktemp -d)
+# Without a runtime folder named, Qt makes one of its own in the temporary folder: this one,
+# removed with the rest.
+mkdir "$work/tmp"
 xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,7 +36,8 @@ run() {
   shift
   local code=0
   (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
-    -u XDG_RUNTIME_DIR XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "${vars[@]}" \
+    -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    "${vars[@]}" \
     timeout 30 "$@" >"$work/out" 2>"$work/err") || code=$?
   if [ "$code" != "$expected" ]; then
     fail "$name: exit $code, expected $expected; stderr: $(cat "$work/err")"
@@ -74,7 +81,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     name=$(basename "$program")
     before=$(buses)
     (cd "$work" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM \
-      DISPLAY="$display" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+      DISPLAY="$display" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
       "$program" >"$work/out" 2>"$work/err") &
     pid=$!
     if ! DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null; then

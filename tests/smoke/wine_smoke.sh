@@ -19,8 +19,12 @@ base=${MATHTEST_WINEPREFIX:-$root/build-windows/wineprefix}
 work=$(mktemp -d -p "$(dirname "$base")" smoke.XXXXXX)
 xvfb_pid=""
 cleanup() {
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  # The prefix's Wine server, the program and Wine's services, and the server's folder.
+  bash "$root/scripts/wine-stop" "$work/prefix"
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

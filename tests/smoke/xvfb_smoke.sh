@@ -16,8 +16,10 @@ work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for pid in $app_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,6 +40,9 @@ export QT_QPA_PLATFORM=xcb
 # character (a remapped key read late comes out as the next character, or not at all).
 setxkbmap -layout ru
 export XDG_DATA_HOME="$work/data"  # the spool, should a record not reach the file
+# A runtime folder of the run's own, instead of the one Qt would make and leave in /tmp.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 unset QT_SCALE_FACTOR
 
 (cd "$work" && ./mathtest >"$work/app.log" 2>&1) &
@@ -94,7 +99,7 @@ for task in 1 2 3 4 5; do
 done
 wait_window "результаты"
 
-expected=$(mktemp)
+expected=$work/expected
 printf 'фамилия  Петров   Имя Иван  klass=7бвариант=  2 \r\nправильных 2 \r\nнеправильных 3 \r\nвсего вопросов 5 \r\nОценка 2 \r\n' |
   iconv -f UTF-8 -t CP1251 >"$expected"
 for _ in $(seq 50); do
@@ -106,5 +111,4 @@ if ! cmp "$expected" "$work/rezultat/rez.txt"; then
   od -c "$work/rezultat/rez.txt" | head -20
   exit 1
 fi
-rm -f "$expected"
 echo "PASS: a whole test under Xvfb left the expected record"
