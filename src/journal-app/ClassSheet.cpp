@@ -9,6 +9,7 @@
 #include <array>
 
 #include "forms/WindowStyle.h"
+#include "journal/Collation.h"
 
 namespace journalapp {
 

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "journal/Columns.h"
 #include "journal/Details.h"
-#include "journal/View.h"
+#include "journal/Selection.h"
+#include "journal/Summary.h"
 
 class QPagedPaintDevice;
 

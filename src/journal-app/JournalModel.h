@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "journal/Csv.h"
 #include "journal/Details.h"
 #include "journal/Table.h"
 

@@ -37,6 +37,8 @@
 
 #include <algorithm>
 
+#include "journal/ClassList.h"
+#include "journal/Collation.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "journal/Xlsx.h"

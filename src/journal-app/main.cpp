@@ -17,10 +17,10 @@
 #include "forms/ProgramStart.h"
 #include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
+#include "journal/Csv.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
-#include "journal/View.h"
 #include "journal/Xlsx.h"
 #include "record/Folder.h"
 

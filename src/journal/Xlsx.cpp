@@ -8,7 +8,9 @@
 #include <random>
 #include <system_error>
 
-#include "View.h"
+#include "Collation.h"
+#include "Columns.h"
+#include "Summary.h"
 #include "platform/File.h"
 
 namespace journal {
