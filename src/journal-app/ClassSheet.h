@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "journal/Analysis.h"
 #include "journal/Columns.h"
-#include "journal/Details.h"
 #include "journal/Selection.h"
 #include "journal/Summary.h"
 

@@ -7,8 +7,10 @@
 
 #include <string_view>
 
+#include "journal/Analysis.h"
 #include "journal/Csv.h"
 #include "journal/Details.h"
+#include "journal/Pairing.h"
 #include "journal/Table.h"
 
 namespace journalapp {

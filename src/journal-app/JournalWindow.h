@@ -15,6 +15,7 @@
 
 #include "ClassSheet.h"
 #include "JournalModel.h"
+#include "journal/Lessons.h"
 
 class QAction;
 class QMenu;

@@ -17,6 +17,7 @@
 #include "forms/ProgramStart.h"
 #include "forms/WindowFonts.h"
 #include "forms/WindowStyle.h"
+#include "journal/Analysis.h"
 #include "journal/Csv.h"
 #include "journal/Details.h"
 #include "journal/Export.h"

@@ -1,5 +1,7 @@
 #include "Csv.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "Columns.h"
@@ -27,6 +29,14 @@ std::string CsvField(std::string text) {
   return quoted + "\"";
 }
 
+std::string Number1(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '.', ',');  // a Russian spreadsheet's decimal comma
+  return out;
+}
+
 }  // namespace
 
 std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows) {
@@ -44,6 +54,23 @@ std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows
       csv += CsvField(CellText(document, e, static_cast<Column>(c)));
     }
     csv += "\r\n";
+  }
+  return csv;
+}
+
+std::string TasksCsv(const std::vector<TaskSums>& tasks) {
+  std::string csv =
+      "\xEF\xBB\xBFВариант;Задание;Ответили;Правильно, %;Ответ 1;Ответ 2;Ответ 3;Ответ 4;"
+      "Правильный ответ;Медиана, с\r\n";
+  for (const TaskSums& t : tasks) {
+    csv += std::to_string(t.variant) + ';' + std::to_string(t.task) + ';' +
+           std::to_string(t.answered) + ';' + (t.answered > 0 ? Number1(t.PercentRight()) : "") +
+           ';';
+    for (const int n : t.chosen) {
+      csv += std::to_string(n) + ';';
+    }
+    csv += std::to_string(t.rightOption) + ';' + (t.answered > 0 ? Number1(t.medianSeconds) : "") +
+           "\r\n";
   }
   return csv;
 }

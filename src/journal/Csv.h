@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "Analysis.h"
 #include "Journal.h"
 
 namespace journal {
 
 // The records among rows. Lines that are not a record are left out.
 std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows);
+
+// The analysis of the tasks: "Вариант;Задание;Ответили;Правильно, %;Ответ 1;Ответ 2;Ответ 3;
+// Ответ 4;Правильный ответ;Медиана, с".
+std::string TasksCsv(const std::vector<TaskSums>& tasks);
 
 }  // namespace journal
