@@ -24,8 +24,6 @@ QString Cell(const QString& text, bool number = false) {
       .arg(number ? QStringLiteral(" align=\"right\"") : QString(), text.toHtmlEscaped());
 }
 
-const std::array<const char*, journal::kColumnCount> kHeaders = {
-    "№", "Фамилия", "Имя", "Класс", "Вариант", "Правильных", "Неправильных", "Всего", "Оценка"};
 // Per cent of the page's width: names get the room, the figures what their headers need.
 const std::array<int, journal::kColumnCount> kWidths = {5, 18, 14, 7, 10, 14, 16, 7, 9};
 
@@ -69,10 +67,10 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
 
   html += QStringLiteral(
       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-  for (std::size_t c = 0; c < kHeaders.size(); ++c) {
+  for (int c = 0; c < journal::kColumnCount; ++c) {
     html += QStringLiteral("<th width=\"%1%\" style=\"font-size:9pt\">%2</th>")
-                .arg(kWidths[c])
-                .arg(QString::fromUtf8(kHeaders[c]));
+                .arg(kWidths[static_cast<std::size_t>(c)])
+                .arg(QString::fromUtf8(journal::ColumnTitle(static_cast<journal::Column>(c))));
   }
   html += QStringLiteral("</tr></thead>");
   std::vector<std::size_t> records;
@@ -131,9 +129,9 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
         "<p style=\"font-size:9pt\">Сколько раз выбран каждый ответ; правильный — жирным. "
         "Серым — задание, которое решили хуже всех.</p>"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-    for (const char* title : {"Вариант", "Задание", "Ответили", "Правильно, %", "Ответ 1",
-                              "Ответ 2", "Ответ 3", "Ответ 4", "Медиана, с"}) {
-      html += QStringLiteral("<th style=\"font-size:9pt\">%1</th>").arg(QString::fromUtf8(title));
+    for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+      html += QStringLiteral("<th style=\"font-size:9pt\">%1</th>")
+                  .arg(QString::fromUtf8(journal::TaskColumnTitle(column)));
     }
     html += QStringLiteral("</tr></thead>");
     const QLocale russian(QLocale::Russian, QLocale::Russia);

@@ -10,9 +10,9 @@ namespace journalapp {
 
 namespace {
 
-const char* const kHeaders[journal::kColumnCount + JournalModel::kDetailColumns] = {
-    "№",     "Фамилия", "Имя",          "Класс", "Вариант",  "Правильных", "Неправильных",
-    "Всего", "Оценка",  "Дата и время", "Время", "Компьютер"};
+// The titles of the columns past the record's own.
+const char* const kDetailTitles[JournalModel::kDetailColumns] = {"Дата и время", "Время",
+                                                                 "Компьютер"};
 
 QString Duration(double seconds) {
   if (seconds < 0) {
@@ -298,7 +298,9 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
   }
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
       section < columnCount()) {
-    return QString::fromUtf8(kHeaders[section]);
+    return QString::fromUtf8(section < journal::kColumnCount
+                                 ? journal::ColumnTitle(static_cast<journal::Column>(section))
+                                 : kDetailTitles[section - journal::kColumnCount]);
   }
   return {};
 }

@@ -375,11 +375,12 @@ JournalWindow::JournalWindow(QWidget* parent)
   tasks_->setAccessibleName(QStringLiteral("Разбор заданий"));
   tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tasks_->verticalHeader()->hide();
-  tasks_->setColumnCount(9);
-  tasks_->setHorizontalHeaderLabels(
-      {QStringLiteral("Вариант"), QStringLiteral("Задание"), QStringLiteral("Ответили"),
-       QStringLiteral("Правильно, %"), QStringLiteral("Ответ 1"), QStringLiteral("Ответ 2"),
-       QStringLiteral("Ответ 3"), QStringLiteral("Ответ 4"), QStringLiteral("Медиана, с")});
+  QStringList taskTitles;
+  for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+    taskTitles << QString::fromUtf8(journal::TaskColumnTitle(column));
+  }
+  tasks_->setColumnCount(static_cast<int>(taskTitles.size()));
+  tasks_->setHorizontalHeaderLabels(taskTitles);
   tasks_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tasks_->verticalHeader()->setDefaultSectionSize(metrics.height() + 12);
   tasks_->setItemDelegateForColumn(3, new ShareBar(tasks_));

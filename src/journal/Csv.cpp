@@ -10,6 +10,8 @@ namespace journal {
 
 namespace {
 
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";  // so that a spreadsheet reads UTF-8
+
 std::string CsvField(std::string text) {
   // A spreadsheet takes a cell that starts with one of these for a formula: the apostrophe
   // before it keeps it text, as a teacher typed it.
@@ -37,11 +39,39 @@ std::string Number1(double value) {
   return out;
 }
 
+// A task's figure: whole numbers as they are, the share and the time with one decimal, empty
+// where no pupil answered.
+std::string TaskCell(const TaskSums& t, TaskColumn column) {
+  switch (column) {
+    case TaskColumn::Variant:
+      return std::to_string(t.variant);
+    case TaskColumn::Task:
+      return std::to_string(t.task);
+    case TaskColumn::Answered:
+      return std::to_string(t.answered);
+    case TaskColumn::PercentRight:
+      return t.answered > 0 ? Number1(t.PercentRight()) : "";
+    case TaskColumn::RightOption:
+      return std::to_string(t.rightOption);
+    case TaskColumn::Median:
+      return t.answered > 0 ? Number1(t.medianSeconds) : "";
+    case TaskColumn::Option1:
+    case TaskColumn::Option2:
+    case TaskColumn::Option3:
+    case TaskColumn::Option4:
+      return std::to_string(t.chosen[static_cast<std::size_t>(OptionOf(column) - 1)]);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows) {
-  std::string csv =
-      "\xEF\xBB\xBF№;Фамилия;Имя;Класс;Вариант;Правильных;Неправильных;Всего;Оценка\r\n";
+  std::string csv = kByteOrderMark;
+  for (int c = 0; c < kColumnCount; ++c) {
+    csv += (c > 0 ? ";" : "") + CsvField(ColumnTitle(static_cast<Column>(c)));
+  }
+  csv += "\r\n";
   for (const std::size_t i : rows) {
     const Entry& e = document.entries()[i];
     if (!e.isRecord) {
@@ -59,18 +89,19 @@ std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows
 }
 
 std::string TasksCsv(const std::vector<TaskSums>& tasks) {
-  std::string csv =
-      "\xEF\xBB\xBFВариант;Задание;Ответили;Правильно, %;Ответ 1;Ответ 2;Ответ 3;Ответ 4;"
-      "Правильный ответ;Медиана, с\r\n";
+  std::string csv = kByteOrderMark;
+  for (int c = 0; c < kTaskColumnCount; ++c) {
+    csv += (c > 0 ? ";" : "") + CsvField(TaskColumnTitle(static_cast<TaskColumn>(c)));
+  }
+  csv += "\r\n";
   for (const TaskSums& t : tasks) {
-    csv += std::to_string(t.variant) + ';' + std::to_string(t.task) + ';' +
-           std::to_string(t.answered) + ';' + (t.answered > 0 ? Number1(t.PercentRight()) : "") +
-           ';';
-    for (const int n : t.chosen) {
-      csv += std::to_string(n) + ';';
+    for (int c = 0; c < kTaskColumnCount; ++c) {
+      if (c > 0) {
+        csv += ';';
+      }
+      csv += TaskCell(t, static_cast<TaskColumn>(c));
     }
-    csv += std::to_string(t.rightOption) + ';' + (t.answered > 0 ? Number1(t.medianSeconds) : "") +
-           "\r\n";
+    csv += "\r\n";
   }
   return csv;
 }

@@ -124,8 +124,7 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter) 
 }
 
 void SortKeys::Extend(const Document& document) {
-  const bool text =
-      column_ == Column::Surname || column_ == Column::FirstName || column_ == Column::Klass;
+  const bool text = IsTextColumn(column_);
   const std::size_t count = document.entries().size();
   if (keyOf_.capacity() < count) {
     keyOf_.reserve(count + count / 16);
@@ -192,8 +191,7 @@ void SortKeys::SortRows(const Document& document, std::vector<std::size_t>& rows
   std::vector<Item> records;
   std::vector<std::size_t> notes;
   records.reserve(rows.size());
-  const bool text =
-      column_ == Column::Surname || column_ == Column::FirstName || column_ == Column::Klass;
+  const bool text = IsTextColumn(column_);
   for (const std::size_t i : rows) {
     const Entry& e = document.entries()[i];
     if (!e.isRecord) {
