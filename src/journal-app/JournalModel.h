@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "journal/Analysis.h"
-#include "journal/Csv.h"
 #include "journal/Details.h"
 #include "journal/Pairing.h"
 #include "journal/Table.h"
@@ -56,7 +55,6 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   journal::Summary Summary() const { return table_.summary(); }
   std::vector<std::string> Classes() const { return table_.classes(); }
   std::size_t NotesShown() const { return table_.notes(); }
-  std::string Csv() const { return journal::ToCsv(document(), rows()); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -41,7 +41,6 @@
 #include "journal/Collation.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
-#include "journal/Xlsx.h"
 #include "record/Folder.h"
 
 namespace journalapp {
@@ -196,51 +195,43 @@ JournalWindow::JournalWindow(QWidget* parent)
   gather_->setToolTip(QStringLiteral(
       "Дописать в rez.txt результаты, которые ученики сохранили отдельными файлами"));
   gather_->setVisible(false);
-  QAction* csv = tools->addAction(QStringLiteral("Сохранить CSV…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить для электронной таблицы"),
-        ExportPath(QStringLiteral("csv")), QStringLiteral("CSV (*.csv)"));
-    if (!chosen.isEmpty()) {
-      ExportCsv(chosen);
+  // The exports, in their places on the toolbar; printing stands before the sheet's.
+  std::vector<const ExportFormat*> exports;
+  for (const ExportFormat& format : ExportFormats()) {
+    exports.push_back(&format);
+  }
+  std::stable_sort(exports.begin(), exports.end(),
+                   [](const auto* a, const auto* b) { return a->toolbarPlace < b->toolbarPlace; });
+  for (const ExportFormat* format : exports) {
+    if (format->printable) {
+      QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this, format] {
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+          if (QMessageBox::question(
+                  this, windowTitle(),
+                  QStringLiteral("Принтер не установлен. Сохранить лист в PDF?")) ==
+              QMessageBox::Yes) {
+            ExportAs(*format);
+          }
+          return;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted) {
+          PrintClassSheet(Sheet(), printer);
+        }
+      });
+      print->setShortcut(QKeySequence::Print);
     }
-  });
-  csv->setShortcut(QKeySequence::Save);
-  tasksCsv_ = tools->addAction(QStringLiteral("Задания в CSV…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить разбор заданий для электронной таблицы"),
-        ExportPath(QStringLiteral("csv"))
-            .replace(QStringLiteral(".csv"), QStringLiteral(" задания.csv")),
-        QStringLiteral("CSV (*.csv)"));
-    if (!chosen.isEmpty()) {
-      ExportTasksCsv(chosen);
+    QAction* action = tools->addAction(QString::fromUtf8(format->action), this,
+                                       [this, format] { ExportAs(*format); });
+    if (format->shortcut != QKeySequence::UnknownKey) {
+      action->setShortcut(format->shortcut);
     }
-  });
-  tasksCsv_->setVisible(false);  // once there are attempts to analyse
-  tools->addAction(QStringLiteral("Сохранить Excel…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить как электронную таблицу"),
-        ExportPath(QStringLiteral("xlsx")), QStringLiteral("Книга Excel (*.xlsx)"));
-    if (!chosen.isEmpty()) {
-      ExportXlsx(chosen);
+    if (format->fromAttempts) {
+      action->setVisible(false);  // once there are attempts to analyse
+      attemptsExports_.push_back(action);
     }
-  });
-  QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this] {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-      if (QMessageBox::question(this, windowTitle(),
-                                QStringLiteral("Принтер не установлен. Сохранить лист в PDF?")) ==
-          QMessageBox::Yes) {
-        SavePdfAs();
-      }
-      return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) {
-      PrintClassSheet(Sheet(), printer);
-    }
-  });
-  print->setShortcut(QKeySequence::Print);
-  tools->addAction(QStringLiteral("Сохранить PDF…"), this, [this] { SavePdfAs(); });
+  }
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -679,7 +670,9 @@ void JournalWindow::ApplyFilter() {
 }
 
 void JournalWindow::RefreshTasks() {
-  tasksCsv_->setVisible(model_->hasDetails());
+  for (QAction* action : attemptsExports_) {
+    action->setVisible(model_->hasDetails());
+  }
   if (!model_->hasDetails()) {
     tasks_->setRowCount(0);
     lost_->hide();
@@ -767,23 +760,18 @@ void JournalWindow::RefreshSummary() {
                                     .arg(notes));
 }
 
-bool JournalWindow::ExportCsv(const QString& path) {
-  return WriteExport(path, model_->Csv());
+bool JournalWindow::Export(std::string_view option, const QString& path) {
+  const ExportFormat* format = FindExport(option);
+  return format != nullptr && Export(*format, path);
 }
 
-bool JournalWindow::ExportTasksCsv(const QString& path) {
-  return WriteExport(path, journal::TasksCsv(model_->TasksShown()));
-}
-
-bool JournalWindow::ExportXlsx(const QString& path) {
-  std::string error;
-  const std::vector<journal::TaskSums> tasks = model_->TasksShown();
-  const std::string bytes = journal::ToXlsx(model_->document(), model_->rows(), error, &tasks);
-  if (bytes.empty()) {
-    ShowMessage(Qs(error));
+bool JournalWindow::Export(const ExportFormat& format, const QString& path) {
+  const ExportBytes made = format.build(Sheet());
+  if (made.bytes.empty()) {
+    ShowMessage(Qs(made.error));
     return false;
   }
-  return WriteExport(path, bytes);
+  return WriteExport(path, made.bytes);
 }
 
 bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {
@@ -816,12 +804,13 @@ void JournalWindow::RefreshRecentMenu() {
   recentMenu_->setEnabled(!recentMenu_->isEmpty());
 }
 
-QString JournalWindow::ExportPath(const QString& extension) const {
+QString JournalWindow::ExportPath(const QString& extension, const QString& nameEnd) const {
   // The teacher's own documents, never the pupils' results folder, with the class and the day.
   const QString klass = classes_->currentData().toString();
-  QString name = QStringLiteral("Результаты %1 %2.%3")
-                     .arg(klass.isEmpty() ? QStringLiteral("все классы") : klass,
-                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), extension);
+  QString name =
+      QStringLiteral("Результаты %1 %2%3.%4")
+          .arg(klass.isEmpty() ? QStringLiteral("все классы") : klass,
+               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), nameEnd, extension);
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
     folder = QDir::homePath();
@@ -862,12 +851,13 @@ void JournalWindow::ShowNotYetTaken() {
   QMessageBox::information(this, windowTitle(), text);
 }
 
-void JournalWindow::SavePdfAs() {
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в PDF"),
-                                                      ExportPath(QStringLiteral("pdf")),
-                                                      QStringLiteral("PDF (*.pdf)"));
+void JournalWindow::ExportAs(const ExportFormat& format) {
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, QString::fromUtf8(format.dialogTitle),
+      ExportPath(QString::fromUtf8(format.extension), QString::fromUtf8(format.nameEnd)),
+      QString::fromUtf8(format.dialogFilter));
   if (!chosen.isEmpty()) {
-    SavePdf(chosen);
+    Export(format, chosen);
   }
 }
 
@@ -879,11 +869,6 @@ SheetContent JournalWindow::Sheet() const {
   content.fileName = QFileInfo(path_).fileName();
   content.tasks = model_->TasksShown();
   return content;
-}
-
-bool JournalWindow::SavePdf(const QString& path) {
-  const QByteArray pdf = ClassSheetPdf(Sheet());
-  return WriteExport(path, pdf.toStdString());
 }
 
 void JournalWindow::resizeEvent(QResizeEvent* event) {

@@ -12,8 +12,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ClassSheet.h"
+#include "Exports.h"
 #include "JournalModel.h"
 #include "journal/Lessons.h"
 
@@ -52,11 +55,9 @@ class JournalWindow : public QMainWindow {
   void OpenFile(const QString& path);
   // Reads the open file again when it changed on disk.
   void Reload();
-  bool ExportCsv(const QString& path);
-  bool ExportXlsx(const QString& path);
-  // The tasks of the rows shown, as --tasks writes them.
-  bool ExportTasksCsv(const QString& path);
-  bool SavePdf(const QString& path);
+  // Writes the export of the rows shown in the format of a command-line option ("--csv"), never
+  // over a results file; false when refused or failed, after telling why.
+  bool Export(std::string_view option, const QString& path);
   // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
   QString Gather();
 
@@ -64,7 +65,7 @@ class JournalWindow : public QMainWindow {
   // The files opened before, the latest first.
   static QStringList RecentFiles();
   // Where an export is offered: the teacher's documents, named by the class and the day.
-  QString ExportPath(const QString& extension) const;
+  QString ExportPath(const QString& extension, const QString& nameEnd = {}) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
   QTableWidget* tasks() const { return tasks_; }
@@ -98,10 +99,12 @@ class JournalWindow : public QMainWindow {
   void RefreshNotice();
 
   void RefreshRecentMenu();
+  bool Export(const ExportFormat& format, const QString& path);
   // Writes an export of the open file, never over a results file; false when refused or failed,
   // after telling why.
   bool WriteExport(const QString& path, const std::string& bytes);
-  void SavePdfAs();
+  // Asks where to save the export, offering ExportPath's name.
+  void ExportAs(const ExportFormat& format);
   // Who of a class list has no record yet, for the class chosen in the filter.
   void ShowNotYetTaken();
   SheetContent Sheet() const;
@@ -119,8 +122,8 @@ class JournalWindow : public QMainWindow {
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
-  QLabel* lost_;  // the attempts with no record
-  QAction* tasksCsv_;
+  QLabel* lost_;                                      // the attempts with no record
+  std::vector<QAction*> attemptsExports_;             // the exports made from the attempts file
   std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;
   QLabel* totals_;
