@@ -33,6 +33,31 @@ QString Mean(double value) {
   return QString::number(value, 'f', 2).replace('.', ',');
 }
 
+QString TaskCellText(const journal::TaskSums& t, journal::TaskColumn column) {
+  switch (column) {
+    case journal::TaskColumn::Variant:
+      return QString::number(t.variant);
+    case journal::TaskColumn::Task:
+      return QString::number(t.task);
+    case journal::TaskColumn::Answered:
+      return QString::number(t.answered);
+    case journal::TaskColumn::PercentRight:
+      return t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString();
+    case journal::TaskColumn::Option1:
+    case journal::TaskColumn::Option2:
+    case journal::TaskColumn::Option3:
+    case journal::TaskColumn::Option4:
+      return QString::number(t.chosen[static_cast<std::size_t>(journal::OptionOf(column) - 1)]);
+    case journal::TaskColumn::RightOption:
+      return QString::number(t.rightOption);
+    case journal::TaskColumn::Median:
+      return t.answered > 0
+                 ? QLocale(QLocale::Russian, QLocale::Russia).toString(t.medianSeconds, 'f', 1)
+                 : QString();
+  }
+  return {};
+}
+
 QString Pupils(int n) {
   const int tens = n % 100;
   const int ones = n % 10;
@@ -134,21 +159,18 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
                   .arg(QString::fromUtf8(journal::TaskColumnTitle(column)));
     }
     html += QStringLiteral("</tr></thead>");
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
     for (int k = 0; k < static_cast<int>(content.tasks.size()); ++k) {
       const journal::TaskSums& t = content.tasks[static_cast<std::size_t>(k)];
       html += k == hardest ? QStringLiteral("<tr style=\"background-color:#dddddd\">")
                            : QStringLiteral("<tr>");
-      html += Cell(QString::number(t.variant), true) + Cell(QString::number(t.task), true) +
-              Cell(QString::number(t.answered), true) +
-              Cell(t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString(), true);
-      for (int o = 0; o < 4; ++o) {
-        const QString n = QString::number(t.chosen[static_cast<std::size_t>(o)]);
-        html += o + 1 == t.rightOption ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(n)
-                                       : Cell(n, true);
+      for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+        const QString text = TaskCellText(t, column);
+        const int option = journal::OptionOf(column);
+        html += option > 0 && option == t.rightOption
+                    ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(text)
+                    : Cell(text, true);
       }
-      html += Cell(t.answered > 0 ? russian.toString(t.medianSeconds, 'f', 1) : QString(), true) +
-              QStringLiteral("</tr>");
+      html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
   }

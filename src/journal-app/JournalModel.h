@@ -14,6 +14,20 @@
 
 namespace journalapp {
 
+// The table's columns: the record's own (journal::Column), then, while there is an attempts
+// file, when, how long and on which computer each test was taken.
+enum class DetailColumn { Started, Duration, Computer };
+inline constexpr int kDetailColumnCount = 3;
+static_assert(kDetailColumnCount == static_cast<int>(DetailColumn::Computer) + 1);
+
+// Where a column stands in the table.
+constexpr int ColumnAt(journal::Column column) {
+  return static_cast<int>(column);
+}
+constexpr int ColumnAt(DetailColumn column) {
+  return journal::kColumnCount + static_cast<int>(column);
+}
+
 // The table of the journal: the rows of a document that the filter lets through, sorted as the
 // teacher chose. The rules (filter, order, sums) are the journal library's; this only shows them.
 class JournalModel : public QAbstractTableModel, private journal::RowObserver {
@@ -46,7 +60,6 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // The entries whose attempt is one of `attempts`.
   std::shared_ptr<const std::vector<bool>> EntriesOf(
       const std::vector<std::size_t>& attempts) const;
-  static constexpr int kDetailColumns = 3;  // when, how long, where
 
   const journal::Document& document() const { return table_.document(); }
   const std::vector<std::size_t>& rows() const { return table_.rows(); }

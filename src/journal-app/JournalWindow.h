@@ -26,25 +26,16 @@ class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
+class QToolBar;
+class QVBoxLayout;
 
 namespace journalapp {
 
-// The spread of right answers and the sums of the rows shown, painted.
-class SummaryView : public QWidget {
- public:
-  explicit SummaryView(QWidget* parent = nullptr);
-  void SetSummary(const journal::Summary& summary);
-  QSize sizeHint() const override { return {320, 420}; }
+class SummaryView;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  journal::Summary summary_;
-};
-
-// The journal's window: a results file as a table with a filter, sums and a chart; export to
-// CSV, printing and PDF. Follows the file while pupils finish.
+// The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
+// analysis beside it; the exports of Exports.h and printing. Follows the file while pupils
+// finish.
 class JournalWindow : public QMainWindow {
   Q_OBJECT
 
@@ -87,6 +78,17 @@ class JournalWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The window's parts, each made once by the constructor, in this order.
+  void MakeToolbar();
+  void AddPrintAction(QToolBar* tools, const ExportFormat& sheet);
+  void MakeFilterBar(QWidget* central, QVBoxLayout* layout);  // the filters and the lessons
+  QWidget* MakeRecordsPage(QWidget* parent);                  // the table and the summary
+  QWidget* MakeTasksPage(QWidget* parent);
+  void ConnectFilters();
+  void ConnectModel();
+  void FollowFile();      // the file watched, and polled on shares that do not tell
+  int HeaderPad() const;  // room around a header's title
+
   void ApplyFilter();
   void RefreshClasses();
   void RefreshSummary();
