@@ -78,7 +78,7 @@ class JournalWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // The window's parts, each made once by the constructor, in this order.
+  // The window's parts, each made once by the constructor, then what each is connected to.
   void MakeToolbar();
   void AddPrintAction(QToolBar* tools, const ExportFormat& sheet);
   void MakeFilterBar(QWidget* central, QVBoxLayout* layout);  // the filters and the lessons
@@ -87,7 +87,7 @@ class JournalWindow : public QMainWindow {
   void ConnectFilters();
   void ConnectModel();
   void FollowFile();      // the file watched, and polled on shares that do not tell
-  int HeaderPad() const;  // room around a header's title
+  int HeaderPad() const;  // room around a header's title, as the columns are sized
 
   void ApplyFilter();
   void RefreshClasses();
@@ -117,9 +117,8 @@ class JournalWindow : public QMainWindow {
   QLabel* message_;
   QLabel* notice_;
   QMenu* recentMenu_;
-  QString fileNotice_;
-  std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move  // what last
-                                  // happened to the file, until more records arrive
+  QString fileNotice_;            // what last happened to the file, until more records arrive
+  std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move
   QTableView* table_;
   QTabWidget* views_;
   QTableWidget* tasks_;
