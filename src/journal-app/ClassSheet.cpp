@@ -9,6 +9,7 @@
 #include <array>
 
 #include "ui/WindowFonts.h"
+#include "journal/Collation.h"
 
 namespace journalapp {
 
@@ -23,8 +24,6 @@ QString Cell(const QString& text, bool number = false) {
       .arg(number ? QStringLiteral(" align=\"right\"") : QString(), text.toHtmlEscaped());
 }
 
-const std::array<const char*, journal::kColumnCount> kHeaders = {
-    "№", "Фамилия", "Имя", "Класс", "Вариант", "Правильных", "Неправильных", "Всего", "Оценка"};
 // Per cent of the page's width: names get the room, the figures what their headers need.
 const std::array<int, journal::kColumnCount> kWidths = {5, 18, 14, 7, 10, 14, 16, 7, 9};
 
@@ -32,6 +31,31 @@ const std::array<int, journal::kColumnCount> kWidths = {5, 18, 14, 7, 10, 14, 16
 
 QString Mean(double value) {
   return QString::number(value, 'f', 2).replace('.', ',');
+}
+
+QString TaskCellText(const journal::TaskSums& t, journal::TaskColumn column) {
+  switch (column) {
+    case journal::TaskColumn::Variant:
+      return QString::number(t.variant);
+    case journal::TaskColumn::Task:
+      return QString::number(t.task);
+    case journal::TaskColumn::Answered:
+      return QString::number(t.answered);
+    case journal::TaskColumn::PercentRight:
+      return t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString();
+    case journal::TaskColumn::Option1:
+    case journal::TaskColumn::Option2:
+    case journal::TaskColumn::Option3:
+    case journal::TaskColumn::Option4:
+      return QString::number(t.chosen[static_cast<std::size_t>(journal::OptionOf(column) - 1)]);
+    case journal::TaskColumn::RightOption:
+      return QString::number(t.rightOption);
+    case journal::TaskColumn::Median:
+      return t.answered > 0
+                 ? QLocale(QLocale::Russian, QLocale::Russia).toString(t.medianSeconds, 'f', 1)
+                 : QString();
+  }
+  return {};
 }
 
 QString Pupils(int n) {
@@ -68,10 +92,10 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
 
   html += QStringLiteral(
       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-  for (std::size_t c = 0; c < kHeaders.size(); ++c) {
+  for (int c = 0; c < journal::kColumnCount; ++c) {
     html += QStringLiteral("<th width=\"%1%\" style=\"font-size:9pt\">%2</th>")
-                .arg(kWidths[c])
-                .arg(QString::fromUtf8(kHeaders[c]));
+                .arg(kWidths[static_cast<std::size_t>(c)])
+                .arg(QString::fromUtf8(journal::ColumnTitle(static_cast<journal::Column>(c))));
   }
   html += QStringLiteral("</tr></thead>");
   std::vector<std::size_t> records;
@@ -130,26 +154,23 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
         "<p style=\"font-size:9pt\">Сколько раз выбран каждый ответ; правильный — жирным. "
         "Серым — задание, которое решили хуже всех.</p>"
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-    for (const char* title : {"Вариант", "Задание", "Ответили", "Правильно, %", "Ответ 1",
-                              "Ответ 2", "Ответ 3", "Ответ 4", "Медиана, с"}) {
-      html += QStringLiteral("<th style=\"font-size:9pt\">%1</th>").arg(QString::fromUtf8(title));
+    for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+      html += QStringLiteral("<th style=\"font-size:9pt\">%1</th>")
+                  .arg(QString::fromUtf8(journal::TaskColumnTitle(column)));
     }
     html += QStringLiteral("</tr></thead>");
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
     for (int k = 0; k < static_cast<int>(content.tasks.size()); ++k) {
       const journal::TaskSums& t = content.tasks[static_cast<std::size_t>(k)];
       html += k == hardest ? QStringLiteral("<tr style=\"background-color:#dddddd\">")
                            : QStringLiteral("<tr>");
-      html += Cell(QString::number(t.variant), true) + Cell(QString::number(t.task), true) +
-              Cell(QString::number(t.answered), true) +
-              Cell(t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString(), true);
-      for (int o = 0; o < 4; ++o) {
-        const QString n = QString::number(t.chosen[static_cast<std::size_t>(o)]);
-        html += o + 1 == t.rightOption ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(n)
-                                       : Cell(n, true);
+      for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+        const QString text = TaskCellText(t, column);
+        const int option = journal::OptionOf(column);
+        html += option > 0 && option == t.rightOption
+                    ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(text)
+                    : Cell(text, true);
       }
-      html += Cell(t.answered > 0 ? russian.toString(t.medianSeconds, 'f', 1) : QString(), true) +
-              QStringLiteral("</tr>");
+      html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
   }

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "journal/Details.h"
-#include "journal/View.h"
+#include "journal/Analysis.h"
+#include "journal/Columns.h"
+#include "journal/Selection.h"
+#include "journal/Summary.h"
 
 class QPagedPaintDevice;
 
@@ -21,6 +23,10 @@ namespace journalapp {
 QString Pupils(int n);
 // A mean grade with a decimal comma: "3,60".
 QString Mean(double value);
+// A cell of the tasks' analysis as the window and the sheet show it: whole numbers, the share
+// right in whole per cent and the median time in seconds with a decimal comma, both empty where
+// no pupil answered.
+QString TaskCellText(const journal::TaskSums& t, journal::TaskColumn column);
 
 // What the sheet shows and of which file: the rows (indices into the document's entries, as
 // the table shows them), the filter that chose them, the file's name, the day it is printed.

@@ -10,9 +10,17 @@ namespace journalapp {
 
 namespace {
 
-const char* const kHeaders[journal::kColumnCount + JournalModel::kDetailColumns] = {
-    "№",     "Фамилия", "Имя",          "Класс", "Вариант",  "Правильных", "Неправильных",
-    "Всего", "Оценка",  "Дата и время", "Время", "Компьютер"};
+const char* DetailTitle(DetailColumn column) {
+  switch (column) {
+    case DetailColumn::Started:
+      return "Дата и время";
+    case DetailColumn::Duration:
+      return "Время";
+    case DetailColumn::Computer:
+      return "Компьютер";
+  }
+  return "";
+}
 
 QString Duration(double seconds) {
   if (seconds < 0) {
@@ -146,7 +154,8 @@ void JournalModel::RefreshDetails(const std::string& detailsPath, const std::str
       pairer_.AddAttempts(details_.attempts());
     }
     if (rowCount() > 0) {
-      emit dataChanged(index(0, journal::kColumnCount), index(rowCount() - 1, columnCount() - 1));
+      emit dataChanged(index(0, ColumnAt(DetailColumn::Started)),
+                       index(rowCount() - 1, columnCount() - 1));
     }
   }
   emit detailsChanged();
@@ -207,7 +216,7 @@ int JournalModel::rowCount(const QModelIndex& parent) const {
 }
 
 int JournalModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : journal::kColumnCount + (hasDetails() ? kDetailColumns : 0);
+  return parent.isValid() ? 0 : journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0);
 }
 
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
@@ -225,10 +234,10 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         .replace(QLatin1Char('\r'), QStringLiteral(" / "));
     switch (role) {
       case Qt::DisplayRole:
-        if (index.column() == 0) {
+        if (index.column() == ColumnAt(journal::Column::Number)) {
           return QStringLiteral("стр. %1").arg(e.line);
         }
-        if (index.column() == 1) {
+        if (index.column() == ColumnAt(journal::Column::Surname)) {
           constexpr int kShown = 160;
           return (e.torn ? QStringLiteral("запись не дописана: ") : QStringLiteral("не запись: ")) +
                  (text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text);
@@ -259,14 +268,15 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
                  ? QVariant(QColor(214, 245, 214))
                  : QVariant();
     }
-    switch (index.column() - journal::kColumnCount) {
-      case 0:
+    switch (static_cast<DetailColumn>(index.column() - journal::kColumnCount)) {
+      case DetailColumn::Started:
         return Qs(a->Date() + " " + a->StartTime());
-      case 1:
+      case DetailColumn::Duration:
         return Duration(a->Seconds());
-      default:
+      case DetailColumn::Computer:
         return role == Qt::ToolTipRole ? Qs(a->computer + ", " + a->account) : Qs(a->computer);
     }
+    return {};
   }
   switch (role) {
     case Qt::DisplayRole:
@@ -293,12 +303,15 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
 
 QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::ToolTipRole &&
-      section == journal::kColumnCount + 1) {
+      section == ColumnAt(DetailColumn::Duration)) {
     return QStringLiteral("Сколько минут и секунд шёл тест, от начала до результата");
   }
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
       section < columnCount()) {
-    return QString::fromUtf8(kHeaders[section]);
+    return QString::fromUtf8(
+        section < journal::kColumnCount
+            ? journal::ColumnTitle(static_cast<journal::Column>(section))
+            : DetailTitle(static_cast<DetailColumn>(section - journal::kColumnCount)));
   }
   return {};
 }

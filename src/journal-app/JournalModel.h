@@ -7,10 +7,26 @@
 
 #include <string_view>
 
+#include "journal/Analysis.h"
 #include "journal/Details.h"
+#include "journal/Pairing.h"
 #include "journal/Table.h"
 
 namespace journalapp {
+
+// The table's columns: the record's own (journal::Column), then, while there is an attempts
+// file, when, how long and on which computer each test was taken.
+enum class DetailColumn { Started, Duration, Computer };
+inline constexpr int kDetailColumnCount = 3;
+static_assert(kDetailColumnCount == static_cast<int>(DetailColumn::Computer) + 1);
+
+// Where a column stands in the table.
+constexpr int ColumnAt(journal::Column column) {
+  return static_cast<int>(column);
+}
+constexpr int ColumnAt(DetailColumn column) {
+  return journal::kColumnCount + static_cast<int>(column);
+}
 
 // The table of the journal: the rows of a document that the filter lets through, sorted as the
 // teacher chose. The rules (filter, order, sums) are the journal library's; this only shows them.
@@ -44,7 +60,6 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // The entries whose attempt is one of `attempts`.
   std::shared_ptr<const std::vector<bool>> EntriesOf(
       const std::vector<std::size_t>& attempts) const;
-  static constexpr int kDetailColumns = 3;  // when, how long, where
 
   const journal::Document& document() const { return table_.document(); }
   const std::vector<std::size_t>& rows() const { return table_.rows(); }
@@ -53,7 +68,6 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   journal::Summary Summary() const { return table_.summary(); }
   std::vector<std::string> Classes() const { return table_.classes(); }
   std::size_t NotesShown() const { return table_.notes(); }
-  std::string Csv() const { return journal::ToCsv(document(), rows()); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -2,6 +2,7 @@
 
 #include "CellDelegate.h"
 #include "ClassSheet.h"
+#include "SummaryView.h"
 
 #include <QDate>
 #include <QDir>
@@ -37,9 +38,10 @@
 
 #include <algorithm>
 
+#include "journal/ClassList.h"
+#include "journal/Collation.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
-#include "journal/Xlsx.h"
 #include "record/Folder.h"
 
 namespace journalapp {
@@ -73,91 +75,13 @@ class ShareBar : public QStyledItemDelegate {
   }
 };
 
+// Where a column of the tasks' analysis stands in the window's table of them.
+int TaskColumnAt(journal::TaskColumn column) {
+  const auto& shown = journal::kShownTaskColumns;
+  return static_cast<int>(std::find(shown.begin(), shown.end(), column) - shown.begin());
+}
+
 }  // namespace
-
-SummaryView::SummaryView(QWidget* parent) : QWidget(parent) {
-  setAccessibleName(QStringLiteral("Сводка"));
-  setMinimumWidth(240);
-}
-
-void SummaryView::SetSummary(const journal::Summary& summary) {
-  summary_ = summary;
-  QString text = QStringLiteral("%1, средняя оценка %2. Правильных ответов: ")
-                     .arg(Pupils(summary.all.pupils), Mean(summary.all.meanGrade));
-  for (int k = 0; k <= 5; ++k) {
-    text += QStringLiteral("%1 — %2%3")
-                .arg(k)
-                .arg(summary.all.rightAnswers[static_cast<std::size_t>(k)])
-                .arg(k < 5 ? "; " : ".");
-  }
-  setAccessibleDescription(text);
-  update();
-}
-
-void SummaryView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QFontMetrics fm(font());
-  const int line = fm.height();
-  int y = line;
-  p.drawText(8, y, QStringLiteral("Всего: %1").arg(Pupils(summary_.all.pupils)));
-  y += line;
-  p.drawText(8, y, QStringLiteral("Средняя оценка: %1").arg(Mean(summary_.all.meanGrade)));
-  y += line / 2;
-
-  // The spread of right answers, 0 to 5, as bars.
-  const int chartTop = y + line / 2;
-  const int chartHeight = std::max(6 * line, height() / 3);
-  const int left = 8;
-  const int width = this->width() - 16;
-  const int slot = width / 6;
-  int most = 1;
-  for (const int n : summary_.all.rightAnswers) {
-    most = std::max(most, n);
-  }
-  const int barRoom = chartHeight - 2 * line;
-  for (int k = 0; k <= 5; ++k) {
-    const int n = summary_.all.rightAnswers[static_cast<std::size_t>(k)];
-    const int h = barRoom * n / most;
-    const QRect bar(left + k * slot + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h);
-    p.fillRect(bar, QColor(0, 0, 192));
-    p.drawText(QRect(left + k * slot, chartTop, slot, line), Qt::AlignCenter, QString::number(n));
-    p.drawText(QRect(left + k * slot, chartTop + line + barRoom, slot, line), Qt::AlignCenter,
-               QString::number(k));
-  }
-  y = chartTop + 2 * line + barRoom;
-  p.drawText(QRect(left, y, width, line), Qt::AlignCenter, QStringLiteral("правильных ответов"));
-  y += 2 * line;
-
-  // Per class and per variant: pupils and mean grade.
-  const auto rows = [&](const QString& title, const auto& groups, auto name) {
-    y += line / 2;
-    QFont bold = font();
-    bold.setBold(true);
-    p.setFont(bold);
-    p.drawText(left, y, title);
-    p.setFont(font());
-    y += line;
-    for (const auto& [key, sums] : groups) {
-      if (y > height()) {
-        return;
-      }
-      p.drawText(left, y,
-                 QStringLiteral("%1: %2, средняя %3")
-                     .arg(name(key), Pupils(sums.pupils), Mean(sums.meanGrade)));
-      y += line;
-    }
-  };
-  std::vector<std::pair<std::string, journal::Sums>> classes(summary_.byClass.begin(),
-                                                             summary_.byClass.end());
-  std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
-    return journal::CompareClasses(a.first, b.first) < 0;
-  });
-  rows(QStringLiteral("По классам"), classes,
-       [](const std::string& k) { return k.empty() ? QStringLiteral("без класса") : Qs(k); });
-  rows(QStringLiteral("По вариантам"), summary_.byVariant,
-       [](int v) { return QStringLiteral("вариант %1").arg(v); });
-}
 
 JournalWindow::JournalWindow(QWidget* parent)
     : QMainWindow(parent), model_(new JournalModel(this)) {
@@ -167,6 +91,48 @@ JournalWindow::JournalWindow(QWidget* parent)
   const QRect screen = this->screen()->availableGeometry();
   resize(std::min(1000, screen.width() - 24), std::min(700, screen.height() - 48));
 
+  MakeToolbar();
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  MakeFilterBar(central, layout);
+  // What happened to the file, or why no row shows: said above the table, never a bare grid.
+  notice_ = new QLabel(central);
+  notice_->setObjectName(QStringLiteral("Notice"));
+  notice_->setWordWrap(true);
+  notice_->setAccessibleName(QStringLiteral("Сообщение о файле"));
+  notice_->setStyleSheet(
+      QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b64a; padding: 4px; }"));
+  notice_->hide();
+  layout->addWidget(notice_);
+
+  // A message in place of the table when the file cannot be shown; else the records and, on a
+  // tab beside them, how the tests' tasks were answered.
+  pages_ = new QStackedWidget(central);
+  message_ = new QLabel(pages_);
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  message_->setAccessibleName(QStringLiteral("Сообщение"));
+  pages_->addWidget(message_);
+  QWidget* records = MakeRecordsPage(pages_);
+  views_ = new QTabWidget(pages_);
+  views_->addTab(records, QStringLiteral("&Записи"));
+  views_->addTab(MakeTasksPage(views_), QStringLiteral("Р&азбор заданий"));
+  pages_->addWidget(views_);
+  layout->addWidget(pages_, 1);
+  setCentralWidget(central);
+  setTabOrder(classes_, variants_);
+  setTabOrder(variants_, attempts_);
+  setTabOrder(attempts_, search_);
+  setTabOrder(search_, table_);
+
+  ConnectFilters();
+  ConnectModel();
+  FollowFile();
+  RefreshClasses();
+}
+
+void JournalWindow::MakeToolbar() {
   QToolBar* tools = addToolBar(QStringLiteral("Файл"));
   tools->setMovable(false);
   QAction* open = tools->addAction(QStringLiteral("Открыть…"), this, [this] {
@@ -194,40 +160,36 @@ JournalWindow::JournalWindow(QWidget* parent)
   gather_->setToolTip(QStringLiteral(
       "Дописать в rez.txt результаты, которые ученики сохранили отдельными файлами"));
   gather_->setVisible(false);
-  QAction* csv = tools->addAction(QStringLiteral("Сохранить CSV…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить для электронной таблицы"),
-        ExportPath(QStringLiteral("csv")), QStringLiteral("CSV (*.csv)"));
-    if (!chosen.isEmpty()) {
-      ExportCsv(chosen);
+  // The exports, in their places on the toolbar; printing stands before the sheet's.
+  std::vector<const ExportFormat*> exports;
+  for (const ExportFormat& format : ExportFormats()) {
+    exports.push_back(&format);
+  }
+  std::stable_sort(exports.begin(), exports.end(),
+                   [](const auto* a, const auto* b) { return a->toolbarPlace < b->toolbarPlace; });
+  for (const ExportFormat* format : exports) {
+    if (format->printable) {
+      AddPrintAction(tools, *format);
     }
-  });
-  csv->setShortcut(QKeySequence::Save);
-  tasksCsv_ = tools->addAction(QStringLiteral("Задания в CSV…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить разбор заданий для электронной таблицы"),
-        ExportPath(QStringLiteral("csv"))
-            .replace(QStringLiteral(".csv"), QStringLiteral(" задания.csv")),
-        QStringLiteral("CSV (*.csv)"));
-    if (!chosen.isEmpty()) {
-      ExportTasksCsv(chosen);
+    QAction* action = tools->addAction(QString::fromUtf8(format->action), this,
+                                       [this, format] { ExportAs(*format); });
+    if (format->shortcut != QKeySequence::UnknownKey) {
+      action->setShortcut(format->shortcut);
     }
-  });
-  tasksCsv_->setVisible(false);  // once there are attempts to analyse
-  tools->addAction(QStringLiteral("Сохранить Excel…"), this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить как электронную таблицу"),
-        ExportPath(QStringLiteral("xlsx")), QStringLiteral("Книга Excel (*.xlsx)"));
-    if (!chosen.isEmpty()) {
-      ExportXlsx(chosen);
+    if (format->fromAttempts) {
+      action->setVisible(false);  // once there are attempts to analyse
+      attemptsExports_.push_back(action);
     }
-  });
-  QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this] {
+  }
+}
+
+void JournalWindow::AddPrintAction(QToolBar* tools, const ExportFormat& sheet) {
+  QAction* print = tools->addAction(QStringLiteral("Печать…"), this, [this, &sheet] {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
       if (QMessageBox::question(this, windowTitle(),
                                 QStringLiteral("Принтер не установлен. Сохранить лист в PDF?")) ==
           QMessageBox::Yes) {
-        SavePdfAs();
+        ExportAs(sheet);
       }
       return;
     }
@@ -238,10 +200,9 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
   });
   print->setShortcut(QKeySequence::Print);
-  tools->addAction(QStringLiteral("Сохранить PDF…"), this, [this] { SavePdfAs(); });
+}
 
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
+void JournalWindow::MakeFilterBar(QWidget* central, QVBoxLayout* layout) {
   auto* filters = new QHBoxLayout;
   auto* classLabel = new QLabel(QStringLiteral("&Класс:"), central);
   classes_ = new QComboBox(central);
@@ -300,25 +261,15 @@ JournalWindow::JournalWindow(QWidget* parent)
   gap_->hide();
   layout->addLayout(filters);
   layout->addLayout(lessonRow);
-  // What happened to the file, or why no row shows: said above the table, never a bare grid.
-  notice_ = new QLabel(central);
-  notice_->setObjectName(QStringLiteral("Notice"));
-  notice_->setWordWrap(true);
-  notice_->setAccessibleName(QStringLiteral("Сообщение о файле"));
-  notice_->setStyleSheet(
-      QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b64a; padding: 4px; }"));
-  notice_->hide();
-  layout->addWidget(notice_);
+}
 
-  pages_ = new QStackedWidget(central);
-  message_ = new QLabel(pages_);
-  message_->setWordWrap(true);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  message_->setAccessibleName(QStringLiteral("Сообщение"));
-  pages_->addWidget(message_);
-  auto* split = new QSplitter(pages_);
-  table_ = new QTableView(split);
+int JournalWindow::HeaderPad() const {
+  return 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
+}
+
+QWidget* JournalWindow::MakeRecordsPage(QWidget* parent) {
+  split_ = new QSplitter(parent);
+  table_ = new QTableView(split_);
   table_->setModel(model_);
   table_->setSortingEnabled(true);
   table_->sortByColumn(-1, Qt::AscendingOrder);  // file order until a column is chosen
@@ -334,38 +285,40 @@ JournalWindow::JournalWindow(QWidget* parent)
   // A selected row would set its headers in bold, wider than the columns sized for them.
   header->setHighlightSections(false);
   const QFontMetrics metrics(table_->font());
-  const int pad = 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
+  const int pad = HeaderPad();
   for (int c = 0; c < journal::kColumnCount; ++c) {
     const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     int width = QFontMetrics(header->font()).horizontalAdvance(title) + pad;
-    if (c == 0) {
+    if (c == ColumnAt(journal::Column::Number)) {
       width = std::max(width, metrics.horizontalAdvance(QStringLiteral("стр. 00000")) + pad);
     }
     table_->setColumnWidth(c, width);
   }
-  table_->setColumnWidth(1, metrics.horizontalAdvance(QString(14, QChar(0x0436))) + pad);
-  table_->setColumnWidth(2, metrics.horizontalAdvance(QString(9, QChar(0x0436))) + pad);
+  table_->setColumnWidth(ColumnAt(journal::Column::Surname),
+                         metrics.horizontalAdvance(QString(14, QChar(0x0436))) + pad);
+  table_->setColumnWidth(ColumnAt(journal::Column::FirstName),
+                         metrics.horizontalAdvance(QString(9, QChar(0x0436))) + pad);
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
   table_->setWordWrap(false);
   table_->setAccessibleName(QStringLiteral("Результаты"));
   table_->setItemDelegate(new CellDelegate(table_));
-  auto* side = new QWidget(split);
+  auto* side = new QWidget(split_);
   auto* sideLayout = new QVBoxLayout(side);
   totals_ = new QLabel(side);
   totals_->setWordWrap(true);
   summary_ = new SummaryView(side);
   sideLayout->addWidget(summary_, 1);
   sideLayout->addWidget(totals_);
-  split->addWidget(table_);
-  split->addWidget(side);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 1);
-  split_ = split;
-  // The records, and beside them how the tests' tasks were answered.
-  views_ = new QTabWidget(pages_);
-  views_->addTab(split, QStringLiteral("&Записи"));
-  auto* tasksPage = new QWidget(views_);
+  split_->addWidget(table_);
+  split_->addWidget(side);
+  split_->setStretchFactor(0, 3);
+  split_->setStretchFactor(1, 1);
+  return split_;
+}
+
+QWidget* JournalWindow::MakeTasksPage(QWidget* parent) {
+  auto* tasksPage = new QWidget(parent);
   auto* tasksLayout = new QVBoxLayout(tasksPage);
   tasksNote_ = new QLabel(tasksPage);
   tasksNote_->setWordWrap(true);
@@ -373,14 +326,16 @@ JournalWindow::JournalWindow(QWidget* parent)
   tasks_->setAccessibleName(QStringLiteral("Разбор заданий"));
   tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tasks_->verticalHeader()->hide();
-  tasks_->setColumnCount(9);
-  tasks_->setHorizontalHeaderLabels(
-      {QStringLiteral("Вариант"), QStringLiteral("Задание"), QStringLiteral("Ответили"),
-       QStringLiteral("Правильно, %"), QStringLiteral("Ответ 1"), QStringLiteral("Ответ 2"),
-       QStringLiteral("Ответ 3"), QStringLiteral("Ответ 4"), QStringLiteral("Медиана, с")});
+  QStringList taskTitles;
+  for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+    taskTitles << QString::fromUtf8(journal::TaskColumnTitle(column));
+  }
+  tasks_->setColumnCount(static_cast<int>(taskTitles.size()));
+  tasks_->setHorizontalHeaderLabels(taskTitles);
   tasks_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tasks_->verticalHeader()->setDefaultSectionSize(metrics.height() + 12);
-  tasks_->setItemDelegateForColumn(3, new ShareBar(tasks_));
+  tasks_->verticalHeader()->setDefaultSectionSize(QFontMetrics(table_->font()).height() + 12);
+  tasks_->setItemDelegateForColumn(TaskColumnAt(journal::TaskColumn::PercentRight),
+                                   new ShareBar(tasks_));
   tasksLayout->addWidget(tasksNote_);
   tasksLayout->addWidget(tasks_, 1);
   lost_ = new QLabel(tasksPage);
@@ -390,15 +345,10 @@ JournalWindow::JournalWindow(QWidget* parent)
   lost_->setStyleSheet(QStringLiteral("QLabel { color: #960000; }"));
   lost_->hide();
   tasksLayout->addWidget(lost_);
-  views_->addTab(tasksPage, QStringLiteral("Р&азбор заданий"));
-  pages_->addWidget(views_);
-  layout->addWidget(pages_, 1);
-  setCentralWidget(central);
-  setTabOrder(classes_, variants_);
-  setTabOrder(variants_, attempts_);
-  setTabOrder(attempts_, search_);
-  setTabOrder(search_, table_);
+  return tasksPage;
+}
 
+void JournalWindow::ConnectFilters() {
   connect(classes_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(variants_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
   connect(attempts_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
@@ -409,18 +359,31 @@ JournalWindow::JournalWindow(QWidget* parent)
     RefreshLessons();
     ApplyFilter();
   });
+}
+
+void JournalWindow::ConnectModel() {
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
   connect(model_, &JournalModel::detailsChanged, this, [this] {
     RefreshLessons();
     RefreshSummary();
   });
-  connect(model_, &QAbstractItemModel::modelReset, this, [this, metrics, pad] {
+  const QFontMetrics metrics(table_->font());
+  connect(model_, &QAbstractItemModel::modelReset, this, [this, metrics, pad = HeaderPad()] {
     // When, how long and where: as wide as their texts.
-    const int widths[] = {metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00")),
-                          metrics.horizontalAdvance(QStringLiteral("Время")),
-                          metrics.horizontalAdvance(QStringLiteral("Компьютер"))};
+    const auto widest = [](DetailColumn column) {
+      switch (column) {
+        case DetailColumn::Started:
+          return QStringLiteral("00.00.0000 00:00");
+        case DetailColumn::Duration:
+          return QStringLiteral("Время");
+        case DetailColumn::Computer:
+          return QStringLiteral("Компьютер");
+      }
+      return QString();
+    };
     for (int k = 0; k < model_->columnCount() - journal::kColumnCount; ++k) {
-      table_->setColumnWidth(journal::kColumnCount + k, widths[k] + pad);
+      const auto column = static_cast<DetailColumn>(k);
+      table_->setColumnWidth(ColumnAt(column), metrics.horizontalAdvance(widest(column)) + pad);
     }
   });
   // A record that sorts in above the rows being read does not move them: the row at the top
@@ -444,12 +407,14 @@ JournalWindow::JournalWindow(QWidget* parent)
     }
     topEntry_ = -1;
   });
+}
+
+void JournalWindow::FollowFile() {
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Reload(); });
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Reload(); });
   poll_.setInterval(2000);
   connect(&poll_, &QTimer::timeout, this, [this] { Reload(); });
   poll_.start();
-  RefreshClasses();
 }
 
 void JournalWindow::OpenFile(const QString& path) {
@@ -695,7 +660,9 @@ void JournalWindow::ApplyFilter() {
 }
 
 void JournalWindow::RefreshTasks() {
-  tasksCsv_->setVisible(model_->hasDetails());
+  for (QAction* action : attemptsExports_) {
+    action->setVisible(model_->hasDetails());
+  }
   if (!model_->hasDetails()) {
     tasks_->setRowCount(0);
     lost_->hide();
@@ -707,42 +674,29 @@ void JournalWindow::RefreshTasks() {
   const std::vector<std::size_t> shown = model_->AttemptsShown();
   const std::vector<journal::TaskSums> sums = journal::AnalyseTasks(model_->attempts(), shown);
   const int hardest = journal::HardestTask(sums);
-  const QLocale russian(QLocale::Russian, QLocale::Russia);
   tasks_->setRowCount(static_cast<int>(sums.size()));
-  const auto cell = [this](int row, int column, const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    tasks_->setItem(row, column, item);
-    return item;
-  };
   for (int r = 0; r < static_cast<int>(sums.size()); ++r) {
     const journal::TaskSums& t = sums[static_cast<std::size_t>(r)];
-    cell(r, 0, QString::number(t.variant));
-    cell(r, 1, QString::number(t.task));
-    cell(r, 2, QString::number(t.answered));
-    QTableWidgetItem* share =
-        cell(r, 3, t.answered > 0 ? QString::number(t.PercentRight(), 'f', 0) : QString());
-    if (t.answered > 0) {
-      share->setData(Qt::UserRole, t.PercentRight());
-      share->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    }
-    for (int o = 0; o < 4; ++o) {
-      const bool right = o + 1 == t.rightOption;
-      QTableWidgetItem* item =
-          cell(r, 4 + o, QString::number(t.chosen[static_cast<std::size_t>(o)]));
-      if (right) {
+    for (int c = 0; c < static_cast<int>(journal::kShownTaskColumns.size()); ++c) {
+      const journal::TaskColumn column = journal::kShownTaskColumns[static_cast<std::size_t>(c)];
+      auto* item = new QTableWidgetItem(TaskCellText(t, column));
+      item->setTextAlignment(Qt::AlignCenter);
+      tasks_->setItem(r, c, item);
+      const int option = journal::OptionOf(column);
+      if (column == journal::TaskColumn::PercentRight && t.answered > 0) {
+        item->setData(Qt::UserRole, t.PercentRight());  // drawn as a bar by ShareBar
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      }
+      if (option > 0 && option == t.rightOption) {
         QFont bold = item->font();
         bold.setBold(true);
         item->setFont(bold);
         item->setBackground(QColor(214, 245, 214));
         item->setToolTip(QStringLiteral("правильный ответ"));
       }
-    }
-    cell(r, 8, t.answered > 0 ? russian.toString(t.medianSeconds, 'f', 1) : QString());
-    if (r == hardest) {
-      for (const int c : {0, 1, 2, 3, 8}) {
-        tasks_->item(r, c)->setBackground(QColor(255, 221, 214));
-        tasks_->item(r, c)->setToolTip(QStringLiteral("самое трудное задание среди показанных"));
+      if (option == 0 && r == hardest) {
+        item->setBackground(QColor(255, 221, 214));
+        item->setToolTip(QStringLiteral("самое трудное задание среди показанных"));
       }
     }
   }
@@ -783,23 +737,18 @@ void JournalWindow::RefreshSummary() {
                                     .arg(notes));
 }
 
-bool JournalWindow::ExportCsv(const QString& path) {
-  return WriteExport(path, model_->Csv());
+bool JournalWindow::Export(std::string_view option, const QString& path) {
+  const ExportFormat* format = FindExport(option);
+  return format != nullptr && Export(*format, path);
 }
 
-bool JournalWindow::ExportTasksCsv(const QString& path) {
-  return WriteExport(path, journal::TasksCsv(model_->TasksShown()));
-}
-
-bool JournalWindow::ExportXlsx(const QString& path) {
-  std::string error;
-  const std::vector<journal::TaskSums> tasks = model_->TasksShown();
-  const std::string bytes = journal::ToXlsx(model_->document(), model_->rows(), error, &tasks);
-  if (bytes.empty()) {
-    ShowMessage(Qs(error));
+bool JournalWindow::Export(const ExportFormat& format, const QString& path) {
+  const ExportBytes made = format.build(Sheet());
+  if (made.bytes.empty()) {
+    ShowMessage(Qs(made.error));
     return false;
   }
-  return WriteExport(path, bytes);
+  return WriteExport(path, made.bytes);
 }
 
 bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {
@@ -832,12 +781,13 @@ void JournalWindow::RefreshRecentMenu() {
   recentMenu_->setEnabled(!recentMenu_->isEmpty());
 }
 
-QString JournalWindow::ExportPath(const QString& extension) const {
+QString JournalWindow::ExportPath(const QString& extension, const QString& nameEnd) const {
   // The teacher's own documents, never the pupils' results folder, with the class and the day.
   const QString klass = classes_->currentData().toString();
-  QString name = QStringLiteral("Результаты %1 %2.%3")
-                     .arg(klass.isEmpty() ? QStringLiteral("все классы") : klass,
-                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), extension);
+  QString name =
+      QStringLiteral("Результаты %1 %2%3.%4")
+          .arg(klass.isEmpty() ? QStringLiteral("все классы") : klass,
+               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), nameEnd, extension);
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
     folder = QDir::homePath();
@@ -878,12 +828,13 @@ void JournalWindow::ShowNotYetTaken() {
   QMessageBox::information(this, windowTitle(), text);
 }
 
-void JournalWindow::SavePdfAs() {
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в PDF"),
-                                                      ExportPath(QStringLiteral("pdf")),
-                                                      QStringLiteral("PDF (*.pdf)"));
+void JournalWindow::ExportAs(const ExportFormat& format) {
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, QString::fromUtf8(format.dialogTitle),
+      ExportPath(QString::fromUtf8(format.extension), QString::fromUtf8(format.nameEnd)),
+      QString::fromUtf8(format.dialogFilter));
   if (!chosen.isEmpty()) {
-    SavePdf(chosen);
+    Export(format, chosen);
   }
 }
 
@@ -895,11 +846,6 @@ SheetContent JournalWindow::Sheet() const {
   content.fileName = QFileInfo(path_).fileName();
   content.tasks = model_->TasksShown();
   return content;
-}
-
-bool JournalWindow::SavePdf(const QString& path) {
-  const QByteArray pdf = ClassSheetPdf(Sheet());
-  return WriteExport(path, pdf.toStdString());
 }
 
 void JournalWindow::resizeEvent(QResizeEvent* event) {

@@ -12,9 +12,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ClassSheet.h"
+#include "Exports.h"
 #include "JournalModel.h"
+#include "journal/Lessons.h"
 
 class QAction;
 class QMenu;
@@ -22,25 +26,16 @@ class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
+class QToolBar;
+class QVBoxLayout;
 
 namespace journalapp {
 
-// The spread of right answers and the sums of the rows shown, painted.
-class SummaryView : public QWidget {
- public:
-  explicit SummaryView(QWidget* parent = nullptr);
-  void SetSummary(const journal::Summary& summary);
-  QSize sizeHint() const override { return {320, 420}; }
+class SummaryView;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  journal::Summary summary_;
-};
-
-// The journal's window: a results file as a table with a filter, sums and a chart; export to
-// CSV, printing and PDF. Follows the file while pupils finish.
+// The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
+// analysis beside it; the exports of Exports.h and printing. Follows the file while pupils
+// finish.
 class JournalWindow : public QMainWindow {
   Q_OBJECT
 
@@ -51,11 +46,9 @@ class JournalWindow : public QMainWindow {
   void OpenFile(const QString& path);
   // Reads the open file again when it changed on disk.
   void Reload();
-  bool ExportCsv(const QString& path);
-  bool ExportXlsx(const QString& path);
-  // The tasks of the rows shown, as --tasks writes them.
-  bool ExportTasksCsv(const QString& path);
-  bool SavePdf(const QString& path);
+  // Writes the export of the rows shown in the format of a command-line option ("--csv"), never
+  // over a results file; false when refused or failed, after telling why.
+  bool Export(std::string_view option, const QString& path);
   // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
   QString Gather();
 
@@ -63,7 +56,7 @@ class JournalWindow : public QMainWindow {
   // The files opened before, the latest first.
   static QStringList RecentFiles();
   // Where an export is offered: the teacher's documents, named by the class and the day.
-  QString ExportPath(const QString& extension) const;
+  QString ExportPath(const QString& extension, const QString& nameEnd = {}) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
   QTableWidget* tasks() const { return tasks_; }
@@ -85,6 +78,17 @@ class JournalWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The window's parts, each made once by the constructor, then what each is connected to.
+  void MakeToolbar();
+  void AddPrintAction(QToolBar* tools, const ExportFormat& sheet);
+  void MakeFilterBar(QWidget* central, QVBoxLayout* layout);  // the filters and the lessons
+  QWidget* MakeRecordsPage(QWidget* parent);                  // the table and the summary
+  QWidget* MakeTasksPage(QWidget* parent);
+  void ConnectFilters();
+  void ConnectModel();
+  void FollowFile();      // the file watched, and polled on shares that do not tell
+  int HeaderPad() const;  // room around a header's title, as the columns are sized
+
   void ApplyFilter();
   void RefreshClasses();
   void RefreshSummary();
@@ -97,10 +101,12 @@ class JournalWindow : public QMainWindow {
   void RefreshNotice();
 
   void RefreshRecentMenu();
+  bool Export(const ExportFormat& format, const QString& path);
   // Writes an export of the open file, never over a results file; false when refused or failed,
   // after telling why.
   bool WriteExport(const QString& path, const std::string& bytes);
-  void SavePdfAs();
+  // Asks where to save the export, offering ExportPath's name.
+  void ExportAs(const ExportFormat& format);
   // Who of a class list has no record yet, for the class chosen in the filter.
   void ShowNotYetTaken();
   SheetContent Sheet() const;
@@ -111,15 +117,14 @@ class JournalWindow : public QMainWindow {
   QLabel* message_;
   QLabel* notice_;
   QMenu* recentMenu_;
-  QString fileNotice_;
-  std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move  // what last
-                                  // happened to the file, until more records arrive
+  QString fileNotice_;            // what last happened to the file, until more records arrive
+  std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move
   QTableView* table_;
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
-  QLabel* lost_;  // the attempts with no record
-  QAction* tasksCsv_;
+  QLabel* lost_;                                      // the attempts with no record
+  std::vector<QAction*> attemptsExports_;             // the exports made from the attempts file
   std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;
   QLabel* totals_;

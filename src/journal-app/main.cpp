@@ -1,5 +1,5 @@
 // The teacher's journal: mathtest-journal [RESULTS_FILE], or with no window
-// mathtest-journal --csv|--pdf|--xlsx OUT RESULTS_FILE.
+// mathtest-journal --csv|--xlsx|--tasks|--pdf OUT RESULTS_FILE (the formats of Exports.h).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,40 +11,40 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include "ClassSheet.h"
+#include "Exports.h"
 #include "JournalWindow.h"
+#include "journal/Analysis.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
-#include "journal/View.h"
-#include "journal/Xlsx.h"
 #include "record/Folder.h"
 #include "ui/ProgramStart.h"
 #include "ui/WindowFonts.h"
 
 namespace {
 
-const ui::ProgramInfo kProgram{
-    "mathtest-journal",
-    "Использование:\n"
-    "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
-    "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
-    "      программой или последний открытый файл\n"
-    "  mathtest-journal --csv ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-    "      все записи файла в CSV для электронной таблицы, без окна\n"
-    "  mathtest-journal --xlsx ВЫХОД.xlsx ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-    "      все записи и итоги в книгу Excel, без окна\n"
-    "  mathtest-journal --tasks ВЫХОД.csv ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-    "      разбор заданий по подробностям попыток (rez.jsonl рядом с файлом) в CSV\n"
-    "  mathtest-journal --pdf ВЫХОД.pdf ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-    "      лист класса со всеми записями в PDF, без окна\n"
-    "  mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-    "      дописать в rez.txt результаты, сохранённые учениками отдельными файлами\n"
-    "      рядом с ним (папка, куда ученики только добавляют файлы), без окна\n"
-    "  Выгрузка никогда не записывается поверх файла результатов.\n"
-    "  -h, --help   эта справка\n"
-    "  --version    версия программы\n"};
+// The help: the window, then each export of the table, then gathering.
+std::string Usage() {
+  std::string usage =
+      "Использование:\n"
+      "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
+      "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
+      "      программой или последний открытый файл\n";
+  for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
+    usage += std::string("  mathtest-journal ") + format.option + ' ' + format.output +
+             " ФАЙЛ_РЕЗУЛЬТАТОВ\n      " + format.help + '\n';
+  }
+  return usage +
+         "  mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+         "      дописать в rez.txt результаты, сохранённые учениками отдельными файлами\n"
+         "      рядом с ним (папка, куда ученики только добавляют файлы), без окна\n"
+         "  Выгрузка никогда не записывается поверх файла результатов.\n"
+         "  -h, --help   эта справка\n"
+         "  --version    версия программы\n";
+}
 
 void Say(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -100,42 +100,31 @@ std::vector<journal::TaskSums> TasksBeside(const QString& in) {
   return journal::AnalyseTasks(attempts, all);
 }
 
-// mathtest-journal --csv OUT IN: every record as CSV, written only where it can cost no result.
-int Export(const QString& option, const QString& out, const QString& in) {
+// mathtest-journal --csv OUT IN, or another format of the table: every record, written only
+// where it can cost no result.
+int Export(const journalapp::ExportFormat& format, const QString& out, const QString& in) {
   journal::ReadOutcome read;
   if (!ReadInput(in, read)) {
     return 1;
   }
-  std::string bytes;
-  if (option == QLatin1String("--csv")) {
-    bytes = journal::ToCsv(read.document, AllRows(read.document));
-  } else if (option == QLatin1String("--tasks")) {
-    const std::vector<journal::TaskSums> tasks = TasksBeside(in);
-    if (tasks.empty()) {
-      const std::string path = QDir::toNativeSeparators(in).toStdString();
-      Say("Рядом с файлом " + path + " нет подробностей попыток (" + record::DetailsFilePath(path) +
-          "): их пишет программа теста начиная с этой версии. Выгрузка не создана.");
-      return 1;
-    }
-    bytes = journal::TasksCsv(tasks);
-  } else if (option == QLatin1String("--xlsx")) {
-    std::string error;
-    const std::vector<journal::TaskSums> tasks = TasksBeside(in);
-    bytes = journal::ToXlsx(read.document, AllRows(read.document), error, &tasks);
-    if (bytes.empty()) {
-      Say(error);
-      return 1;
-    }
-  } else {
-    journalapp::SheetContent sheet;
-    sheet.document = &read.document;
-    sheet.rows = AllRows(read.document);
-    sheet.fileName = QFileInfo(in).fileName();
-    sheet.tasks = TasksBeside(in);
-    bytes = journalapp::ClassSheetPdf(sheet).toStdString();
+  journalapp::SheetContent content;
+  content.document = &read.document;
+  content.rows = AllRows(read.document);
+  content.fileName = QFileInfo(in).fileName();
+  content.tasks = TasksBeside(in);
+  if (format.fromAttempts && content.tasks.empty()) {
+    const std::string path = QDir::toNativeSeparators(in).toStdString();
+    Say("Рядом с файлом " + path + " нет подробностей попыток (" + record::DetailsFilePath(path) +
+        "): их пишет программа теста начиная с этой версии. Выгрузка не создана.");
+    return 1;
+  }
+  const journalapp::ExportBytes made = format.build(content);
+  if (made.bytes.empty()) {
+    Say(made.error);
+    return 1;
   }
   const journal::ExportOutcome written =
-      journal::WriteExport(QDir::toNativeSeparators(out).toStdString(), bytes,
+      journal::WriteExport(QDir::toNativeSeparators(out).toStdString(), made.bytes,
                            QDir::toNativeSeparators(in).toStdString());
   if (!written.ok) {
     Say(written.message);
@@ -144,18 +133,15 @@ int Export(const QString& option, const QString& out, const QString& in) {
   return 0;
 }
 
-bool IsExportOption(const char* arg) {
-  return std::strcmp(arg, "--csv") == 0 || std::strcmp(arg, "--pdf") == 0 ||
-         std::strcmp(arg, "--xlsx") == 0 || std::strcmp(arg, "--tasks") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string usage = Usage();
+  const ui::ProgramInfo program{"mathtest-journal", usage.c_str()};
   // A long option the journal does not know is a mistake, never a file name; said before any
   // window system is asked for.
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--", 2) == 0 && !IsExportOption(argv[i]) &&
+    if (std::strncmp(argv[i], "--", 2) == 0 && journalapp::FindExport(argv[i]) == nullptr &&
         std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--help") != 0 &&
         std::strcmp(argv[i], "--version") != 0) {
       ui::UseStartingConsole();
@@ -177,10 +163,11 @@ int main(int argc, char** argv) {
     Say(outcome.DescribeInRussian());
     return outcome.All() ? 0 : 1;
   }
-  if (argc >= 2 && IsExportOption(argv[1])) {
+  if (const journalapp::ExportFormat* format =
+          argc >= 2 ? journalapp::FindExport(argv[1]) : nullptr) {
     ui::UseStartingConsole();
     ui::UseWindowlessPlatform();  // the sheet is laid out with the embedded fonts, unshown
-    if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
+    if (const std::optional<int> code = ui::PrepareStart(argc, argv, program)) {
       return *code;
     }
     ui::UseEmbeddedFontsOnly();
@@ -192,9 +179,9 @@ int main(int argc, char** argv) {
           " ВЫХОД ФАЙЛ_РЕЗУЛЬТАТОВ. Справка: mathtest-journal --help");
       return 2;
     }
-    return Export(args[1], args[2], args[3]);
+    return Export(*format, args[2], args[3]);
   }
-  if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
+  if (const std::optional<int> code = ui::PrepareStart(argc, argv, program)) {
     return *code;
   }
   ui::UseEmbeddedFontsOnly();

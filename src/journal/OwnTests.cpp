@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Details.h"
+#include "Pairing.h"
 #include "platform/File.h"
 #include "record/Folder.h"
 #include "record/ResultsFile.h"

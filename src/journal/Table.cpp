@@ -4,6 +4,8 @@
 #include <array>
 #include <thread>
 
+#include "Collation.h"
+
 namespace journal {
 
 namespace {

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "Journal.h"
-#include "View.h"
+#include "Selection.h"
+#include "Summary.h"
 
 namespace journal {
 

@@ -8,7 +8,9 @@
 #include <random>
 #include <system_error>
 
-#include "View.h"
+#include "Collation.h"
+#include "Columns.h"
+#include "Summary.h"
 #include "platform/File.h"
 
 namespace journal {
@@ -35,13 +37,7 @@ void RemoveFile(const std::string& utf8) {
   std::filesystem::remove(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), ignored);
 }
 
-const char* const kRecordHeaders[kColumnCount] = {
-    "№", "Фамилия", "Имя", "Класс", "Вариант", "Правильных", "Неправильных", "Всего", "Оценка"};
 constexpr double kRecordWidths[kColumnCount] = {7, 22, 16, 8, 9, 12, 14, 8, 8};
-
-bool IsTextColumn(Column column) {
-  return column == Column::Surname || column == Column::FirstName || column == Column::Klass;
-}
 
 void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document,
                   const std::vector<std::size_t>& rows) {
@@ -52,7 +48,7 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
     const auto column = static_cast<Column>(c);
     worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                          kRecordWidths[c], IsTextColumn(column) ? text : nullptr);
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kRecordHeaders[c], bold);
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), ColumnTitle(column), bold);
   }
   worksheet_freeze_panes(sheet, 1, 0);
   lxw_row_t row = 1;
@@ -128,6 +124,10 @@ void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary) 
   }
 }
 
+lxw_col_t At(TaskColumn column) {
+  return static_cast<lxw_col_t>(column);
+}
+
 void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums>& tasks) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Задания");
   lxw_format* share = workbook_add_format(book);
@@ -135,29 +135,28 @@ void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums
   lxw_format* right = workbook_add_format(book);
   format_set_bold(right);
   format_set_bg_color(right, 0xD6F5D6);
-  const char* const headers[] = {"Вариант",          "Задание",   "Ответили", "Правильно, %",
-                                 "Ответ 1",          "Ответ 2",   "Ответ 3",  "Ответ 4",
-                                 "Правильный ответ", "Медиана, с"};
-  for (std::size_t c = 0; c < std::size(headers); ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), headers[c], bold);
+  for (int c = 0; c < kTaskColumnCount; ++c) {
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
+                           TaskColumnTitle(static_cast<TaskColumn>(c)), bold);
   }
-  worksheet_set_column(sheet, 0, 9, 13, nullptr);
+  worksheet_set_column(sheet, 0, kTaskColumnCount - 1, 13, nullptr);
   worksheet_freeze_panes(sheet, 1, 0);
   lxw_row_t row = 1;
   for (const TaskSums& t : tasks) {
-    worksheet_write_number(sheet, row, 0, t.variant, nullptr);
-    worksheet_write_number(sheet, row, 1, t.task, nullptr);
-    worksheet_write_number(sheet, row, 2, t.answered, nullptr);
+    worksheet_write_number(sheet, row, At(TaskColumn::Variant), t.variant, nullptr);
+    worksheet_write_number(sheet, row, At(TaskColumn::Task), t.task, nullptr);
+    worksheet_write_number(sheet, row, At(TaskColumn::Answered), t.answered, nullptr);
     if (t.answered > 0) {
-      worksheet_write_number(sheet, row, 3, t.PercentRight(), share);
-      worksheet_write_number(sheet, row, 9, t.medianSeconds, share);
+      worksheet_write_number(sheet, row, At(TaskColumn::PercentRight), t.PercentRight(), share);
+      worksheet_write_number(sheet, row, At(TaskColumn::Median), t.medianSeconds, share);
     }
-    for (int o = 0; o < 4; ++o) {
-      worksheet_write_number(sheet, row, static_cast<lxw_col_t>(4 + o),
-                             t.chosen[static_cast<std::size_t>(o)],
-                             o + 1 == t.rightOption ? right : nullptr);
+    for (const TaskColumn column :
+         {TaskColumn::Option1, TaskColumn::Option2, TaskColumn::Option3, TaskColumn::Option4}) {
+      const int option = OptionOf(column);
+      worksheet_write_number(sheet, row, At(column), t.chosen[static_cast<std::size_t>(option - 1)],
+                             option == t.rightOption ? right : nullptr);
     }
-    worksheet_write_number(sheet, row, 8, t.rightOption, nullptr);
+    worksheet_write_number(sheet, row, At(TaskColumn::RightOption), t.rightOption, nullptr);
     ++row;
   }
 }

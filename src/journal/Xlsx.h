@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Details.h"
+#include "Analysis.h"
 #include "Journal.h"
 
 namespace journal {

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "journal/Csv.h"
 #include "journal/Details.h"
-#include "journal/View.h"
+#include "journal/Selection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

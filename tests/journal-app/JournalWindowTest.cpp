@@ -13,11 +13,13 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <filesystem>
 
 #include "../support/TestSupport.h"
+#include "Exports.h"
 #include "JournalWindow.h"
 #include "forms/WindowStyle.h"
 #include "log/DetailsLine.h"
@@ -174,7 +176,7 @@ class JournalWindowTest : public QObject {
     w.classFilter()->setCurrentIndex(w.classFilter()->findData("7б"));
     QCOMPARE(Column(w, 1), (QStringList{"Белова", "Ёжиков"}));
     const QString csv = dir_.filePath("7б.csv");
-    QVERIFY(w.ExportCsv(csv));
+    QVERIFY(w.Export("--csv", csv));
     QCOMPARE(Bytes(csv),
              std::string("\xEF\xBB\xBF№;Фамилия;Имя;Класс;Вариант;Правильных;Неправильных;Всего;"
                          "Оценка\r\n2;Белова;Анна;7б;2;5;0;5;5\r\n"
@@ -183,7 +185,7 @@ class JournalWindowTest : public QObject {
     w.search()->setText("ИВАН");
     QCOMPARE(Column(w, 1), (QStringList{"Яковлев"}));
     const QString pdf = dir_.filePath("report.pdf");
-    QVERIFY(w.SavePdf(pdf));
+    QVERIFY(w.Export("--pdf", pdf));
     QVERIFY(Bytes(pdf).starts_with("%PDF"));
   }
 
@@ -536,7 +538,7 @@ class JournalWindowTest : public QObject {
     QCOMPARE(w.model()->rowCount(), 3);
     QVERIFY(w.unpairedAttempts()->text().isEmpty());
     // The lesson's tasks saved as CSV, as the command line writes them.
-    QVERIFY(w.ExportTasksCsv(dir_.filePath("урок.csv")));
+    QVERIFY(w.Export("--tasks", dir_.filePath("урок.csv")));
     QCOMPARE(QString::fromStdString(Bytes(dir_.filePath("урок.csv"))).count("\r\n"), 16);
 
     // An attempt whose record never reached the file is named as such.
@@ -657,6 +659,51 @@ class JournalWindowTest : public QObject {
     const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(left.filter(".tmp").isEmpty() && left.filter("XXXXXX").isEmpty(),
              qPrintable(left.join(' ')));
+  }
+
+  // Each format of the export table is offered everywhere: a line of the help, an option of
+  // the command line, an action on the toolbar, and the window's export of the rows shown.
+  void everyExportIsOfferedEverywhere_data() {
+    QTest::addColumn<QString>("option");
+    for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
+      QTest::newRow(format.option) << QString::fromUtf8(format.option);
+    }
+  }
+  void everyExportIsOfferedEverywhere() {
+    QFETCH(QString, option);
+    const journalapp::ExportFormat* format = journalapp::FindExport(option.toStdString());
+    QVERIFY(format != nullptr);
+    const auto removeDetails =
+        qScopeGuard([this] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));  // for the tasks' exports
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--help"});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString help = QString::fromUtf8(run.readAllStandardOutput());
+    const QString line =
+        QString("  mathtest-journal %1 %2 ФАЙЛ_РЕЗУЛЬТАТОВ\n      %3\n")
+            .arg(option, QString::fromUtf8(format->output), QString::fromUtf8(format->help));
+    QVERIFY2(help.contains(line), qPrintable(help));
+    const QString name = option.mid(2) + "." + QString::fromUtf8(format->extension);
+    const QString written = dir_.filePath("командная строка " + name);
+    run.start(JOURNAL_EXE, {option, written, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(!Bytes(written).empty());
+
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QStringList actions;
+    for (const QAction* action : w.findChild<QToolBar*>()->actions()) {
+      if (action->isVisible()) {
+        actions << action->text();
+      }
+    }
+    QVERIFY2(actions.contains(QString::fromUtf8(format->action)), qPrintable(actions.join(' ')));
+    const QString saved = dir_.filePath("окно " + name);
+    QVERIFY(w.Export(option.toStdString(), saved));
+    QVERIFY(!Bytes(saved).empty());
   }
 
   // The printed sheet: A4 pages whose text is of a readable size, with the heading, every

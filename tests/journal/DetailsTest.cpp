@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "../support/TestSupport.h"
+#include "journal/Analysis.h"
+#include "journal/Csv.h"
 #include "journal/Details.h"
+#include "journal/Lessons.h"
+#include "journal/Pairing.h"
 #include "log/DetailsLine.h"
 #include "record/Record.h"
 #include "session/AnswerKey.h"

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "../support/TestSupport.h"
-#include "journal/View.h"
+#include "journal/ClassList.h"
+#include "journal/Collation.h"
+#include "journal/Columns.h"
+#include "journal/Csv.h"
+#include "journal/Selection.h"
+#include "journal/Summary.h"
 #include "record/Record.h"
 #include "text/Cp1251.h"
 

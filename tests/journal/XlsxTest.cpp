@@ -4,7 +4,7 @@
 
 #include "../support/TestSupport.h"
 #include "ZipRead.h"
-#include "journal/View.h"
+#include "journal/Selection.h"
 #include "journal/Xlsx.h"
 #include "record/Record.h"
 

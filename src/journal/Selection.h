@@ -1,24 +1,20 @@
 #pragma once
 
-// What the journal shows of a document: the rows a filter lets through, in the order the
-// teacher chose, their sums, and their export as CSV.
+// Which rows of a document the journal shows and in what order: the filter, a pupil's attempts
+// counted and chosen among, and the sort by a column.
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "Columns.h"
 #include "Journal.h"
 
 namespace journal {
-
-enum class Column { Number, Surname, FirstName, Klass, Variant, Right, Wrong, Total, Grade };
-inline constexpr int kColumnCount = 9;
 
 // Which of a pupil's attempts are shown: all, or one per pupil.
 enum class Attempts { All, First, Last, Best };
@@ -38,14 +34,6 @@ struct Filter {
     return entries == nullptr || (entry < entries->size() && (*entries)[entry]);
   }
 };
-
-// What makes spellings of one class one class: case, spaces and Latin letters that look like
-// Cyrillic ones do not count ("7а", "7 А", "7А" and "7a" are one class).
-std::string ClassKey(std::string_view klass);
-
-// What makes records one pupil's: the surname, the first name (case, ё or е and outer spaces
-// aside) and the class's key.
-std::string PupilKey(const Document& document, const Record& record);
 
 // For each entry, which attempt of its pupil it is, counting in file order from 1; 0 for lines
 // that are no record.
@@ -71,9 +59,6 @@ class AttemptCounter {
   std::unordered_map<std::string, std::uint32_t> spelled_;  // by the record's bytes
   std::string scratch_;
 };
-
-// The text as the search finds it: small letters, ё as е.
-std::string FoldedText(std::string_view text);
 
 // Whether a record passes the filter's class, variant and search (its choice of attempts
 // aside).
@@ -123,43 +108,5 @@ std::vector<std::size_t> Select(const Document& document, const Filter& filter);
 // Sorts rows by a column, keeping file order among equals: names in Russian alphabetical
 // order, classes in school order ("7б" before "10а"), numbers by value.
 void Sort(const Document& document, std::vector<std::size_t>& rows, Column column, bool ascending);
-
-// Russian dictionary order of two UTF-8 texts: letters first (case aside, ё as е; digits and
-// Latin before Cyrillic), then case (small letters first), then ё after е: negative, zero or
-// positive.
-int CompareNames(std::string_view a, std::string_view b);
-// School order of two classes: by the number, then the letter.
-int CompareClasses(std::string_view a, std::string_view b);
-
-struct Sums {
-  int pupils = 0;
-  double meanGrade = 0;
-  std::array<int, 6> rightAnswers{};  // how many pupils had 0 to 5 right
-};
-struct Summary {
-  Sums all;
-  // By class, named by the spelling seen most often; in school order when walked with
-  // CompareClasses.
-  std::map<std::string, Sums> byClass;
-  std::map<int, Sums> byVariant;
-};
-Summary Summarize(const Document& document, const std::vector<std::size_t>& rows);
-
-// The classes written in the document, each by the spelling seen most often, in school order.
-std::vector<std::string> Classes(const Document& document);
-
-// The pupils of a class list who have no record yet, in the list's order. The list is a text
-// file, UTF-8 or Windows-1251, one pupil a line: surname, then first name ("Иванова Мария");
-// blank lines are skipped. A pupil has taken the test when a record has that surname and first
-// name (case, ё or е and outer spaces aside) and, unless `klass` is empty, that class.
-std::vector<std::string> NotYetTaken(const Document& document, std::string_view classList,
-                                     const std::string& klass);
-
-// The records among rows as CSV for a Russian spreadsheet: UTF-8 with a byte order mark,
-// semicolons, CR LF, quotes only where needed. Lines that are not a record are left out.
-std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows);
-
-// The text of a record's cell, UTF-8.
-std::string CellText(const Document& document, const Entry& entry, Column column);
 
 }  // namespace journal

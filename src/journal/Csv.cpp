@@ -1,0 +1,109 @@
+#include "Csv.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "Columns.h"
+
+namespace journal {
+
+namespace {
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";  // so that a spreadsheet reads UTF-8
+
+std::string CsvField(std::string text) {
+  // A spreadsheet takes a cell that starts with one of these for a formula: the apostrophe
+  // before it keeps it text, as a teacher typed it.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+    text.insert(text.begin(), '\'');
+  }
+  if (text.find_first_of(";\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string Number1(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '.', ',');  // a Russian spreadsheet's decimal comma
+  return out;
+}
+
+// A task's figure: whole numbers as they are, the share and the time with one decimal, empty
+// where no pupil answered.
+std::string TaskCell(const TaskSums& t, TaskColumn column) {
+  switch (column) {
+    case TaskColumn::Variant:
+      return std::to_string(t.variant);
+    case TaskColumn::Task:
+      return std::to_string(t.task);
+    case TaskColumn::Answered:
+      return std::to_string(t.answered);
+    case TaskColumn::PercentRight:
+      return t.answered > 0 ? Number1(t.PercentRight()) : "";
+    case TaskColumn::RightOption:
+      return std::to_string(t.rightOption);
+    case TaskColumn::Median:
+      return t.answered > 0 ? Number1(t.medianSeconds) : "";
+    case TaskColumn::Option1:
+    case TaskColumn::Option2:
+    case TaskColumn::Option3:
+    case TaskColumn::Option4:
+      return std::to_string(t.chosen[static_cast<std::size_t>(OptionOf(column) - 1)]);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows) {
+  std::string csv = kByteOrderMark;
+  for (int c = 0; c < kColumnCount; ++c) {
+    csv += (c > 0 ? ";" : "") + CsvField(ColumnTitle(static_cast<Column>(c)));
+  }
+  csv += "\r\n";
+  for (const std::size_t i : rows) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      continue;
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (c > 0) {
+        csv += ';';
+      }
+      csv += CsvField(CellText(document, e, static_cast<Column>(c)));
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+std::string TasksCsv(const std::vector<TaskSums>& tasks) {
+  std::string csv = kByteOrderMark;
+  for (int c = 0; c < kTaskColumnCount; ++c) {
+    csv += (c > 0 ? ";" : "") + CsvField(TaskColumnTitle(static_cast<TaskColumn>(c)));
+  }
+  csv += "\r\n";
+  for (const TaskSums& t : tasks) {
+    for (int c = 0; c < kTaskColumnCount; ++c) {
+      if (c > 0) {
+        csv += ';';
+      }
+      csv += TaskCell(t, static_cast<TaskColumn>(c));
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+}  // namespace journal

@@ -1,0 +1,70 @@
+#include "Summary.h"
+
+#include <algorithm>
+
+#include "Collation.h"
+
+namespace journal {
+
+namespace {
+
+// The spelling of each class key seen most often (the first seen among equals).
+std::map<std::string, std::string> ClassNames(const Document& document) {
+  std::map<std::string, std::map<std::string, int>> counts;
+  std::map<std::string, std::vector<std::string>> order;
+  for (const Entry& e : document.entries()) {
+    if (e.isRecord) {
+      const std::string spelling = document.Text(e.record.klass);
+      const std::string key = ClassKey(spelling);
+      if (counts[key][spelling]++ == 0) {
+        order[key].push_back(spelling);
+      }
+    }
+  }
+  std::map<std::string, std::string> names;
+  for (const auto& [key, spellings] : order) {
+    std::string best = spellings.front();
+    for (const std::string& spelling : spellings) {
+      if (counts[key][spelling] > counts[key][best]) {
+        best = spelling;
+      }
+    }
+    names[key] = best;
+  }
+  return names;
+}
+
+}  // namespace
+
+Summary Summarize(const Document& document, const std::vector<std::size_t>& rows) {
+  Summary summary;
+  const auto add = [](Sums& sums, const Record& r) {
+    sums.meanGrade = (sums.meanGrade * sums.pupils + r.grade) / (sums.pupils + 1);
+    ++sums.pupils;
+    ++sums.rightAnswers[static_cast<std::size_t>(std::clamp(r.right, 0, 5))];
+  };
+  const std::map<std::string, std::string> names = ClassNames(document);
+  for (const std::size_t i : rows) {
+    const Entry& e = document.entries()[i];
+    if (!e.isRecord) {
+      continue;
+    }
+    add(summary.all, e.record);
+    add(summary.byClass[names.at(ClassKey(document.Text(e.record.klass)))], e.record);
+    add(summary.byVariant[e.record.variant], e.record);
+  }
+  return summary;
+}
+
+std::vector<std::string> Classes(const Document& document) {
+  std::vector<std::string> classes;
+  for (const auto& [key, name] : ClassNames(document)) {
+    classes.push_back(name);
+  }
+  std::stable_sort(classes.begin(), classes.end(), [](const std::string& a, const std::string& b) {
+    return CompareClasses(a, b) < 0;
+  });
+  return classes;
+}
+
+}  // namespace journal
