@@ -680,7 +680,8 @@ class JournalWindowTest : public QObject {
     run.start(JOURNAL_EXE, {"--help"});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 0);
-    const QString help = QString::fromUtf8(run.readAllStandardOutput());
+    // Windows writes the help's line ends as CR LF.
+    const QString help = QString::fromUtf8(run.readAllStandardOutput()).remove(QLatin1Char('\r'));
     const QString line =
         QString("  mathtest-journal %1 %2 ФАЙЛ_РЕЗУЛЬТАТОВ\n      %3\n")
             .arg(option, QString::fromUtf8(format->output), QString::fromUtf8(format->help));
