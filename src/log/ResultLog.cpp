@@ -4,6 +4,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -613,31 +614,91 @@ Error SpoolTest(const std::string& spool, const std::string& resultFile, const s
   return error;
 }
 
+// The threads saves run on. One is kept waiting for the next save, so that saves do not each
+// start a thread; a save still stuck past its deadline keeps its thread, and the next save is
+// given a new one.
+class SaveThread : public std::enable_shared_from_this<SaveThread> {
+ public:
+  // Runs `task` on the waiting thread, or on a new one when none waits; false when no thread
+  // can be had.
+  static bool Run(std::function<void()> task) {
+    Waiting& waiting = Waiting::Get();
+    std::shared_ptr<SaveThread> thread;
+    {
+      std::lock_guard<std::mutex> guard(waiting.mutex);
+      thread = std::move(waiting.idle);  // taken: no other save can hand it a task
+    }
+    if (!thread) {
+      thread = std::make_shared<SaveThread>();
+      try {
+        std::thread([thread] { thread->Loop(); }).detach();
+      } catch (...) {
+        return false;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> guard(thread->mutex_);
+      thread->task_ = std::move(task);
+    }
+    thread->wake_.notify_one();
+    return true;
+  }
+
+ private:
+  struct Waiting {
+    std::mutex mutex;
+    std::shared_ptr<SaveThread> idle;
+    static Waiting& Get() {
+      static Waiting* waiting = new Waiting;  // never destroyed: a thread may outlive main
+      return *waiting;
+    }
+  };
+
+  void Loop() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return static_cast<bool>(task_); });
+        task = std::move(task_);
+        task_ = nullptr;
+      }
+      task();
+      Waiting& waiting = Waiting::Get();
+      std::lock_guard<std::mutex> guard(waiting.mutex);
+      if (waiting.idle) {
+        return;  // another thread waits already
+      }
+      waiting.idle = shared_from_this();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> task_;
+};
+
 // Runs a save on a thread of its own and waits for it until the deadline. A save stuck in the
 // file system past it (a share gone away, a server that does not answer) is left to finish or
 // not on its own: it begins no further write, and one it began is taken as perhaps done.
 Stored StoreWithin(const Job& job) {
   auto handoff = std::make_shared<Handoff>();
   auto kept = std::make_shared<const Job>(job);
-  std::thread worker;
-  try {
-    worker = std::thread([handoff, kept] {
-      Stored stored = Store(*kept, *handoff);
-      std::lock_guard<std::mutex> guard(handoff->mutex);
-      if (!handoff->abandoned) {
-        handoff->stored = std::move(stored);
-        handoff->finished = true;
-        handoff->changed.notify_all();
-      }
-    });
-  } catch (...) {
+  const bool running = SaveThread::Run([handoff, kept] {
+    Stored stored = Store(*kept, *handoff);
+    std::lock_guard<std::mutex> guard(handoff->mutex);
+    if (!handoff->abandoned) {
+      handoff->stored = std::move(stored);
+      handoff->finished = true;
+      handoff->changed.notify_all();
+    }
+  });
+  if (!running) {
     return Store(job, *handoff);  // no thread to be had: the save runs here, unbounded
   }
   std::unique_lock<std::mutex> guard(handoff->mutex);
   if (handoff->changed.wait_until(guard, job.deadline + kGrace,
                                   [&handoff] { return handoff->finished; })) {
-    guard.unlock();
-    worker.join();
     return handoff->stored;
   }
   handoff->abandoned = true;
@@ -650,8 +711,6 @@ Stored StoreWithin(const Job& job) {
   stored.details = platform::TimedOut();
   stored.detailsIn = handoff->detailsStarted;  // perhaps written: a reader takes it once
   stored.detailsPath = job.detailsPath;
-  guard.unlock();
-  worker.detach();
   return stored;
 }
 
