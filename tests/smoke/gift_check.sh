@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
 # mathtest --check on a good file, a bad one and a missing one, with no display at all: the
-# errors and the summary on standard output, the exit code 0, 1 or 2.
+# errors and the summary on standard output, the exit code 0, 1 or 2. A mathtest.exe is run
+# under Wine (in WINEPREFIX), its CR LF line ends read as LF.
 # Usage: gift_check.sh PATH_TO_MATHTEST GOOD_TEST_FILE
 set -euo pipefail
+runner=()
+# No display, no runtime folder; the temporary folder is the test's own, except under Wine,
+# whose server keeps its socket there.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR
+if [[ $1 == *.exe ]]; then
+  if ! command -v wine >/dev/null; then
+    echo "SKIP: wine is not installed"
+    exit 77
+  fi
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  runner=(wine)
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ ${#runner[@]} -eq 0 ]; then
+  export TMPDIR=$work
+fi
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -17,8 +33,8 @@ check() {
   local name=$1 expected=$2
   shift 2
   local code=0
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
-    TMPDIR="$work" timeout 30 "$program" "$@" >"$work/out" 2>"$work/err") || code=$?
+  (cd "$work" && timeout 60 "${runner[@]}" "$program" "$@" >"$work/out" 2>"$work/err") || code=$?
+  sed -i 's/\r$//' "$work/out" "$work/err"
   if [ "$code" != "$expected" ]; then
     fail "$name: exit $code, expected $expected; out: $(cat "$work/out"); err: $(cat "$work/err")"
   fi
