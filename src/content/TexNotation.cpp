@@ -199,9 +199,11 @@ class TexParser {
     result.formula.tex = true;
     result.formula.line = ParseList(End::Top);
     if (error_.empty() && result.formula.line.empty()) {
-      error_ = "пустая формула";
+      error_ = reason_ = "пустая формула";
     }
     result.error = error_;
+    result.reason = reason_;
+    result.errorAt = errorAt_;
     if (!result.ok()) {
       result.formula.line.clear();
     }
@@ -221,6 +223,8 @@ class TexParser {
   void Fail(const std::string& what, std::size_t at) {
     if (error_.empty()) {
       error_ = what + " в позиции " + std::to_string(at + 1);
+      reason_ = what;
+      errorAt_ = at;
     }
   }
 
@@ -672,6 +676,8 @@ class TexParser {
   std::size_t casesStart_ = 0;
   int depth_ = 0;
   std::string error_;
+  std::string reason_;
+  std::size_t errorAt_ = 0;
 };
 
 }  // namespace

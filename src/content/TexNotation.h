@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace content {
 struct TexResult {
   Formula formula;
   std::string error;  // empty on success
+  // The error without its position, and the character it names (counted from 0; 0 for an
+  // empty formula), for a caller that tells the place in its own terms.
+  std::string reason;
+  std::size_t errorAt = 0;
   bool ok() const { return error.empty(); }
 };
 

@@ -1,6 +1,13 @@
 // Wires the session core to the Qt windows and runs the program.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstring>
+
+#include "content/GiftCheck.h"
 
 #include "forms/QtWindowHost.h"
 #include "forms/WindowStyle.h"
@@ -12,16 +19,33 @@ namespace {
 
 const ui::ProgramInfo kProgram{
     "mathtest",
-    "Использование: mathtest [--help | --version]\n"
+    "Использование: mathtest [--help | --version | --check ФАЙЛ]\n"
     "Тест по математике: ученик вводит фамилию, имя, класс и вариант, решает пять заданий и\n"
     "видит результат; запись дописывается в rezultat/rez.txt рядом с программой.\n"
     "  -h, --help   эта справка\n"
     "  --version    версия программы\n"
+    "  --check ФАЙЛ проверить файл своего теста (формат GIFT): каждая ошибка со строкой и\n"
+    "               столбцом, затем итог; код 0 без ошибок, 1 с ошибками, 2 если файл не\n"
+    "               прочитан; экран не нужен\n"
     "Программе нужен экран; без него: xvfb-run -a mathtest или QT_QPA_PLATFORM=offscreen.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--check") == 0) {
+    ui::UseStartingConsole();
+    QCoreApplication app(argc, argv);  // no window system: only the arguments, in UTF-16
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+      std::fputs("Использование: mathtest --check ФАЙЛ. Справка: mathtest --help\n", stderr);
+      return 2;
+    }
+    const content::GiftCheck check =
+        content::CheckGiftFile(QDir::toNativeSeparators(args[2]).toStdString());
+    std::fputs(check.out.c_str(), stdout);
+    std::fputs(check.err.c_str(), stderr);
+    return check.code;
+  }
   if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
     return *code;
   }
