@@ -5,6 +5,7 @@
 #include "SummaryView.h"
 
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
@@ -34,6 +36,7 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,6 +107,7 @@ JournalWindow::JournalWindow(QWidget* parent)
       QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b64a; padding: 4px; }"));
   notice_->hide();
   layout->addWidget(notice_);
+  MakeSavedBar(central, layout);
 
   // A message in place of the table when the file cannot be shown; else the records and, on a
   // tab beside them, how the tests' tasks were answered.
@@ -261,6 +265,37 @@ void JournalWindow::MakeFilterBar(QWidget* central, QVBoxLayout* layout) {
   gap_->hide();
   layout->addLayout(filters);
   layout->addLayout(lessonRow);
+}
+
+void JournalWindow::MakeSavedBar(QWidget* central, QVBoxLayout* layout) {
+  savedBar_ = new QWidget(central);
+  savedBar_->setObjectName(QStringLiteral("SavedBar"));
+  savedBar_->setStyleSheet(
+      QStringLiteral("#SavedBar { background: #e3f4e3; border: 1px solid #8cc08c; }"));
+  auto* row = new QHBoxLayout(savedBar_);
+  row->setContentsMargins(4, 2, 4, 2);
+  saved_ = new QLabel(savedBar_);
+  saved_->setWordWrap(true);
+  saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  saved_->setAccessibleName(QStringLiteral("Куда сохранена выгрузка"));
+  openFolder_ = new QPushButton(QStringLiteral("Открыть папку"), savedBar_);
+  auto* close = new QPushButton(QStringLiteral("Скрыть"), savedBar_);
+  row->addWidget(saved_, 1);
+  row->addWidget(openFolder_);
+  row->addWidget(close);
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(savedFolder_))) {
+      QMessageBox* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                         QStringLiteral("Не удалось открыть папку %1.")
+                                             .arg(QDir::toNativeSeparators(savedFolder_)),
+                                         QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+    }
+  });
+  connect(close, &QPushButton::clicked, savedBar_, &QWidget::hide);
+  savedBar_->hide();
+  layout->addWidget(savedBar_);
 }
 
 int JournalWindow::HeaderPad() const {
@@ -425,7 +460,8 @@ void JournalWindow::OpenFile(const QString& path) {
     watcher_.removePaths(watcher_.directories());
   }
   path_ = QFileInfo(path).absoluteFilePath();
-  size_ = -2;  // never read
+  savedBar_->hide();  // it told of an export of the file before
+  size_ = -2;         // never read
   ownSeen_.reset();
   fileNotice_.clear();
   model_->SetDocument(journal::Document::Parse({}));
@@ -745,7 +781,7 @@ bool JournalWindow::Export(std::string_view option, const QString& path) {
 bool JournalWindow::Export(const ExportFormat& format, const QString& path) {
   const ExportBytes made = format.build(Sheet());
   if (made.bytes.empty()) {
-    ShowMessage(Qs(made.error));
+    ShowExportError(Qs(made.error));
     return false;
   }
   return WriteExport(path, made.bytes);
@@ -756,9 +792,26 @@ bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {
       journal::WriteExport(QDir::toNativeSeparators(path).toStdString(), bytes,
                            QDir::toNativeSeparators(path_).toStdString());
   if (!written.ok) {
-    ShowMessage(Qs(written.message));
+    ShowExportError(Qs(written.message));
+    return false;
   }
-  return written.ok;
+  const QFileInfo file(path);
+  savedFolder_ = file.absolutePath();
+  saved_->setText(
+      QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+  savedBar_->show();
+  return true;
+}
+
+void JournalWindow::ShowExportError(const QString& text) {
+  savedBar_->hide();  // it told of an earlier export
+  if (exportError_ == nullptr) {
+    exportError_ =
+        new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, this);
+  }
+  exportError_->setWindowTitle(windowTitle());
+  exportError_->setText(text);
+  exportError_->open();  // not waited for: the table, sums and tabs stay as they are
 }
 
 QStringList JournalWindow::RecentFiles() {

@@ -22,6 +22,8 @@
 
 class QAction;
 class QMenu;
+class QMessageBox;
+class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -70,7 +72,13 @@ class JournalWindow : public QMainWindow {
   QSpinBox* lessonGap() const { return gap_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
+  // Where the last export went, with the button that opens its folder; hidden until one did.
+  QLabel* savedNote() const { return saved_; }
+  QPushButton* openFolderButton() const { return openFolder_; }
+  // Why the last export failed, in a box that leaves the window as it was; null until one did.
+  QMessageBox* exportError() const { return exportError_; }
   bool showingTable() const { return pages_->currentIndex() == 1; }
+  QTabWidget* views() const { return views_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -99,6 +107,9 @@ class JournalWindow : public QMainWindow {
   static constexpr int kToday = -2;
   void ShowMessage(const QString& text);
   void RefreshNotice();
+  void MakeSavedBar(QWidget* central, QVBoxLayout* layout);
+  // Tells of an export that failed, over the window, which keeps what it shows.
+  void ShowExportError(const QString& text);
 
   void RefreshRecentMenu();
   bool Export(const ExportFormat& format, const QString& path);
@@ -116,6 +127,11 @@ class JournalWindow : public QMainWindow {
   QSplitter* split_;
   QLabel* message_;
   QLabel* notice_;
+  QWidget* savedBar_;
+  QLabel* saved_;
+  QPushButton* openFolder_;
+  QString savedFolder_;
+  QMessageBox* exportError_ = nullptr;
   QMenu* recentMenu_;
   QString fileNotice_;            // what last happened to the file, until more records arrive
   std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move

@@ -1,7 +1,9 @@
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -89,6 +91,17 @@ void WriteDetailsOf(const QString& path) {
   }
   Write(path, lines);
 }
+
+// Stands in for the desktop's file manager: keeps the folders it is asked to open.
+class FolderOpener : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
 
 class JournalWindowTest : public QObject {
   Q_OBJECT
@@ -187,6 +200,84 @@ class JournalWindowTest : public QObject {
     const QString pdf = dir_.filePath("report.pdf");
     QVERIFY(w.Export("--pdf", pdf));
     QVERIFY(Bytes(pdf).starts_with("%PDF"));
+  }
+
+  // A refused or failed export is told in a box over the window, which keeps its table, its
+  // filter, its sums and the tab the teacher was on.
+  void failedExportKeepsTheView_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("out");  // {r} stands for the results file, {d} for the folder
+    QTest::addColumn<QString>("said");
+    QTest::newRow("over the results file") << "--csv"
+                                           << "{r}"
+                                           << "сам файл результатов";
+    QTest::newRow("over another results file") << "--pdf"
+                                               << "{d}/copy.txt"
+                                               << "записаны результаты тестов";
+    QTest::newRow("over the attempts file") << "--xlsx"
+                                            << "{d}/rezultat/rez.jsonl"
+                                            << "файл подробностей попыток";
+    QTest::newRow("into a missing folder") << "--csv"
+                                           << "{d}/нет такой папки/7б.csv"
+                                           << "Не удалось записать файл";
+  }
+  void failedExportKeepsTheView() {
+    QFETCH(QString, option);
+    QFETCH(QString, out);
+    QFETCH(QString, said);
+    out.replace("{r}", Results()).replace("{d}", dir_.path());
+    const auto removeDetails =
+        qScopeGuard([this] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    Write(dir_.filePath("copy.txt"), Bytes(Results()));
+    const std::string copy = Bytes(dir_.filePath("copy.txt"));
+    const std::string attempts = Bytes(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData("7б"));
+    QVERIFY(w.Export("--csv", dir_.filePath("первая.csv")));  // told until the next export
+    QVERIFY(w.savedNote()->isVisibleTo(&w));
+    w.views()->setCurrentIndex(1);
+    const QStringList rows = Column(w, 1);
+    const int tasks = w.tasks()->rowCount();
+    QVERIFY(tasks > 0);
+
+    QVERIFY(!w.Export(option.toStdString(), out));
+    QVERIFY(w.showingTable());
+    QCOMPARE(w.views()->currentIndex(), 1);
+    QCOMPARE(Column(w, 1), rows);
+    QCOMPARE(w.tasks()->rowCount(), tasks);
+    QCOMPARE(w.model()->Summary().all.pupils, 2);
+    QVERIFY(w.exportError() != nullptr);
+    QVERIFY(w.exportError()->isVisible());
+    QVERIFY2(w.exportError()->text().contains(said), qPrintable(w.exportError()->text()));
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
+    QCOMPARE(Bytes(dir_.filePath("copy.txt")), copy);
+    QCOMPARE(Bytes(dir_.filePath("rezultat/rez.jsonl")), attempts);
+    w.exportError()->close();
+  }
+
+  // A save that went through says where the file is, and its button opens that folder.
+  void savedExportTellsWhereAndOpensTheFolder() {
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "Open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    QDir(dir_.path()).mkpath("выгрузки");
+    const QString out = dir_.filePath("выгрузки/7б.csv");
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
+    QVERIFY(w.Export("--csv", out));
+    QVERIFY(w.savedNote()->isVisibleTo(&w));
+    QVERIFY2(w.savedNote()->text().contains(QDir::toNativeSeparators(out)),
+             qPrintable(w.savedNote()->text()));
+    QVERIFY(w.openFolderButton()->isVisibleTo(&w));
+    QVERIFY(opener.opened.isEmpty());
+    QTest::mouseClick(w.openFolderButton(), Qt::LeftButton);
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(dir_.filePath("выгрузки"))});
+    QVERIFY(w.exportError() == nullptr);
+    w.OpenFile(Results());  // the note told of an export of the file shown before
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
   }
 
   // A pupil's later attempts are marked beside the name; on a fresh file the marks come once
