@@ -43,6 +43,7 @@
 
 #include "journal/ClassList.h"
 #include "journal/Collation.h"
+#include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "record/Folder.h"
@@ -595,6 +596,12 @@ void JournalWindow::RefreshNotice() {
                  "Рядом с rez.txt есть файлы с именем результата, в которых нет результата "
                  "теста: %1. Они не показаны и не будут собраны.")
                  .arg(ownInvalid_);
+  }
+  const std::string detailsName =
+      QFileInfo(Qs(record::DetailsFilePath(path_.toStdString()))).fileName().toStdString();
+  for (const std::string& told :
+       journal::DescribeDetailsProblems(model_->detailsProblems(), detailsName)) {
+    lines << Qs(told);
   }
   if (const std::size_t missing = model_->RecordsWithoutDetails(); missing > 0) {
     lines << QStringLiteral("Записей без подробностей ответов: %1.").arg(missing);

@@ -178,6 +178,38 @@ class JournalWindowTest : public QObject {
              qPrintable(w.notice()->text()));
   }
 
+  // Lines of the attempts file that cannot be read, or are of another version, are told by
+  // their numbers in the notice and on the command line, and are not counted.
+  void damagedAttemptsAreToldByLine() {
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    const auto removeDetails = qScopeGuard([details] { QFile::remove(details); });
+    WriteDetailsOf(details);
+    std::string later = Bytes(details).substr(0, Bytes(details).find('\n') + 1);
+    later.replace(later.find("mathtest-attempt/1"), 18, "mathtest-attempt/2");
+    Write(details, Bytes(details) + "{\"format\":\"mathtest-attempt/1\",\"id\":\"x\n" + later);
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QCOMPARE(w.model()->attempts().size(), std::size_t{3});
+    QVERIFY2(w.notice()->text().contains("В файле rez.jsonl строка 4 повреждена"),
+             qPrintable(w.notice()->text()));
+    QVERIFY(w.notice()->text().contains(
+        "строка 5 записана в формате mathtest-attempt/2, который эта версия журнала не читает"));
+    // One more line cut short, while the window follows the file.
+    Write(details, Bytes(details) + "{\"format\":\"mathtest-attempt/1\",\"surname\":\n");
+    w.Reload();
+    QVERIFY2(w.notice()->text().contains("повреждены (оборваны или не читаются) строки 4 и 6"),
+             qPrintable(w.notice()->text()));
+    QCOMPARE(w.model()->attempts().size(), std::size_t{3});
+
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--tasks", dir_.filePath("задания.csv"), Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString said = QString::fromUtf8(run.readAllStandardError());
+    QVERIFY2(said.contains("строки 4 и 6") && said.contains("mathtest-attempt/2"),
+             qPrintable(said));
+  }
+
   void opensSortsFiltersAndExports() {
     journalapp::JournalWindow w;
     w.OpenFile(Results());
