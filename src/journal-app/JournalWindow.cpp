@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -374,13 +375,30 @@ QWidget* JournalWindow::MakeTasksPage(QWidget* parent) {
                                    new ShareBar(tasks_));
   tasksLayout->addWidget(tasksNote_);
   tasksLayout->addWidget(tasks_, 1);
-  lost_ = new QLabel(tasksPage);
+  // The attempts with no record: one line that counts them; the list under it, when asked for,
+  // scrolls in a few lines' room so that the table keeps its height.
+  lostLine_ = new QLabel(tasksPage);
+  lostLine_->setStyleSheet(QStringLiteral("QLabel { color: #960000; }"));
+  lostLine_->setTextFormat(Qt::RichText);
+  lostLine_->hide();
+  connect(lostLine_, &QLabel::linkActivated, this, [this] {
+    showLost_ = !showLost_;
+    RefreshTasks();
+  });
+  lostList_ = new QScrollArea(tasksPage);
+  lostList_->setWidgetResizable(true);
+  lostList_->setFrameShape(QFrame::NoFrame);
+  lost_ = new QLabel(lostList_);
   lost_->setObjectName(QStringLiteral("Unpaired"));
   lost_->setWordWrap(true);
   lost_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lost_->setStyleSheet(QStringLiteral("QLabel { color: #960000; }"));
-  lost_->hide();
-  tasksLayout->addWidget(lost_);
+  lost_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lostList_->setWidget(lost_);
+  lostList_->setMaximumHeight(6 * QFontMetrics(lost_->font()).lineSpacing() + 8);
+  lostList_->hide();
+  tasksLayout->addWidget(lostLine_);
+  tasksLayout->addWidget(lostList_);
   return tasksPage;
 }
 
@@ -708,7 +726,8 @@ void JournalWindow::RefreshTasks() {
   }
   if (!model_->hasDetails()) {
     tasks_->setRowCount(0);
-    lost_->hide();
+    lostLine_->hide();
+    lostList_->hide();
     tasksNote_->setText(QStringLiteral(
         "Подробностей попыток нет: их пишет программа теста в файл rez.jsonl рядом с "
         "rez.txt, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест."));
@@ -754,18 +773,17 @@ void JournalWindow::RefreshTasks() {
                 .arg(a.right)
                 .arg(a.total);
   }
-  lost_->setText(lost.isEmpty() ? QString()
-                                : QStringLiteral("Попытки без записи в rez.txt:\n") +
-                                      lost.join(QLatin1Char('\n')));
-  lost_->setVisible(!lost.isEmpty());
-  const std::size_t unpaired = model_->Unpaired().size();
+  lost_->setText(lost.join(QLatin1Char('\n')));
+  lostLine_->setText(
+      QStringLiteral("%1 без записи в rez.txt: <a href=\"#\">%2</a>")
+          .arg(CountOf(static_cast<int>(lost.size()), "попытка", "попытки", "попыток"),
+               showLost_ ? QStringLiteral("скрыть") : QStringLiteral("показать")));
+  lostLine_->setVisible(!lost.isEmpty());
+  lostList_->setVisible(!lost.isEmpty() && showLost_);
   tasksNote_->setText(
       QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "
                      "правильный — зелёным; красным — задание, которое решили хуже всех.")
-          .arg(shown.size()) +
-      (unpaired > 0 ? QStringLiteral(" Попыток без записи в rez.txt: %1 (нет записи в rez.txt).")
-                          .arg(unpaired)
-                    : QString()));
+          .arg(shown.size()));
 }
 
 void JournalWindow::RefreshSummary() {

@@ -24,6 +24,7 @@ class QAction;
 class QMenu;
 class QMessageBox;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -62,6 +63,9 @@ class JournalWindow : public QMainWindow {
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
   QTableWidget* tasks() const { return tasks_; }
+  // The attempts with no record in the results file: the line that counts them, with its link
+  // that shows or hides the list of them.
+  QLabel* unpairedLine() const { return lostLine_; }
   QLabel* unpairedAttempts() const { return lost_; }
   QComboBox* classFilter() const { return classes_; }
   QComboBox* variantFilter() const { return variants_; }
@@ -139,7 +143,10 @@ class JournalWindow : public QMainWindow {
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
-  QLabel* lost_;                                      // the attempts with no record
+  QLabel* lostLine_;
+  QScrollArea* lostList_;
+  QLabel* lost_;  // the attempts with no record
+  bool showLost_ = false;
   std::vector<QAction*> attemptsExports_;             // the exports made from the attempts file
   std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;

@@ -676,6 +676,62 @@ class JournalWindowTest : public QObject {
              qPrintable(w.unpairedAttempts()->text()));
   }
 
+  // Attempts whose records never reached rez.txt are counted in one line on the tasks' tab;
+  // their list opens under it on demand, in a few lines' room, and the table keeps its height.
+  void attemptsWithoutRecordsAreOneLine_data() {
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("1") << 1 << "1 попытка без записи в rez.txt";
+    QTest::newRow("3") << 3 << "3 попытки без записи в rez.txt";
+    QTest::newRow("11") << 11 << "11 попыток без записи в rez.txt";
+    QTest::newRow("22") << 22 << "22 попытки без записи в rez.txt";
+  }
+  void attemptsWithoutRecordsAreOneLine() {
+    QFETCH(int, lost);
+    QFETCH(QString, said);
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    const auto removeDetails = qScopeGuard([details] { QFile::remove(details); });
+    // The height of the tasks' table on the tab shown, with `n` attempts that have no record.
+    const auto tableHeight = [&](int n, bool listShown, QString* line = nullptr) {
+      WriteDetailsOf(details);
+      std::string more;
+      for (int i = 0; i < n; ++i) {
+        more += record::BuildDetailsLine(
+            Figures("Потерянный" + std::to_string(i), "Ян", "7б", 4, 5), {},
+            {"PC-04", "pupil", "1.0"}, "lost-" + std::to_string(i), "2026-12-21T10:52:00.000+03:00",
+            "2026-12-21T10:53:00.000+03:00");
+      }
+      Write(details, Bytes(details) + more);
+      journalapp::JournalWindow w;
+      w.resize(1000, 700);
+      w.OpenFile(Results());
+      w.views()->setCurrentIndex(1);
+      w.show();
+      if (listShown) {
+        emit w.unpairedLine()->linkActivated("#");
+      }
+      QApplication::processEvents();  // the layouts settle
+      if (line != nullptr) {
+        *line = w.unpairedLine()->text();
+        if (!w.unpairedLine()->isVisible() || w.unpairedAttempts()->isVisible() != listShown ||
+            w.unpairedAttempts()->text().count("нет записи в rez.txt") != n) {
+          *line += " (shown wrong)";
+        }
+      }
+      return w.tasks()->height();
+    };
+    QString line;
+    const int one = tableHeight(1, false);
+    QCOMPARE(tableHeight(lost, false, &line), one);
+    QVERIFY2(line.contains(said) && line.contains(">показать<") && !line.contains("shown wrong"),
+             qPrintable(line));
+    const int open = tableHeight(lost, true, &line);
+    QVERIFY2(line.contains(said) && line.contains(">скрыть<") && !line.contains("shown wrong"),
+             qPrintable(line));
+    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+    QVERIFY2(open >= one - 8 * lineHeight, qPrintable(QString("%1 of %2").arg(open).arg(one)));
+  }
+
   // The task analysis from the attempts file beside the results, and a clear no without it.
   void commandLineWritesTheTaskAnalysis() {
     const QString details = dir_.filePath("rezultat/rez.jsonl");
