@@ -294,8 +294,8 @@ class JournalWindowTest : public QObject {
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "Open");
     const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
-    QDir(dir_.path()).mkpath("выгрузки");
-    const QString out = dir_.filePath("выгрузки/7б.csv");
+    QDir(dir_.path()).mkpath("сохранённые");
+    const QString out = dir_.filePath("сохранённые/7б.csv");
     journalapp::JournalWindow w;
     w.OpenFile(Results());
     QVERIFY(!w.savedNote()->isVisibleTo(&w));
@@ -306,7 +306,7 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.openFolderButton()->isVisibleTo(&w));
     QVERIFY(opener.opened.isEmpty());
     QTest::mouseClick(w.openFolderButton(), Qt::LeftButton);
-    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(dir_.filePath("выгрузки"))});
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(dir_.filePath("сохранённые"))});
     QVERIFY(w.exportError() == nullptr);
     w.OpenFile(Results());  // the note told of an export of the file shown before
     QVERIFY(!w.savedNote()->isVisibleTo(&w));
