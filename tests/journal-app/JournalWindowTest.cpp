@@ -859,7 +859,8 @@ class JournalWindowTest : public QObject {
     run.start(JOURNAL_EXE, {"--help"});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 0);
-    const QString help = QString::fromUtf8(run.readAllStandardOutput());
+    // On Windows the help's lines end with CR LF, as a console program's do.
+    const QString help = QString::fromUtf8(run.readAllStandardOutput()).replace("\r\n", "\n");
     const QString line =
         QString("  mathtest-journal %1 %2 ФАЙЛ_РЕЗУЛЬТАТОВ\n      %3\n")
             .arg(option, QString::fromUtf8(format->output), QString::fromUtf8(format->help));
