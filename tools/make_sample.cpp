@@ -2,9 +2,11 @@
 // 7б, 2 in 7а), one finished test each, in the program's own record format; and beside it the
 // attempts file of the same lesson (sample-rez.jsonl), as the test program writes it.
 //   make-sample docs/sample-rez.txt
+//   make-sample --help
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -43,11 +45,32 @@ constexpr std::array<Pupil, 30> kClass{{
     {"Новиков", "Михаил", "7а", 1, 4},   {"Соколова", "Варвара", "7а", 2, 5},
 }};
 
+constexpr const char* kUsageLine = "Использование: make-sample ФАЙЛ\n";
+constexpr const char* kHelp =
+    "  пишет в ФАЙЛ пример файла результатов (30 учеников), а рядом с ним подробности\n"
+    "  попыток того же урока (то же имя, расширение .jsonl)\n"
+    "  -h, --help   эта справка\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsageLine, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
+  // An option it does not know is a mistake, never the name of a file to write.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "Непонятный параметр: %s\n", argv[i]);
+      std::fputs(kUsageLine, stderr);
+      return 2;
+    }
+  }
   if (argc != 2) {
-    std::fputs("Использование: make-sample ФАЙЛ\n", stderr);
+    std::fputs(kUsageLine, stderr);
     return 2;
   }
   std::ofstream out(argv[1], std::ios::binary);

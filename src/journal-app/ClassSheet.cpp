@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "ui/WindowFonts.h"
 #include "journal/Collation.h"
+#include "ui/WindowFonts.h"
 
 namespace journalapp {
 
@@ -58,14 +58,18 @@ QString TaskCellText(const journal::TaskSums& t, journal::TaskColumn column) {
   return {};
 }
 
-QString Pupils(int n) {
+QString CountOf(int n, const char* one, const char* few, const char* many) {
   const int tens = n % 100;
   const int ones = n % 10;
-  const char* word = (tens >= 11 && tens <= 14) ? "учеников"
-                     : ones == 1                ? "ученик"
-                     : (ones >= 2 && ones <= 4) ? "ученика"
-                                                : "учеников";
+  const char* word = (tens >= 11 && tens <= 14) ? many
+                     : ones == 1                ? one
+                     : (ones >= 2 && ones <= 4) ? few
+                                                : many;
   return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+QString Pupils(int n) {
+  return CountOf(n, "ученик", "ученика", "учеников");
 }
 
 std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {

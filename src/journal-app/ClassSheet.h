@@ -19,6 +19,9 @@ class QPagedPaintDevice;
 
 namespace journalapp {
 
+// A count with its word agreeing in number: CountOf(3, "ученик", "ученика", "учеников") is
+// "3 ученика", with 1, 21 taking `one`, 2-4 and 22-24 `few`, and 5-20 and 11-14 `many`.
+QString CountOf(int n, const char* one, const char* few, const char* many);
 // "1 ученик", "3 ученика", "5 учеников".
 QString Pupils(int n);
 // A mean grade with a decimal comma: "3,60".

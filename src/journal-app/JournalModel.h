@@ -48,6 +48,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void RefreshDetails(const std::string& detailsPath, const std::string& own = {});
   const std::vector<record::Details>& attempts() const { return details_.attempts(); }
   bool hasDetails() const { return !details_.attempts().empty(); }
+  // The attempts file's lines that were not read: damaged, or of another version.
+  const std::vector<record::DetailsProblem>& detailsProblems() const { return details_.problems(); }
   // The attempt of a row, or none.
   const record::Details* DetailsAt(int row) const;
   // The attempts of the rows shown, and with no filter those with no record as well.

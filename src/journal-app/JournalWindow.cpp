@@ -5,6 +5,7 @@
 #include "SummaryView.h"
 
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -20,9 +21,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -34,12 +37,14 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "journal/ClassList.h"
 #include "journal/Collation.h"
+#include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "record/Folder.h"
@@ -104,6 +109,7 @@ JournalWindow::JournalWindow(QWidget* parent)
       QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b64a; padding: 4px; }"));
   notice_->hide();
   layout->addWidget(notice_);
+  MakeSavedBar(central, layout);
 
   // A message in place of the table when the file cannot be shown; else the records and, on a
   // tab beside them, how the tests' tasks were answered.
@@ -263,6 +269,37 @@ void JournalWindow::MakeFilterBar(QWidget* central, QVBoxLayout* layout) {
   layout->addLayout(lessonRow);
 }
 
+void JournalWindow::MakeSavedBar(QWidget* central, QVBoxLayout* layout) {
+  savedBar_ = new QWidget(central);
+  savedBar_->setObjectName(QStringLiteral("SavedBar"));
+  savedBar_->setStyleSheet(
+      QStringLiteral("#SavedBar { background: #e3f4e3; border: 1px solid #8cc08c; }"));
+  auto* row = new QHBoxLayout(savedBar_);
+  row->setContentsMargins(4, 2, 4, 2);
+  saved_ = new QLabel(savedBar_);
+  saved_->setWordWrap(true);
+  saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  saved_->setAccessibleName(QStringLiteral("Куда сохранена выгрузка"));
+  openFolder_ = new QPushButton(QStringLiteral("Открыть папку"), savedBar_);
+  auto* close = new QPushButton(QStringLiteral("Скрыть"), savedBar_);
+  row->addWidget(saved_, 1);
+  row->addWidget(openFolder_);
+  row->addWidget(close);
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(savedFolder_))) {
+      QMessageBox* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                         QStringLiteral("Не удалось открыть папку %1.")
+                                             .arg(QDir::toNativeSeparators(savedFolder_)),
+                                         QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+    }
+  });
+  connect(close, &QPushButton::clicked, savedBar_, &QWidget::hide);
+  savedBar_->hide();
+  layout->addWidget(savedBar_);
+}
+
 int JournalWindow::HeaderPad() const {
   return 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
 }
@@ -338,13 +375,30 @@ QWidget* JournalWindow::MakeTasksPage(QWidget* parent) {
                                    new ShareBar(tasks_));
   tasksLayout->addWidget(tasksNote_);
   tasksLayout->addWidget(tasks_, 1);
-  lost_ = new QLabel(tasksPage);
+  // The attempts with no record: one line that counts them; the list under it, when asked for,
+  // scrolls in a few lines' room so that the table keeps its height.
+  lostLine_ = new QLabel(tasksPage);
+  lostLine_->setStyleSheet(QStringLiteral("QLabel { color: #960000; }"));
+  lostLine_->setTextFormat(Qt::RichText);
+  lostLine_->hide();
+  connect(lostLine_, &QLabel::linkActivated, this, [this] {
+    showLost_ = !showLost_;
+    RefreshTasks();
+  });
+  lostList_ = new QScrollArea(tasksPage);
+  lostList_->setWidgetResizable(true);
+  lostList_->setFrameShape(QFrame::NoFrame);
+  lost_ = new QLabel(lostList_);
   lost_->setObjectName(QStringLiteral("Unpaired"));
   lost_->setWordWrap(true);
   lost_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lost_->setStyleSheet(QStringLiteral("QLabel { color: #960000; }"));
-  lost_->hide();
-  tasksLayout->addWidget(lost_);
+  lost_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lostList_->setWidget(lost_);
+  lostList_->setMaximumHeight(6 * QFontMetrics(lost_->font()).lineSpacing() + 8);
+  lostList_->hide();
+  tasksLayout->addWidget(lostLine_);
+  tasksLayout->addWidget(lostList_);
   return tasksPage;
 }
 
@@ -425,7 +479,8 @@ void JournalWindow::OpenFile(const QString& path) {
     watcher_.removePaths(watcher_.directories());
   }
   path_ = QFileInfo(path).absoluteFilePath();
-  size_ = -2;  // never read
+  savedBar_->hide();  // it told of an export of the file before
+  size_ = -2;         // never read
   ownSeen_.reset();
   fileNotice_.clear();
   model_->SetDocument(journal::Document::Parse({}));
@@ -560,6 +615,12 @@ void JournalWindow::RefreshNotice() {
                  "теста: %1. Они не показаны и не будут собраны.")
                  .arg(ownInvalid_);
   }
+  const std::string detailsName =
+      QFileInfo(Qs(record::DetailsFilePath(path_.toStdString()))).fileName().toStdString();
+  for (const std::string& told :
+       journal::DescribeDetailsProblems(model_->detailsProblems(), detailsName)) {
+    lines << Qs(told);
+  }
   if (const std::size_t missing = model_->RecordsWithoutDetails(); missing > 0) {
     lines << QStringLiteral("Записей без подробностей ответов: %1.").arg(missing);
   }
@@ -665,7 +726,8 @@ void JournalWindow::RefreshTasks() {
   }
   if (!model_->hasDetails()) {
     tasks_->setRowCount(0);
-    lost_->hide();
+    lostLine_->hide();
+    lostList_->hide();
     tasksNote_->setText(QStringLiteral(
         "Подробностей попыток нет: их пишет программа теста в файл rez.jsonl рядом с "
         "rez.txt, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест."));
@@ -711,18 +773,17 @@ void JournalWindow::RefreshTasks() {
                 .arg(a.right)
                 .arg(a.total);
   }
-  lost_->setText(lost.isEmpty() ? QString()
-                                : QStringLiteral("Попытки без записи в rez.txt:\n") +
-                                      lost.join(QLatin1Char('\n')));
-  lost_->setVisible(!lost.isEmpty());
-  const std::size_t unpaired = model_->Unpaired().size();
+  lost_->setText(lost.join(QLatin1Char('\n')));
+  lostLine_->setText(
+      QStringLiteral("%1 без записи в rez.txt: <a href=\"#\">%2</a>")
+          .arg(CountOf(static_cast<int>(lost.size()), "попытка", "попытки", "попыток"),
+               showLost_ ? QStringLiteral("скрыть") : QStringLiteral("показать")));
+  lostLine_->setVisible(!lost.isEmpty());
+  lostList_->setVisible(!lost.isEmpty() && showLost_);
   tasksNote_->setText(
       QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "
                      "правильный — зелёным; красным — задание, которое решили хуже всех.")
-          .arg(shown.size()) +
-      (unpaired > 0 ? QStringLiteral(" Попыток без записи в rez.txt: %1 (нет записи в rez.txt).")
-                          .arg(unpaired)
-                    : QString()));
+          .arg(shown.size()));
 }
 
 void JournalWindow::RefreshSummary() {
@@ -745,7 +806,7 @@ bool JournalWindow::Export(std::string_view option, const QString& path) {
 bool JournalWindow::Export(const ExportFormat& format, const QString& path) {
   const ExportBytes made = format.build(Sheet());
   if (made.bytes.empty()) {
-    ShowMessage(Qs(made.error));
+    ShowExportError(Qs(made.error));
     return false;
   }
   return WriteExport(path, made.bytes);
@@ -756,9 +817,26 @@ bool JournalWindow::WriteExport(const QString& path, const std::string& bytes) {
       journal::WriteExport(QDir::toNativeSeparators(path).toStdString(), bytes,
                            QDir::toNativeSeparators(path_).toStdString());
   if (!written.ok) {
-    ShowMessage(Qs(written.message));
+    ShowExportError(Qs(written.message));
+    return false;
   }
-  return written.ok;
+  const QFileInfo file(path);
+  savedFolder_ = file.absolutePath();
+  saved_->setText(
+      QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+  savedBar_->show();
+  return true;
+}
+
+void JournalWindow::ShowExportError(const QString& text) {
+  savedBar_->hide();  // it told of an earlier export
+  if (exportError_ == nullptr) {
+    exportError_ =
+        new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, this);
+  }
+  exportError_->setWindowTitle(windowTitle());
+  exportError_->setText(text);
+  exportError_->open();  // not waited for: the table, sums and tabs stay as they are
 }
 
 QStringList JournalWindow::RecentFiles() {

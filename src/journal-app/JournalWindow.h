@@ -22,6 +22,9 @@
 
 class QAction;
 class QMenu;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -60,6 +63,9 @@ class JournalWindow : public QMainWindow {
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
   QTableWidget* tasks() const { return tasks_; }
+  // The attempts with no record in the results file: the line that counts them, with its link
+  // that shows or hides the list of them.
+  QLabel* unpairedLine() const { return lostLine_; }
   QLabel* unpairedAttempts() const { return lost_; }
   QComboBox* classFilter() const { return classes_; }
   QComboBox* variantFilter() const { return variants_; }
@@ -70,7 +76,13 @@ class JournalWindow : public QMainWindow {
   QSpinBox* lessonGap() const { return gap_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
+  // Where the last export went, with the button that opens its folder; hidden until one did.
+  QLabel* savedNote() const { return saved_; }
+  QPushButton* openFolderButton() const { return openFolder_; }
+  // Why the last export failed, in a box that leaves the window as it was; null until one did.
+  QMessageBox* exportError() const { return exportError_; }
   bool showingTable() const { return pages_->currentIndex() == 1; }
+  QTabWidget* views() const { return views_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -99,6 +111,9 @@ class JournalWindow : public QMainWindow {
   static constexpr int kToday = -2;
   void ShowMessage(const QString& text);
   void RefreshNotice();
+  void MakeSavedBar(QWidget* central, QVBoxLayout* layout);
+  // Tells of an export that failed, over the window, which keeps what it shows.
+  void ShowExportError(const QString& text);
 
   void RefreshRecentMenu();
   bool Export(const ExportFormat& format, const QString& path);
@@ -116,6 +131,11 @@ class JournalWindow : public QMainWindow {
   QSplitter* split_;
   QLabel* message_;
   QLabel* notice_;
+  QWidget* savedBar_;
+  QLabel* saved_;
+  QPushButton* openFolder_;
+  QString savedFolder_;
+  QMessageBox* exportError_ = nullptr;
   QMenu* recentMenu_;
   QString fileNotice_;            // what last happened to the file, until more records arrive
   std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move
@@ -123,7 +143,10 @@ class JournalWindow : public QMainWindow {
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
-  QLabel* lost_;                                      // the attempts with no record
+  QLabel* lostLine_;
+  QScrollArea* lostList_;
+  QLabel* lost_;  // the attempts with no record
+  bool showLost_ = false;
   std::vector<QAction*> attemptsExports_;             // the exports made from the attempts file
   std::pair<qint64, QDateTime> detailsSeen_{-2, {}};  // the attempts file when last read
   SummaryView* summary_;

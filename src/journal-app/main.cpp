@@ -92,9 +92,15 @@ std::vector<std::size_t> AllRows(const journal::Document& document) {
 }
 
 // The tasks of every attempt in the attempts file beside the results file `in`; none without it.
+// Its lines that are not read are told on standard error.
 std::vector<journal::TaskSums> TasksBeside(const QString& in) {
-  const std::vector<record::Details> attempts =
-      journal::ReadDetailsBeside(QDir::toNativeSeparators(in).toStdString());
+  const std::string path = QDir::toNativeSeparators(in).toStdString();
+  std::vector<record::DetailsProblem> problems;
+  const std::vector<record::Details> attempts = journal::ReadDetailsBeside(path, &problems);
+  for (const std::string& told :
+       journal::DescribeDetailsProblems(problems, record::DetailsFilePath(path))) {
+    Say(told);
+  }
   std::vector<std::size_t> all(attempts.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   return journal::AnalyseTasks(attempts, all);

@@ -16,11 +16,19 @@ namespace journal {
 // One line of the details file, as read.
 using record::Details;
 
+using record::DetailsProblem;
 using record::ParseDetails;
 
 // Reads the details file beside a results file, with the details of the tests kept beside it
-// in files of their own; none when it is missing or unreadable.
-std::vector<Details> ReadDetailsBeside(const std::string& resultsPath);
+// in files of their own; none when it is missing or unreadable. The file's lines that were not
+// read go to `problems`.
+std::vector<Details> ReadDetailsBeside(const std::string& resultsPath,
+                                       std::vector<DetailsProblem>* problems = nullptr);
+
+// The lines of the details file `fileName` that were not read, in Russian: one sentence for
+// the damaged ones, one for each other version of the format; none when every line was read.
+std::vector<std::string> DescribeDetailsProblems(const std::vector<DetailsProblem>& problems,
+                                                 const std::string& fileName);
 
 // The attempts of a details file kept up as it grows: only what was appended is read, and a
 // line still being written waits until it is whole.
@@ -30,11 +38,15 @@ class DetailsFile {
   // `own` are the details lines of the tests kept in files of their own, read after the file's.
   Change Refresh(const std::string& path, std::string_view own = {});
   const std::vector<Details>& attempts() const { return attempts_; }
+  // The lines of the file read so far that were not read as attempts.
+  const std::vector<DetailsProblem>& problems() const { return problems_; }
 
  private:
   void Rebuild();  // the file's lines, then those of the own files, each id once
 
-  std::string read_;  // the bytes read, up to the end of the last whole line
+  std::string read_;       // the bytes read, up to the end of the last whole line
+  std::size_t lines_ = 0;  // in read_
+  std::vector<DetailsProblem> problems_;
   std::string own_;
   std::vector<Details> fromFile_;
   std::vector<Details> fromOwn_;

@@ -1,5 +1,7 @@
 #include "Export.h"
 
+#include <algorithm>
+
 #include "Details.h"
 #include "Journal.h"
 #include "platform/File.h"
@@ -22,7 +24,13 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
   }
   if (platform::Exists(outPath)) {
     const ReadOutcome existing = ReadResultsFile(outPath);
-    if (existing.ok && !ParseDetails(existing.document.bytes()).empty()) {
+    std::vector<DetailsProblem> problems;
+    const bool attempts =
+        existing.ok && !ParseDetails(existing.document.bytes(), &problems).empty();
+    const bool otherVersion =
+        std::any_of(problems.begin(), problems.end(),
+                    [](const DetailsProblem& p) { return !p.format.empty(); });
+    if (attempts || otherVersion) {
       outcome.message = "В файле " + outPath +
                         " записаны подробности попыток, выгрузка не будет записана поверх них. "
                         "Выберите другое имя файла.";

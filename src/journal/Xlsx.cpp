@@ -12,6 +12,7 @@
 #include "Columns.h"
 #include "Summary.h"
 #include "platform/File.h"
+#include "text/Utf8.h"
 
 namespace journal {
 
@@ -39,6 +40,26 @@ void RemoveFile(const std::string& utf8) {
 
 constexpr double kRecordWidths[kColumnCount] = {7, 22, 16, 8, 9, 12, 14, 8, 8};
 
+// How wide a column of `width` characters prints, in pixels at 96 to the inch: as a
+// spreadsheet sizes it in its default font, seven pixels a character and five of padding.
+double Pixels(double width) {
+  return width * 7 + 5;
+}
+
+// A sheet prints on A4, as wide as the page and as many pages long as it takes, its header row
+// on every page; landscape when its columns (`pixels` wide) would not fit across a portrait one.
+void SetUpPage(lxw_worksheet* sheet, double pixels) {
+  constexpr double kPortraitPixels = (8.27 - 2 * 0.7) * 96;  // A4 within the default margins
+  worksheet_set_paper(sheet, 9);                             // A4
+  if (pixels > kPortraitPixels) {
+    worksheet_set_landscape(sheet);
+  } else {
+    worksheet_set_portrait(sheet);
+  }
+  worksheet_fit_to_pages(sheet, 1, 0);
+  worksheet_repeat_rows(sheet, 0, 0);
+}
+
 void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document,
                   const std::vector<std::size_t>& rows) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Записи");
@@ -51,6 +72,11 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
     worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), ColumnTitle(column), bold);
   }
   worksheet_freeze_panes(sheet, 1, 0);
+  double pixels = 0;
+  for (const double width : kRecordWidths) {
+    pixels += Pixels(width);
+  }
+  SetUpPage(sheet, pixels);
   lxw_row_t row = 1;
   for (const std::size_t i : rows) {
     const Entry& e = document.entries()[i];
@@ -107,6 +133,7 @@ void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary) 
     worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), headers[c], bold);
   }
   worksheet_freeze_panes(sheet, 1, 1);
+  SetUpPage(sheet, Pixels(16) + Pixels(10) + Pixels(15) + 6 * Pixels(13));
   lxw_row_t row = 1;
   WriteSums(sheet, row++, "Все ученики", summary.all, bold, mean);
   std::vector<std::pair<std::string, Sums>> classes(summary.byClass.begin(), summary.byClass.end());
@@ -135,12 +162,18 @@ void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums
   lxw_format* right = workbook_add_format(book);
   format_set_bold(right);
   format_set_bg_color(right, 0xD6F5D6);
+  // Each column as wide as its bold title, whose figures are all shorter.
+  double pixels = 0;
   for (int c = 0; c < kTaskColumnCount; ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                           TaskColumnTitle(static_cast<TaskColumn>(c)), bold);
+    const char* title = TaskColumnTitle(static_cast<TaskColumn>(c));
+    const double width = static_cast<double>(text::DecodeUtf8(title).size()) + 2;
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
+                         nullptr);
+    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), title, bold);
+    pixels += Pixels(width);
   }
-  worksheet_set_column(sheet, 0, kTaskColumnCount - 1, 13, nullptr);
   worksheet_freeze_panes(sheet, 1, 0);
+  SetUpPage(sheet, pixels);
   lxw_row_t row = 1;
   for (const TaskSums& t : tasks) {
     worksheet_write_number(sheet, row, At(TaskColumn::Variant), t.variant, nullptr);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -156,6 +157,17 @@ int Number(const nlohmann::json& line, const char* key) {
   return at != line.end() && at->is_number_integer() ? at->get<int>() : 0;
 }
 
+// A format name as told back, cut to a length that fits a notice (at a character's start).
+std::string FormatName(const std::string& format) {
+  constexpr std::size_t kLongest = 40;
+  std::size_t size = std::min(format.size(), kLongest);
+  while (size > 0 && size < format.size() &&
+         (static_cast<unsigned char>(format[size]) & 0xC0) == 0x80) {
+    --size;
+  }
+  return size < format.size() ? format.substr(0, size) + "…" : format;
+}
+
 }  // namespace
 
 namespace {
@@ -204,19 +216,28 @@ bool Details::FinishInstant(double& seconds) const {
   return Instant(finished, seconds);
 }
 
-std::vector<Details> ParseDetails(std::string_view bytes) {
+std::vector<Details> ParseDetails(std::string_view bytes, std::vector<DetailsProblem>* problems,
+                                  std::size_t firstLine) {
   std::vector<Details> attempts;
   std::set<std::string> seen;
   std::size_t at = 0;
-  while (at < bytes.size()) {
+  for (std::size_t number = firstLine; at < bytes.size(); ++number) {
     std::size_t end = bytes.find('\n', at);
     if (end == std::string_view::npos) {
       end = bytes.size();
     }
     const std::string_view text = bytes.substr(at, end - at);
     at = end + 1;
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) {
+      continue;
+    }
     const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-    if (!line.is_object() || !Text(line, kFormatKey).starts_with(kDetailsFamily)) {
+    const std::string format = line.is_object() ? Text(line, kFormatKey) : std::string();
+    if (format != kDetailsFormat) {
+      if (problems != nullptr) {
+        problems->push_back(
+            {number, format.starts_with(kDetailsFamily) ? FormatName(format) : std::string()});
+      }
       continue;
     }
     Details a;

@@ -78,8 +78,21 @@ std::string BuildDetailsLine(const session::ResultFigures& figures, const sessio
                              const Seat& seat, const std::string& id, const std::string& started,
                              const std::string& finished);
 
+// A line of a details file that was not read.
+struct DetailsProblem {
+  std::size_t line = 0;  // in the file, from 1
+  // The format the line names when it is of another version ("mathtest-attempt/2"), which is
+  // never read as this one; empty when the line is damaged (cut short, not JSON, no details).
+  std::string format;
+  bool operator==(const DetailsProblem&) const = default;
+};
+
 // The details lines of a details file in file order. A line that is none (cut short by a
-// crash, written by hand) is skipped, and a line written twice (the same id) counts once.
-std::vector<Details> ParseDetails(std::string_view bytes);
+// crash, written by hand) or of another version of the format is skipped and, with `problems`,
+// told there; a line written twice (the same id) counts once, and a blank line is no line.
+// `firstLine` is the number in the file of the first line of `bytes`.
+std::vector<Details> ParseDetails(std::string_view bytes,
+                                  std::vector<DetailsProblem>* problems = nullptr,
+                                  std::size_t firstLine = 1);
 
 }  // namespace record

@@ -1,7 +1,9 @@
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -90,6 +92,17 @@ void WriteDetailsOf(const QString& path) {
   Write(path, lines);
 }
 
+// Stands in for the desktop's file manager: keeps the folders it is asked to open.
+class FolderOpener : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
 class JournalWindowTest : public QObject {
   Q_OBJECT
 
@@ -165,6 +178,38 @@ class JournalWindowTest : public QObject {
              qPrintable(w.notice()->text()));
   }
 
+  // Lines of the attempts file that cannot be read, or are of another version, are told by
+  // their numbers in the notice and on the command line, and are not counted.
+  void damagedAttemptsAreToldByLine() {
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    const auto removeDetails = qScopeGuard([details] { QFile::remove(details); });
+    WriteDetailsOf(details);
+    std::string later = Bytes(details).substr(0, Bytes(details).find('\n') + 1);
+    later.replace(later.find("mathtest-attempt/1"), 18, "mathtest-attempt/2");
+    Write(details, Bytes(details) + "{\"format\":\"mathtest-attempt/1\",\"id\":\"x\n" + later);
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QCOMPARE(w.model()->attempts().size(), std::size_t{3});
+    QVERIFY2(w.notice()->text().contains("В файле rez.jsonl строка 4 повреждена"),
+             qPrintable(w.notice()->text()));
+    QVERIFY(w.notice()->text().contains(
+        "строка 5 записана в формате mathtest-attempt/2, который эта версия журнала не читает"));
+    // One more line cut short, while the window follows the file.
+    Write(details, Bytes(details) + "{\"format\":\"mathtest-attempt/1\",\"surname\":\n");
+    w.Reload();
+    QVERIFY2(w.notice()->text().contains("повреждены (оборваны или не читаются) строки 4 и 6"),
+             qPrintable(w.notice()->text()));
+    QCOMPARE(w.model()->attempts().size(), std::size_t{3});
+
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--tasks", dir_.filePath("задания.csv"), Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QString said = QString::fromUtf8(run.readAllStandardError());
+    QVERIFY2(said.contains("строки 4 и 6") && said.contains("mathtest-attempt/2"),
+             qPrintable(said));
+  }
+
   void opensSortsFiltersAndExports() {
     journalapp::JournalWindow w;
     w.OpenFile(Results());
@@ -187,6 +232,84 @@ class JournalWindowTest : public QObject {
     const QString pdf = dir_.filePath("report.pdf");
     QVERIFY(w.Export("--pdf", pdf));
     QVERIFY(Bytes(pdf).starts_with("%PDF"));
+  }
+
+  // A refused or failed export is told in a box over the window, which keeps its table, its
+  // filter, its sums and the tab the teacher was on.
+  void failedExportKeepsTheView_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("out");  // {r} stands for the results file, {d} for the folder
+    QTest::addColumn<QString>("said");
+    QTest::newRow("over the results file") << "--csv"
+                                           << "{r}"
+                                           << "сам файл результатов";
+    QTest::newRow("over another results file") << "--pdf"
+                                               << "{d}/copy.txt"
+                                               << "записаны результаты тестов";
+    QTest::newRow("over the attempts file") << "--xlsx"
+                                            << "{d}/rezultat/rez.jsonl"
+                                            << "файл подробностей попыток";
+    QTest::newRow("into a missing folder") << "--csv"
+                                           << "{d}/нет такой папки/7б.csv"
+                                           << "Не удалось записать файл";
+  }
+  void failedExportKeepsTheView() {
+    QFETCH(QString, option);
+    QFETCH(QString, out);
+    QFETCH(QString, said);
+    out.replace("{r}", Results()).replace("{d}", dir_.path());
+    const auto removeDetails =
+        qScopeGuard([this] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    Write(dir_.filePath("copy.txt"), Bytes(Results()));
+    const std::string copy = Bytes(dir_.filePath("copy.txt"));
+    const std::string attempts = Bytes(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData("7б"));
+    QVERIFY(w.Export("--csv", dir_.filePath("первая.csv")));  // told until the next export
+    QVERIFY(w.savedNote()->isVisibleTo(&w));
+    w.views()->setCurrentIndex(1);
+    const QStringList rows = Column(w, 1);
+    const int tasks = w.tasks()->rowCount();
+    QVERIFY(tasks > 0);
+
+    QVERIFY(!w.Export(option.toStdString(), out));
+    QVERIFY(w.showingTable());
+    QCOMPARE(w.views()->currentIndex(), 1);
+    QCOMPARE(Column(w, 1), rows);
+    QCOMPARE(w.tasks()->rowCount(), tasks);
+    QCOMPARE(w.model()->Summary().all.pupils, 2);
+    QVERIFY(w.exportError() != nullptr);
+    QVERIFY(w.exportError()->isVisible());
+    QVERIFY2(w.exportError()->text().contains(said), qPrintable(w.exportError()->text()));
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
+    QCOMPARE(Bytes(dir_.filePath("copy.txt")), copy);
+    QCOMPARE(Bytes(dir_.filePath("rezultat/rez.jsonl")), attempts);
+    w.exportError()->close();
+  }
+
+  // A save that went through says where the file is, and its button opens that folder.
+  void savedExportTellsWhereAndOpensTheFolder() {
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "Open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    QDir(dir_.path()).mkpath("сохранённые");
+    const QString out = dir_.filePath("сохранённые/7б.csv");
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
+    QVERIFY(w.Export("--csv", out));
+    QVERIFY(w.savedNote()->isVisibleTo(&w));
+    QVERIFY2(w.savedNote()->text().contains(QDir::toNativeSeparators(out)),
+             qPrintable(w.savedNote()->text()));
+    QVERIFY(w.openFolderButton()->isVisibleTo(&w));
+    QVERIFY(opener.opened.isEmpty());
+    QTest::mouseClick(w.openFolderButton(), Qt::LeftButton);
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(dir_.filePath("сохранённые"))});
+    QVERIFY(w.exportError() == nullptr);
+    w.OpenFile(Results());  // the note told of an export of the file shown before
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
   }
 
   // A pupil's later attempts are marked beside the name; on a fresh file the marks come once
@@ -553,6 +676,62 @@ class JournalWindowTest : public QObject {
              qPrintable(w.unpairedAttempts()->text()));
   }
 
+  // Attempts whose records never reached rez.txt are counted in one line on the tasks' tab;
+  // their list opens under it on demand, in a few lines' room, and the table keeps its height.
+  void attemptsWithoutRecordsAreOneLine_data() {
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("1") << 1 << "1 попытка без записи в rez.txt";
+    QTest::newRow("3") << 3 << "3 попытки без записи в rez.txt";
+    QTest::newRow("11") << 11 << "11 попыток без записи в rez.txt";
+    QTest::newRow("22") << 22 << "22 попытки без записи в rez.txt";
+  }
+  void attemptsWithoutRecordsAreOneLine() {
+    QFETCH(int, lost);
+    QFETCH(QString, said);
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    const auto removeDetails = qScopeGuard([details] { QFile::remove(details); });
+    // The height of the tasks' table on the tab shown, with `n` attempts that have no record.
+    const auto tableHeight = [&](int n, bool listShown, QString* line = nullptr) {
+      WriteDetailsOf(details);
+      std::string more;
+      for (int i = 0; i < n; ++i) {
+        more += record::BuildDetailsLine(
+            Figures("Потерянный" + std::to_string(i), "Ян", "7б", 4, 5), {},
+            {"PC-04", "pupil", "1.0"}, "lost-" + std::to_string(i), "2026-12-21T10:52:00.000+03:00",
+            "2026-12-21T10:53:00.000+03:00");
+      }
+      Write(details, Bytes(details) + more);
+      journalapp::JournalWindow w;
+      w.resize(1000, 700);
+      w.OpenFile(Results());
+      w.views()->setCurrentIndex(1);
+      w.show();
+      if (listShown) {
+        emit w.unpairedLine()->linkActivated("#");
+      }
+      QApplication::processEvents();  // the layouts settle
+      if (line != nullptr) {
+        *line = w.unpairedLine()->text();
+        if (!w.unpairedLine()->isVisible() || w.unpairedAttempts()->isVisible() != listShown ||
+            w.unpairedAttempts()->text().count("нет записи в rez.txt") != n) {
+          *line += " (shown wrong)";
+        }
+      }
+      return w.tasks()->height();
+    };
+    QString line;
+    const int one = tableHeight(1, false);
+    QCOMPARE(tableHeight(lost, false, &line), one);
+    QVERIFY2(line.contains(said) && line.contains(">показать<") && !line.contains("shown wrong"),
+             qPrintable(line));
+    const int open = tableHeight(lost, true, &line);
+    QVERIFY2(line.contains(said) && line.contains(">скрыть<") && !line.contains("shown wrong"),
+             qPrintable(line));
+    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
+    QVERIFY2(open >= one - 8 * lineHeight, qPrintable(QString("%1 of %2").arg(open).arg(one)));
+  }
+
   // The task analysis from the attempts file beside the results, and a clear no without it.
   void commandLineWritesTheTaskAnalysis() {
     const QString details = dir_.filePath("rezultat/rez.jsonl");
@@ -680,8 +859,8 @@ class JournalWindowTest : public QObject {
     run.start(JOURNAL_EXE, {"--help"});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 0);
-    // Windows writes the help's line ends as CR LF.
-    const QString help = QString::fromUtf8(run.readAllStandardOutput()).remove(QLatin1Char('\r'));
+    // On Windows the help's lines end with CR LF, as a console program's do.
+    const QString help = QString::fromUtf8(run.readAllStandardOutput()).replace("\r\n", "\n");
     const QString line =
         QString("  mathtest-journal %1 %2 ФАЙЛ_РЕЗУЛЬТАТОВ\n      %3\n")
             .arg(option, QString::fromUtf8(format->output), QString::fromUtf8(format->help));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+
 #include "../support/TestSupport.h"
 #include "journal/Analysis.h"
 #include "journal/Csv.h"
@@ -101,6 +104,128 @@ TEST(Details, FollowingReadsWholeLinesOnly) {
   ASSERT_EQ(details.attempts().size(), 1u);
   EXPECT_EQ(details.attempts()[0].surname, "Бб");
 }
+
+// The same line in another version of the format.
+std::string InVersion2(std::string line) {
+  const std::string own = "\"mathtest-attempt/1\"";
+  return line.replace(line.find(own), own.size(), "\"mathtest-attempt/2\"");
+}
+
+std::vector<std::string> Surnames(const std::vector<Details>& attempts) {
+  std::vector<std::string> names;
+  for (const Details& a : attempts) {
+    names.push_back(a.surname);
+  }
+  return names;
+}
+
+// Followed as it grows, the file's lines that are not read are told by their numbers in the
+// file, once each; a line still being written is none until it is whole.
+TEST(Details, FollowingTellsTheLinesNotReadByTheirNumbers) {
+  support::TempDir dir;
+  const auto path = dir.path() / "rez.jsonl";
+  const std::string file = support::Utf8Of(path);
+  const std::string a = LineOf("Аа", "7б", 2, Key(2));
+  const std::string b = LineOf("Бб", "7б", 2, Key(2));
+  const std::string c = LineOf("Вв", "7б", 2, Key(2));
+  const std::string d = InVersion2(LineOf("Гг", "7б", 2, Key(2)));
+  DetailsFile details;
+  support::WriteFile(path, a + b.substr(0, 70));
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
+  EXPECT_TRUE(details.problems().empty());
+  // The next save ends the line cut short before its own, as the test program does.
+  support::WriteFile(path, a + b.substr(0, 70) + "\n" + c);
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
+  EXPECT_EQ(Surnames(details.attempts()), (std::vector<std::string>{"Аа", "Вв"}));
+  EXPECT_EQ(details.problems(), (std::vector<DetailsProblem>{{2, ""}}));
+  // A line of another version alone is a change: the teacher is told of it.
+  support::WriteFile(path, a + b.substr(0, 70) + "\n" + c + "\n" + d);
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Grew);
+  EXPECT_EQ(details.attempts().size(), 2u);
+  EXPECT_EQ(details.problems(), (std::vector<DetailsProblem>{{2, ""}, {5, "mathtest-attempt/2"}}));
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::None);
+  EXPECT_EQ(details.problems().size(), 2u);
+  support::WriteFile(path, d + c);
+  EXPECT_EQ(details.Refresh(file), DetailsFile::Change::Replaced);
+  EXPECT_EQ(Surnames(details.attempts()), std::vector<std::string>{"Вв"});
+  EXPECT_EQ(details.problems(), (std::vector<DetailsProblem>{{1, "mathtest-attempt/2"}}));
+}
+
+// Read whole beside its results file, a last line cut short is told as well.
+TEST(Details, ReadBesideTellsTheLinesNotRead) {
+  support::TempDir dir;
+  const std::string a = LineOf("Аа", "7б", 2, Key(2));
+  const std::string b = LineOf("Бб", "7б", 2, Key(2));
+  support::WriteFile(dir.path() / "rez.txt", RecordOf("Аа", "7б", 2, Key(2)));
+  support::WriteFile(dir.path() / "rez.jsonl", InVersion2(b) + a + b.substr(0, 50));
+  std::vector<DetailsProblem> problems;
+  const std::vector<Details> read =
+      ReadDetailsBeside(support::Utf8Of(dir.path() / "rez.txt"), &problems);
+  EXPECT_EQ(Surnames(read), std::vector<std::string>{"Аа"});
+  EXPECT_EQ(problems, (std::vector<DetailsProblem>{{1, "mathtest-attempt/2"}, {3, ""}}));
+}
+
+struct ToldCase {
+  const char* name;
+  std::vector<DetailsProblem> problems;
+  std::vector<std::string> told;
+};
+
+void PrintTo(const ToldCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProblemsTold : public ::testing::TestWithParam<ToldCase> {};
+
+TEST_P(ProblemsTold, InRussianByLineAndVersion) {
+  EXPECT_EQ(DescribeDetailsProblems(GetParam().problems, "rez.jsonl"), GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProblemsTold,
+    ::testing::Values(
+        ToldCase{"none", {}, {}},
+        ToldCase{"one damaged",
+                 {{7, ""}},
+                 {"В файле rez.jsonl строка 7 повреждена (оборвана или не читается): эта попытка "
+                  "не учтена."}},
+        ToldCase{"three damaged",
+                 {{7, ""}, {12, ""}, {40, ""}},
+                 {"В файле rez.jsonl повреждены (оборваны или не читаются) строки 7, 12 и 40: эти "
+                  "попытки не учтены."}},
+        ToldCase{"more than ten",
+                 {{1, ""},
+                  {2, ""},
+                  {3, ""},
+                  {4, ""},
+                  {5, ""},
+                  {6, ""},
+                  {7, ""},
+                  {8, ""},
+                  {9, ""},
+                  {10, ""},
+                  {11, ""},
+                  {12, ""}},
+                 {"В файле rez.jsonl повреждены (оборваны или не читаются) строки 1, 2, 3, 4, 5, "
+                  "6, 7, 8, 9, 10 и ещё 2: эти попытки не учтены."}},
+        ToldCase{"versions by name, after the damaged",
+                 {{3, "mathtest-attempt/3"},
+                  {5, ""},
+                  {8, "mathtest-attempt/2"},
+                  {9, "mathtest-attempt/3"}},
+                 {"В файле rez.jsonl строка 5 повреждена (оборвана или не читается): эта попытка "
+                  "не учтена.",
+                  "В файле rez.jsonl строка 8 записана в формате mathtest-attempt/2, который эта "
+                  "версия журнала не читает: эта попытка не учтена.",
+                  "В файле rez.jsonl строки 3 и 9 записаны в формате mathtest-attempt/3, который "
+                  "эта версия журнала не читает: эти попытки не учтены."}}),
+    [](const auto& info) {
+      std::string name;
+      for (const char ch : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      }
+      return name;
+    });
 
 // Pairs kept up as either file grows come out as the pairs of both files read at once.
 TEST(Details, PairsKeptUpAsTheFilesGrow) {

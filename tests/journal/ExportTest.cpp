@@ -6,6 +6,7 @@
 
 #include "../support/TestSupport.h"
 #include "journal/Export.h"
+#include "record/Details.h"
 #include "record/Record.h"
 
 namespace journal {
@@ -76,6 +77,21 @@ TEST_F(ExportTest, RefusesAnotherFileThatHoldsResults) {
   EXPECT_FALSE(outcome.ok);
   EXPECT_NE(outcome.message.find("записаны результаты тестов"), std::string::npos);
   EXPECT_EQ(ReadFile(File("7б.txt")), ReadFile(File("rez.txt")));
+}
+
+// An attempts file of any version of its format is never written over.
+TEST_F(ExportTest, RefusesAnAttemptsFileOfAnyVersion) {
+  const std::string line = record::BuildDetailsLine(support::Figures("Белова", "Анна", "7б", 2, 5),
+                                                    {}, {"PC-01", "pupil", "1.0"}, "x", "", "");
+  std::string later = line;
+  later.replace(later.find("mathtest-attempt/1"), 18, "mathtest-attempt/2");
+  for (const std::string& attempts : {line, later}) {
+    WriteFile(File("попытки.jsonl"), attempts);
+    const ExportOutcome outcome = WriteExport(Path("попытки.jsonl"), "x", Path("rez.txt"));
+    EXPECT_FALSE(outcome.ok) << attempts;
+    EXPECT_NE(outcome.message.find("записаны подробности попыток"), std::string::npos);
+    EXPECT_EQ(ReadFile(File("попытки.jsonl")), attempts);
+  }
 }
 
 TEST_F(ExportTest, AFailedWriteSaysWhyInWordsAndLeavesNothing) {

@@ -4,9 +4,11 @@
 
 #include "../support/TestSupport.h"
 #include "ZipRead.h"
+#include "journal/Columns.h"
 #include "journal/Selection.h"
 #include "journal/Xlsx.h"
 #include "record/Record.h"
+#include "text/Utf8.h"
 
 namespace journal {
 namespace {
@@ -99,6 +101,46 @@ TEST(Xlsx, KeepsNamesAsTextAndFiguresAsNumbersInTwoSheets) {
   EXPECT_EQ(cells.at("E2"), "n:3");
   EXPECT_EQ(cells.at("I2"), "n:1");
   EXPECT_EQ(cells.at("J2"), "n:12.5");
+}
+
+// Every sheet prints on A4, landscape for their width, as wide as the page and as long as it
+// takes, its header row on each page; the tasks' columns are as wide as their titles.
+TEST(Xlsx, EverySheetPrintsOnA4WithItsHeaderOnEachPage) {
+  const Document document = Document::Parse(BuildRecord(Figures("Белова", "Мария", "7а", 3, 2)));
+  TaskSums t;
+  t.variant = 3;
+  t.task = 1;
+  t.answered = 1;
+  const std::vector<TaskSums> tasks = {t};
+  std::string error;
+  const std::map<std::string, std::string> book =
+      testing::Unzip(ToXlsx(document, Select(document, {}), error, &tasks));
+  ASSERT_TRUE(book.count("xl/worksheets/sheet3.xml")) << error;
+  const std::string& workbook = book.at("xl/workbook.xml");
+  const char* const names[] = {"Записи", "Итоги", "Задания"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string& sheet = book.at("xl/worksheets/sheet" + std::to_string(k + 1) + ".xml");
+    EXPECT_NE(sheet.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos) << names[k];
+    EXPECT_NE(
+        sheet.find("<pageSetup paperSize=\"9\" fitToHeight=\"0\" orientation=\"landscape\"/>"),
+        std::string::npos)
+        << names[k];
+    const std::string titles = "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" +
+                               std::to_string(k) + "\">'" + names[k] + "'!$1:$1</definedName>";
+    EXPECT_NE(workbook.find(titles), std::string::npos) << names[k] << "\n" << workbook;
+  }
+  const std::string& sheet = book.at("xl/worksheets/sheet3.xml");
+  for (int c = 0; c < kTaskColumnCount; ++c) {
+    const std::string title = TaskColumnTitle(static_cast<TaskColumn>(c));
+    const std::regex col("<col min=\"" + std::to_string(c + 1) + "\" max=\"" +
+                         std::to_string(c + 1) + "\" width=\"([0-9.]+)\"");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(sheet, found, col)) << title;
+    const double chars = static_cast<double>(text::DecodeUtf8(title).size());
+    const double width = std::stod(found[1]);
+    EXPECT_GE(width, chars + 1) << title;  // the bold title fits
+    EXPECT_LE(width, chars + 4) << title;  // and no more than it needs
+  }
 }
 
 }  // namespace

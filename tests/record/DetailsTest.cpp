@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <ostream>
 #include <set>
 
 #include "../support/TestSupport.h"
@@ -133,6 +135,115 @@ TEST(DetailsLine, LineSeparatorsAreEscaped) {
   EXPECT_NE(line.find("a\\u2028b\\u2029c\\u0085"), std::string::npos) << line;
   for (const char* raw : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85"}) {
     EXPECT_EQ(line.find(raw), std::string::npos);
+  }
+}
+
+// The line of a pupil as the test program writes it, its id made of the surname.
+std::string LineOf(const std::string& surname) {
+  return BuildDetailsLine(Figures(surname, "Анна", "7б", 2, 4), Sitting(), kSeat, "id-" + surname,
+                          "2026-12-21T10:15:03.120+03:00", "2026-12-21T10:19:41.907+03:00");
+}
+
+// The same line written in another format.
+std::string InFormat(std::string line, const std::string& format) {
+  const std::string own = std::string("\"") + kDetailsFormat + "\"";
+  return line.replace(line.find(own), own.size(), "\"" + format + "\"");
+}
+
+std::vector<std::string> Surnames(const std::vector<Details>& read) {
+  std::vector<std::string> names;
+  for (const Details& a : read) {
+    names.push_back(a.surname);
+  }
+  return names;
+}
+
+struct UnreadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> read;         // the surnames read, in order
+  std::vector<DetailsProblem> problems;  // the lines not read
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DetailsNotRead : public ::testing::TestWithParam<UnreadCase> {};
+
+// Each line that is not read is told by its number, the versions it does not read by their
+// name; the lines around it are read as they would be alone.
+TEST_P(DetailsNotRead, AreToldByLineAndTheRestReadAsAlone) {
+  const UnreadCase& c = GetParam();
+  std::vector<DetailsProblem> problems;
+  const std::vector<Details> read = ParseDetails(c.bytes, &problems);
+  EXPECT_EQ(Surnames(read), c.read);
+  EXPECT_EQ(problems, c.problems);
+  EXPECT_EQ(Surnames(ParseDetails(c.bytes)), c.read);  // the same without asking why
+  for (const Details& a : read) {
+    const std::vector<Details> alone = ParseDetails(LineOf(a.surname));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(a.id, alone[0].id);
+    EXPECT_EQ(a.started, alone[0].started);
+    EXPECT_EQ(a.right, alone[0].right);
+    ASSERT_EQ(a.answers.size(), alone[0].answers.size());
+    EXPECT_EQ(a.answers[3].seconds, alone[0].answers[3].seconds);
+  }
+}
+
+const std::string kA = LineOf("Аа");
+const std::string kB = LineOf("Бб");
+const std::string kC = LineOf("Вв");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DetailsNotRead,
+    ::testing::Values(
+        UnreadCase{"every line whole", kA + kB + kC, {"Аа", "Бб", "Вв"}, {}},
+        UnreadCase{"cut short, then a line end before the next",
+                   kA + kB.substr(0, 60) + "\n" + kC,
+                   {"Аа", "Вв"},
+                   {{2, ""}}},
+        UnreadCase{"cut short at the end of the file",
+                   kA + kB.substr(0, kB.size() - 3),
+                   {"Аа"},
+                   {{2, ""}}},
+        UnreadCase{"no JSON, JSON of no attempt",
+                   "заметка\n[1,2]\n{\"format\":\"other/1\"}\n{\"surname\":\"Гг\"}\n" + kA,
+                   {"Аа"},
+                   {{1, ""}, {2, ""}, {3, ""}, {4, ""}}},
+        UnreadCase{"a format that is no text", kA + "{\"format\":1}\n", {"Аа"}, {{2, ""}}},
+        UnreadCase{"another version",
+                   kA + InFormat(kB, "mathtest-attempt/2") + kC,
+                   {"Аа", "Вв"},
+                   {{2, "mathtest-attempt/2"}}},
+        UnreadCase{"versions that start as this one's name",
+                   InFormat(kA, "mathtest-attempt/10") + InFormat(kB, "mathtest-attempt/1.1") + kC,
+                   {"Вв"},
+                   {{1, "mathtest-attempt/10"}, {2, "mathtest-attempt/1.1"}}},
+        UnreadCase{"a long name cut to fit",
+                   InFormat(kA, "mathtest-attempt/" + std::string(60, 'x')),
+                   {},
+                   {{1, "mathtest-attempt/" + std::string(23, 'x') + "…"}}},
+        UnreadCase{"blank lines and CR LF are no lines",
+                   kA + "\n\r\n \t\n" + kB.substr(0, kB.size() - 1) + "\r\n",
+                   {"Аа", "Бб"},
+                   {}},
+        UnreadCase{"written twice after a save was cut off", kA + kA + kB, {"Аа", "Бб"}, {}}),
+    [](const auto& info) {
+      std::string name;
+      for (const char ch : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      }
+      return name;
+    });
+
+// However a line is cut short, it is told, and the lines after it keep their numbers.
+TEST(DetailsLine, EveryCutOfALineIsToldByItsNumber) {
+  for (std::size_t cut = 1; cut + 1 < kB.size(); ++cut) {
+    std::vector<DetailsProblem> problems;
+    const std::vector<Details> read = ParseDetails(kB.substr(0, cut) + "\n" + kC, &problems, 41);
+    ASSERT_EQ(problems, (std::vector<DetailsProblem>{{41, ""}})) << "cut at " << cut;
+    EXPECT_EQ(Surnames(read), std::vector<std::string>{"Вв"}) << "cut at " << cut;
   }
 }
 
