@@ -737,7 +737,8 @@ class WindowsTest : public QObject {
     QCOMPARE(rez->value(2)->text(), QString("4"));
     QCOMPARE(rez->pendingSaves(), 1);
     QVERIFY(!QApplication::overrideCursor());
-    QTRY_VERIFY_WITH_TIMEOUT(rez->savingNote()->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(rez->savingNote()->isVisible(),
+                             5000);  // shown at 0.5 s; Wine on a busy machine is slow
     QCOMPARE(rez->savingNote()->text(), QString("Результат сохраняется…"));
     QVERIFY(QApplication::overrideCursor() &&
             QApplication::overrideCursor()->shape() == Qt::WaitCursor);
