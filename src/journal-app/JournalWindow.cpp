@@ -363,6 +363,8 @@ void JournalWindow::ConnectFilters() {
 
 void JournalWindow::ConnectModel() {
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
+  connect(model_, &JournalModel::attemptsCounted, this,
+          [this] { summary_->SetSummary(model_->Summary(), model_->filter().attempts); });
   connect(model_, &JournalModel::detailsChanged, this, [this] {
     RefreshLessons();
     RefreshSummary();
@@ -728,8 +730,7 @@ void JournalWindow::RefreshTasks() {
 void JournalWindow::RefreshSummary() {
   RefreshTasks();
   RefreshNotice();
-  const journal::Summary summary = model_->Summary();
-  summary_->SetSummary(summary);
+  summary_->SetSummary(model_->Summary(), model_->filter().attempts);
   const std::size_t notes = model_->NotesShown();
   totals_->setText(notes == 0 ? QString()
                               : QStringLiteral("Строк, которые не являются записями: %1 "

@@ -553,6 +553,68 @@ class JournalWindowTest : public QObject {
              qPrintable(w.unpairedAttempts()->text()));
   }
 
+  // The summary beside the table counts attempts and pupils apart: with every attempt shown,
+  // "N попыток, M учеников" in all and by class; with one a pupil, the pupils; the bars count
+  // what is shown and say so.
+  void sumsCountEachPupilOnce_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("said");
+    // Иванов of 7а 2, 5 and 3 right, Ким of 7б 0 and 1, Петров of 7а 4.
+    QTest::newRow("все") << 0
+                         << QStringList{"Всего: 6 попыток, 3 ученика.",
+                                        "Попыток по числу правильных ответов: 0 — 1; 1 — 1; 2 — "
+                                        "1; 3 — 1; 4 — 1; 5 — 1.",
+                                        "7а: 4 попытки, 2 ученика, средняя 3,50",
+                                        "7б: 2 попытки, 1 ученик, средняя 0,50",
+                                        "вариант 1: 3 попытки, 2 ученика, средняя 3,00"};
+    QTest::newRow("первая") << 1
+                            << QStringList{"Всего: 3 ученика.",
+                                           "Учеников по числу правильных ответов в первой "
+                                           "попытке: 0 — 1; 1 — 0; 2 — 1; 3 — 0; 4 — 1; 5 — 0.",
+                                           "7а: 2 ученика, средняя 3,00",
+                                           "7б: 1 ученик, средняя 0,00"};
+    QTest::newRow("последняя") << 2
+                               << QStringList{"Всего: 3 ученика.",
+                                              "Учеников по числу правильных ответов в последней "
+                                              "попытке: 0 — 0; 1 — 1; 2 — 0; 3 — 1; 4 — 1; 5 — 0.",
+                                              "7а: 2 ученика, средняя 3,50",
+                                              "7б: 1 ученик, средняя 1,00"};
+    QTest::newRow("лучшая") << 3
+                            << QStringList{"Всего: 3 ученика.",
+                                           "Учеников по числу правильных ответов в лучшей "
+                                           "попытке: 0 — 0; 1 — 1; 2 — 0; 3 — 0; 4 — 1; 5 — 1.",
+                                           "7а: 2 ученика, средняя 4,50",
+                                           "7б: 1 ученик, средняя 1,00"};
+  }
+  void sumsCountEachPupilOnce() {
+    QFETCH(int, choice);
+    QFETCH(QStringList, said);
+    Write(Results(), BuildRecord(Figures("Иванов", "Иван", "7а", 1, 2)) +
+                         BuildRecord(Figures("Ким", "Ли", "7б", 2, 0)) +
+                         BuildRecord(Figures("Иванов", "Иван", "7а", 2, 5)) +
+                         BuildRecord(Figures("Петров", "Пётр", "7а", 1, 4)) +
+                         BuildRecord(Figures("Ким", "Ли", "7б", 2, 1)) +
+                         BuildRecord(Figures("Иванов", "Иван", "7а", 1, 3)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QCOMPARE(w.attemptsFilter()->itemText(choice), QString::fromUtf8(QTest::currentDataTag()));
+    w.attemptsFilter()->setCurrentIndex(choice);
+    QWidget* summary = nullptr;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+      if (child->accessibleName() == QStringLiteral("Сводка")) {
+        summary = child;
+      }
+    }
+    QVERIFY(summary);
+    // A fresh file's pupils are told apart on a thread of their own, at once or a moment later.
+    QTRY_VERIFY2(summary->accessibleDescription().contains(said[0]),
+                 qPrintable(summary->accessibleDescription()));
+    for (const QString& text : said) {
+      QVERIFY2(summary->accessibleDescription().contains(text),
+               qPrintable(text + "\n" + summary->accessibleDescription()));
+    }
+  }
+
   // The task analysis from the attempts file beside the results, and a clear no without it.
   void commandLineWritesTheTaskAnalysis() {
     const QString details = dir_.filePath("rezultat/rez.jsonl");
