@@ -122,7 +122,7 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
 
   const journal::Summary summary = journal::Summarize(document, records);
   html += QStringLiteral("<p><b>Итого:</b> %1, средняя оценка %2.<br>")
-              .arg(Pupils(summary.all.pupils), Mean(summary.all.meanGrade));
+              .arg(Pupils(summary.all.attempts), Mean(summary.all.meanGrade));
   std::array<int, 6> grades{};
   for (const std::size_t i : records) {
     const int grade = document.entries()[i].record.grade;
@@ -146,7 +146,7 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
     for (const auto& [klass, sums] : classes) {
       html += QStringLiteral("<br>Класс %1: %2, средняя оценка %3.")
                   .arg(klass.empty() ? QStringLiteral("(без класса)") : Qs(klass).toHtmlEscaped(),
-                       Pupils(sums.pupils), Mean(sums.meanGrade));
+                       Pupils(sums.attempts), Mean(sums.meanGrade));
     }
   }
   html += QStringLiteral("</p><p><br>Подпись учителя: ______________________________</p>");

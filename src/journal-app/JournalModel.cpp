@@ -46,7 +46,7 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
     }
   });
   // The rows of a fresh file are shown before its pupils' attempts are counted; the repeats'
-  // marks follow as soon as they are.
+  // marks and the pupils' sums follow as soon as they are.
   table_.OnAttemptsCounted([this] {
     QMetaObject::invokeMethod(
         this,
@@ -56,6 +56,7 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
             emit dataChanged(index(0, surname), index(rowCount() - 1, surname),
                              {Qt::DisplayRole, Qt::ForegroundRole, Qt::AccessibleTextRole});
           }
+          emit attemptsCounted();
         },
         Qt::QueuedConnection);
   });

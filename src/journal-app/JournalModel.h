@@ -67,7 +67,7 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   const std::vector<std::size_t>& rows() const { return table_.rows(); }
   const journal::Filter& filter() const { return table_.filter(); }
   const journal::Entry& EntryAt(int row) const;
-  journal::Summary Summary() const { return table_.summary(); }
+  journal::Summary Summary() { return table_.summary(); }
   std::vector<std::string> Classes() const { return table_.classes(); }
   std::size_t NotesShown() const { return table_.notes(); }
 
@@ -88,6 +88,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void rowsArriving();
   void rowsArrived();
   void detailsChanged();
+  // The pupils' attempts of a fresh file are counted: the sums now tell the pupils apart.
+  void attemptsCounted();
 
  private:
   void Removing(std::size_t row) override;

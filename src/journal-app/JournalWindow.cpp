@@ -417,6 +417,8 @@ void JournalWindow::ConnectFilters() {
 
 void JournalWindow::ConnectModel() {
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
+  connect(model_, &JournalModel::attemptsCounted, this,
+          [this] { summary_->SetSummary(model_->Summary(), model_->filter().attempts); });
   connect(model_, &JournalModel::detailsChanged, this, [this] {
     RefreshLessons();
     RefreshSummary();
@@ -789,8 +791,7 @@ void JournalWindow::RefreshTasks() {
 void JournalWindow::RefreshSummary() {
   RefreshTasks();
   RefreshNotice();
-  const journal::Summary summary = model_->Summary();
-  summary_->SetSummary(summary);
+  summary_->SetSummary(model_->Summary(), model_->filter().attempts);
   const std::size_t notes = model_->NotesShown();
   totals_->setText(notes == 0 ? QString()
                               : QStringLiteral("Строк, которые не являются записями: %1 "
@@ -882,28 +883,74 @@ void JournalWindow::ShowNotYetTaken() {
   if (list.isEmpty()) {
     return;
   }
-  QFile file(list);
+  bool problem = false;
+  const QString text = NotYetTaken(list, &problem);
+  if (problem) {
+    QMessageBox::warning(this, windowTitle(), text);
+  } else {
+    QMessageBox::information(this, windowTitle(), text);
+  }
+}
+
+QString JournalWindow::NotYetTaken(const QString& listPath, bool* problem) const {
+  if (problem != nullptr) {
+    *problem = false;
+  }
+  const auto refuse = [problem](const QString& text) {
+    if (problem != nullptr) {
+      *problem = true;
+    }
+    return text;
+  };
+  QFile file(listPath);
   if (!file.open(QIODevice::ReadOnly)) {
-    QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("Список класса нельзя прочитать: %1").arg(list));
-    return;
+    return refuse(QStringLiteral("Список класса нельзя прочитать: %1")
+                      .arg(QDir::toNativeSeparators(listPath)));
   }
   const QByteArray bytes = file.readAll();
-  const QString klass = classes_->currentData().toString();
-  const std::vector<std::string> missing = journal::NotYetTaken(
-      model_->document(), std::string_view(bytes.constData(), bytes.size()), klass.toStdString());
-  const QString which = klass.isEmpty() ? QStringLiteral("во всех классах")
-                                        : QStringLiteral("в классе %1").arg(klass);
-  QString text;
-  if (missing.empty()) {
-    text = QStringLiteral("Все ученики из списка прошли тест (%1).").arg(which);
-  } else {
-    text = QStringLiteral("Ещё не прошли тест (%1): %2.\n\n").arg(which).arg(missing.size());
-    for (const std::string& name : missing) {
-      text += Qs(name) + QLatin1Char('\n');
+  const journal::Filter& filter = model_->filter();
+  const journal::ClassListCheck check = journal::NotYetTaken(
+      model_->document(), std::string_view(bytes.constData(), bytes.size()), filter);
+  if (!check.problem.empty()) {
+    return refuse(
+        QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(listPath), Qs(check.problem)));
+  }
+  if (check.listed == 0) {
+    return refuse(QStringLiteral("%1\n\nВ списке класса нет ни одного ученика: в каждой строке "
+                                 "файла — фамилия и имя ученика.")
+                      .arg(QDir::toNativeSeparators(listPath)));
+  }
+  // Where it was looked for: the class and the lesson (or today) the filter chose.
+  const QString klass = Qs(filter.klass);
+  QString which = klass.isEmpty() ? QStringLiteral("во всех классах")
+                                  : QStringLiteral("в классе %1").arg(klass);
+  if (filter.entries != nullptr) {
+    const int lesson = lessons_->currentData().toInt();
+    if (lesson == kToday) {
+      which += QStringLiteral(", сегодня");
+    } else if (lesson >= 0 && lesson < static_cast<int>(lessonList_.size())) {
+      which += QStringLiteral(", на уроке %1")
+                   .arg(Qs(lessonList_[static_cast<std::size_t>(lesson)].title));
     }
   }
-  QMessageBox::information(this, windowTitle(), text);
+  if (check.missing.empty()) {
+    return QStringLiteral("Все ученики из списка прошли тест (%1).").arg(which);
+  }
+  QString text =
+      QStringLiteral("Ещё не прошли тест (%1): %2.\n\n").arg(which).arg(check.missing.size());
+  for (const journal::NotTaken& pupil : check.missing) {
+    QStringList elsewhere;
+    for (const std::string& other : pupil.elsewhere) {
+      elsewhere << (other.empty() ? QStringLiteral("без класса")
+                                  : QStringLiteral("в %1").arg(Qs(other)));
+    }
+    text += Qs(pupil.name) +
+            (elsewhere.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" — есть запись %1").arg(elsewhere.join(QStringLiteral(", ")))) +
+            QLatin1Char('\n');
+  }
+  return text;
 }
 
 void JournalWindow::ExportAs(const ExportFormat& format) {

@@ -54,6 +54,9 @@ class JournalWindow : public QMainWindow {
   bool Export(std::string_view option, const QString& path);
   // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
   QString Gather();
+  // Who of the class list in a file has no record in the class and the lesson chosen, as the
+  // teacher is told; `problem` says whether the file could not be read as a class list.
+  QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
 
   QString path() const { return path_; }
   // The files opened before, the latest first.
@@ -122,7 +125,7 @@ class JournalWindow : public QMainWindow {
   bool WriteExport(const QString& path, const std::string& bytes);
   // Asks where to save the export, offering ExportPath's name.
   void ExportAs(const ExportFormat& format);
-  // Who of a class list has no record yet, for the class chosen in the filter.
+  // Asks for a class list and tells who of it has no record yet, as NotYetTaken.
   void ShowNotYetTaken();
   SheetContent Sheet() const;
 

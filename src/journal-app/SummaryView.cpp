@@ -20,6 +20,27 @@ QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
+// "1 попытка", "3 попытки", "5 попыток".
+QString Tries(int n) {
+  const int tens = n % 100;
+  const int ones = n % 10;
+  const char* word = (tens >= 11 && tens <= 14) ? "попыток"
+                     : ones == 1                ? "попытка"
+                     : (ones >= 2 && ones <= 4) ? "попытки"
+                                                : "попыток";
+  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+// Who the sums count: with every attempt shown, the attempts and whose they are; with one
+// attempt a pupil, the pupils.
+QString Counted(const journal::Sums& sums, bool everyAttempt, bool pupilsKnown) {
+  if (!everyAttempt) {
+    return Pupils(sums.attempts);
+  }
+  return pupilsKnown ? QStringLiteral("%1, %2").arg(Tries(sums.attempts), Pupils(sums.pupils))
+                     : Tries(sums.attempts);
+}
+
 }  // namespace
 
 SummaryView::SummaryView(QWidget* parent) : QWidget(parent) {
@@ -27,15 +48,76 @@ SummaryView::SummaryView(QWidget* parent) : QWidget(parent) {
   setMinimumWidth(240);
 }
 
-void SummaryView::SetSummary(const journal::Summary& summary) {
+void SummaryView::SetSummary(const journal::Summary& summary, journal::Attempts attempts) {
   summary_ = summary;
-  QString text = QStringLiteral("%1, средняя оценка %2. Правильных ответов: ")
-                     .arg(Pupils(summary.all.pupils), Mean(summary.all.meanGrade));
+  const bool every = attempts == journal::Attempts::All;
+  total_ = QStringLiteral("Всего: %1").arg(Counted(summary.all, every, summary.pupilsKnown));
+  mean_ = QStringLiteral("Средняя оценка: %1").arg(Mean(summary.all.meanGrade));
+  switch (attempts) {
+    case journal::Attempts::All:
+      counted_ = QStringLiteral("попыток по числу правильных ответов");
+      break;
+    case journal::Attempts::First:
+      counted_ = QStringLiteral("учеников по числу правильных ответов в первой попытке");
+      break;
+    case journal::Attempts::Last:
+      counted_ = QStringLiteral("учеников по числу правильных ответов в последней попытке");
+      break;
+    case journal::Attempts::Best:
+      counted_ = QStringLiteral("учеников по числу правильных ответов в лучшей попытке");
+      break;
+  }
+  columns_ = every ? QStringList{QStringLiteral("учеников"), QStringLiteral("попыток"),
+                                 QStringLiteral("средняя")}
+                   : QStringList{QStringLiteral("учеников"), QStringLiteral("средняя")};
+  const auto group = [&](const QString& name, const QString& said, const journal::Sums& sums) {
+    Group g{name,
+            {},
+            QStringLiteral("%1: %2, средняя %3")
+                .arg(said, Counted(sums, every, summary.pupilsKnown), Mean(sums.meanGrade))};
+    g.figures << (!every                ? QString::number(sums.attempts)
+                  : summary.pupilsKnown ? QString::number(sums.pupils)
+                                        : QString());
+    if (every) {
+      g.figures << QString::number(sums.attempts);
+    }
+    g.figures << Mean(sums.meanGrade);
+    return g;
+  };
+  std::vector<std::pair<std::string, journal::Sums>> classes(summary.byClass.begin(),
+                                                             summary.byClass.end());
+  std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
+    return journal::CompareClasses(a.first, b.first) < 0;
+  });
+  classes_.clear();
+  for (const auto& [klass, sums] : classes) {
+    const QString name = klass.empty() ? QStringLiteral("без класса") : Qs(klass);
+    classes_.push_back(group(name, name, sums));
+  }
+  variants_.clear();
+  for (const auto& [variant, sums] : summary.byVariant) {
+    variants_.push_back(
+        group(QString::number(variant), QStringLiteral("вариант %1").arg(variant), sums));
+  }
+
+  QString text = total_ + QStringLiteral(". ") + mean_ + QStringLiteral(". ");
+  text += counted_.left(1).toUpper() + counted_.mid(1) + QStringLiteral(": ");
   for (int k = 0; k <= 5; ++k) {
     text += QStringLiteral("%1 — %2%3")
                 .arg(k)
                 .arg(summary.all.rightAnswers[static_cast<std::size_t>(k)])
                 .arg(k < 5 ? "; " : ".");
+  }
+  const auto lines = [](const std::vector<Group>& groups) {
+    QStringList said;
+    for (const Group& g : groups) {
+      said << g.line;
+    }
+    return said.join(QStringLiteral("; "));
+  };
+  if (!classes_.empty()) {
+    text += QStringLiteral(" По классам: ") + lines(classes_) + QStringLiteral(". По вариантам: ") +
+            lines(variants_) + QStringLiteral(".");
   }
   setAccessibleDescription(text);
   update();
@@ -46,17 +128,22 @@ void SummaryView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QFontMetrics fm(font());
   const int line = fm.height();
-  int y = line;
-  p.drawText(8, y, QStringLiteral("Всего: %1").arg(Pupils(summary_.all.pupils)));
-  y += line;
-  p.drawText(8, y, QStringLiteral("Средняя оценка: %1").arg(Mean(summary_.all.meanGrade)));
-  y += line / 2;
+  const int left = 8;
+  const int width = this->width() - 16;
+  // A text from the top of its line, wrapped where the pane is narrow; returns its height.
+  const auto say = [&](int y, const QString& text, int flags = Qt::AlignLeft) {
+    QRect used;
+    p.drawText(QRect(left, y, width, 4 * line), flags | Qt::AlignTop | Qt::TextWordWrap, text,
+               &used);
+    return std::max(line, used.height());
+  };
+  int y = line / 4;
+  y += say(y, total_);
+  y += say(y, mean_);
 
   // The spread of right answers, 0 to 5, as bars.
   const int chartTop = y + line / 2;
   const int chartHeight = std::max(6 * line, height() / 3);
-  const int left = 8;
-  const int width = this->width() - 16;
   const int slot = width / 6;
   int most = 1;
   for (const int n : summary_.all.rightAnswers) {
@@ -72,38 +159,86 @@ void SummaryView::paintEvent(QPaintEvent*) {
     p.drawText(QRect(left + k * slot, chartTop + line + barRoom, slot, line), Qt::AlignCenter,
                QString::number(k));
   }
-  y = chartTop + 2 * line + barRoom;
-  p.drawText(QRect(left, y, width, line), Qt::AlignCenter, QStringLiteral("правильных ответов"));
-  y += 2 * line;
+  y = chartTop + line + barRoom + line;
+  y += say(y, counted_, Qt::AlignHCenter);
+  y += line / 2;
 
-  // Per class and per variant: pupils and mean grade.
-  const auto rows = [&](const QString& title, const auto& groups, auto name) {
-    y += line / 2;
-    QFont bold = font();
-    bold.setBold(true);
-    p.setFont(bold);
-    p.drawText(left, y, title);
-    p.setFont(font());
-    y += line;
-    for (const auto& [key, sums] : groups) {
-      if (y > height()) {
-        return;
+  // Per class and per variant: who was counted and the mean grade.
+  y = PaintGroups(p, y, QStringLiteral("По классам"), classes_);
+  PaintGroups(p, y, QStringLiteral("По вариантам"), variants_);
+}
+
+int SummaryView::PaintGroups(QPainter& p, int y, const QString& title,
+                             const std::vector<Group>& groups) {
+  const QFontMetrics fm(font());
+  const int line = fm.height();
+  const int left = 8;
+  const int width = this->width() - 16;
+  QFont bold = font();
+  bold.setBold(true);
+  const int titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+  // The figures in columns as wide as their titles and figures, right-aligned; the names in
+  // what is left.
+  const int gap = fm.horizontalAdvance(QStringLiteral("  "));
+  std::vector<int> widths;
+  for (const QString& column : columns_) {
+    widths.push_back(fm.horizontalAdvance(column));
+  }
+  int widestName = 0;
+  for (const Group& g : groups) {
+    widestName = std::max(widestName, fm.horizontalAdvance(g.name));
+    for (std::size_t c = 0; c < widths.size() && c < static_cast<std::size_t>(g.figures.size());
+         ++c) {
+      widths[c] = std::max(widths[c], fm.horizontalAdvance(g.figures[static_cast<int>(c)]));
+    }
+  }
+  int figures = 0;
+  for (const int w : widths) {
+    figures += gap + w;
+  }
+  const bool table = widestName + figures <= width;
+  const bool titleBeside = table && titleWidth + figures <= width;
+
+  y += line / 2;
+  p.setFont(bold);
+  p.drawText(QRect(left, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, title);
+  p.setFont(font());
+  const auto columns = [&](int at, const QStringList& texts) {
+    int right = left + width;
+    for (std::size_t c = widths.size(); c-- > 0;) {
+      if (static_cast<int>(c) < texts.size()) {
+        p.drawText(QRect(right - widths[c], at, widths[c], line), Qt::AlignRight | Qt::AlignVCenter,
+                   texts[static_cast<int>(c)]);
       }
-      p.drawText(left, y,
-                 QStringLiteral("%1: %2, средняя %3")
-                     .arg(name(key), Pupils(sums.pupils), Mean(sums.meanGrade)));
-      y += line;
+      right -= widths[c] + gap;
     }
   };
-  std::vector<std::pair<std::string, journal::Sums>> classes(summary_.byClass.begin(),
-                                                             summary_.byClass.end());
-  std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
-    return journal::CompareClasses(a.first, b.first) < 0;
-  });
-  rows(QStringLiteral("По классам"), classes,
-       [](const std::string& k) { return k.empty() ? QStringLiteral("без класса") : Qs(k); });
-  rows(QStringLiteral("По вариантам"), summary_.byVariant,
-       [](int v) { return QStringLiteral("вариант %1").arg(v); });
+  if (table) {
+    if (!titleBeside) {
+      y += line;
+    }
+    const QPen pen = p.pen();
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    columns(y, columns_);
+    p.setPen(pen);
+  }
+  y += line;
+  for (const Group& g : groups) {
+    if (y > height()) {
+      break;
+    }
+    if (!table) {
+      QRect used;
+      p.drawText(QRect(left, y, width, 4 * line), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                 g.line, &used);
+      y += std::max(line, used.height());
+      continue;
+    }
+    p.drawText(QRect(left, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, g.name);
+    columns(y, g.figures);
+    y += line;
+  }
+  return y;
 }
 
 }  // namespace journalapp

@@ -1,15 +1,15 @@
 #include "Summary.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 #include "Collation.h"
 
 namespace journal {
 
-namespace {
-
-// The spelling of each class key seen most often (the first seen among equals).
 std::map<std::string, std::string> ClassNames(const Document& document) {
+  // The spelling seen most often, the first seen among equals.
   std::map<std::string, std::map<std::string, int>> counts;
   std::map<std::string, std::vector<std::string>> order;
   for (const Entry& e : document.entries()) {
@@ -34,14 +34,18 @@ std::map<std::string, std::string> ClassNames(const Document& document) {
   return names;
 }
 
-}  // namespace
-
 Summary Summarize(const Document& document, const std::vector<std::size_t>& rows) {
   Summary summary;
-  const auto add = [](Sums& sums, const Record& r) {
-    sums.meanGrade = (sums.meanGrade * sums.pupils + r.grade) / (sums.pupils + 1);
-    ++sums.pupils;
+  std::unordered_map<std::string, std::size_t> pupilOf;  // by PupilKey
+  // The pupils summed so far into each of the sums.
+  std::map<const Sums*, std::set<std::size_t>> seen;
+  const auto add = [&seen](Sums& sums, const Record& r, std::size_t pupil) {
+    sums.meanGrade = (sums.meanGrade * sums.attempts + r.grade) / (sums.attempts + 1);
+    ++sums.attempts;
     ++sums.rightAnswers[static_cast<std::size_t>(std::clamp(r.right, 0, 5))];
+    if (seen[&sums].insert(pupil).second) {
+      ++sums.pupils;
+    }
   };
   const std::map<std::string, std::string> names = ClassNames(document);
   for (const std::size_t i : rows) {
@@ -49,9 +53,11 @@ Summary Summarize(const Document& document, const std::vector<std::size_t>& rows
     if (!e.isRecord) {
       continue;
     }
-    add(summary.all, e.record);
-    add(summary.byClass[names.at(ClassKey(document.Text(e.record.klass)))], e.record);
-    add(summary.byVariant[e.record.variant], e.record);
+    const std::size_t pupil =
+        pupilOf.try_emplace(PupilKey(document, e.record), pupilOf.size()).first->second;
+    add(summary.all, e.record, pupil);
+    add(summary.byClass[names.at(ClassKey(document.Text(e.record.klass)))], e.record, pupil);
+    add(summary.byVariant[e.record.variant], e.record, pupil);
   }
   return summary;
 }

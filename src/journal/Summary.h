@@ -1,7 +1,7 @@
 #pragma once
 
-// The sums of the rows shown (pupils, mean grade, right answers) for all, by class and by
-// variant, and the classes a document names.
+// The sums of the rows shown (attempts, pupils, mean grade, right answers) for all, by class
+// and by variant, and the classes a document names.
 
 #include <array>
 #include <map>
@@ -13,9 +13,10 @@
 namespace journal {
 
 struct Sums {
-  int pupils = 0;
-  double meanGrade = 0;
-  std::array<int, 6> rightAnswers{};  // how many pupils had 0 to 5 right
+  int attempts = 0;      // the records summed
+  int pupils = 0;        // whose they are, each pupil once however many of their records are summed
+  double meanGrade = 0;  // over the records summed
+  std::array<int, 6> rightAnswers{};  // how many of the records summed had 0 to 5 right
 };
 struct Summary {
   Sums all;
@@ -23,10 +24,15 @@ struct Summary {
   // CompareClasses.
   std::map<std::string, Sums> byClass;
   std::map<int, Sums> byVariant;
+  // False while the pupils of a fresh document are still being told apart: the pupils are
+  // then 0, the rest is whole.
+  bool pupilsKnown = true;
 };
 Summary Summarize(const Document& document, const std::vector<std::size_t>& rows);
 
 // The classes written in the document, each by the spelling seen most often, in school order.
 std::vector<std::string> Classes(const Document& document);
+// The same by each class's key (ClassKey).
+std::map<std::string, std::string> ClassNames(const Document& document);
 
 }  // namespace journal

@@ -134,6 +134,9 @@ void Table::Rebuild() {
   byClass_.assign(classKeys_.size(), {});
   byVariant_.clear();
   notes_ = 0;
+  rowsOf_.clear();
+  rowsInVariant_.clear();
+  pupilsSummed_ = attemptsKnown_.load(std::memory_order_acquire);
   const Matcher search(searchFilter_ = SearchOf(filter_));
   wantedClass_ = filter_.klass.empty() ? std::string() : ClassKey(filter_.klass);
   const auto& entries = document_.entries();
@@ -282,19 +285,54 @@ void Table::Count(std::size_t entry, int sign) {
     return;
   }
   const auto add = [&](Tally& tally) {
-    tally.pupils += sign;
+    tally.attempts += sign;
     tally.grades += sign * e.record.grade;
     tally.right[static_cast<std::size_t>(std::clamp(e.record.right, 0, 5))] += sign;
   };
   add(all_);
   add(byClass_[spellings_[spellingOf_[entry]].klass]);
   add(byVariant_[e.record.variant]);
+  if (pupilsSummed_) {
+    CountPupil(entry, sign);
+  }
+}
+
+void Table::CountPupil(std::size_t entry, int sign) {
+  const Entry& e = document_.entries()[entry];
+  const std::uint32_t pupil = attempts_.pupil(entry);
+  if (pupil >= rowsOf_.size()) {
+    rowsOf_.resize(pupil + 1, 0);
+  }
+  // A pupil counts in a sum while one of their rows at least is in it.
+  const auto rows = [sign](int& n) { return sign > 0 ? n++ == 0 : --n == 0; };
+  if (rows(rowsOf_[pupil])) {
+    all_.pupils += sign;
+    byClass_[spellings_[spellingOf_[entry]].klass].pupils += sign;  // a pupil has one class
+  }
+  const std::uint64_t inVariant =
+      std::uint64_t{pupil} << 32 | static_cast<std::uint32_t>(e.record.variant);
+  if (rows(rowsInVariant_[inVariant])) {
+    byVariant_[e.record.variant].pupils += sign;
+  }
+}
+
+void Table::SumPupils() {
+  if (pupilsSummed_ || !attemptsKnown_.load(std::memory_order_acquire)) {
+    return;
+  }
+  pupilsSummed_ = true;
+  for (const std::size_t i : rows_) {
+    if (document_.entries()[i].isRecord) {
+      CountPupil(i, 1);
+    }
+  }
 }
 
 Sums Table::SumsOf(const Tally& tally) const {
   Sums sums;
+  sums.attempts = tally.attempts;
   sums.pupils = tally.pupils;
-  sums.meanGrade = tally.pupils > 0 ? static_cast<double>(tally.grades) / tally.pupils : 0;
+  sums.meanGrade = tally.attempts > 0 ? static_cast<double>(tally.grades) / tally.attempts : 0;
   sums.rightAnswers = tally.right;
   return sums;
 }
@@ -312,17 +350,19 @@ std::vector<std::string> Table::Names() const {
   return names;
 }
 
-Summary Table::summary() const {
+Summary Table::summary() {
+  SumPupils();
   Summary summary;
+  summary.pupilsKnown = pupilsSummed_;
   summary.all = SumsOf(all_);
   const std::vector<std::string> names = Names();
   for (std::size_t k = 0; k < byClass_.size(); ++k) {
-    if (byClass_[k].pupils > 0) {
+    if (byClass_[k].attempts > 0) {
       summary.byClass[names[k]] = SumsOf(byClass_[k]);
     }
   }
   for (const auto& [variant, tally] : byVariant_) {
-    if (tally.pupils > 0) {
+    if (tally.attempts > 0) {
       summary.byVariant[variant] = SumsOf(tally);
     }
   }

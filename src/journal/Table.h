@@ -68,8 +68,9 @@ class Table {
     }
     return attempts_.numbers()[entry];
   }
-  // What Summarize gives for the rows, from sums kept as they change.
-  Summary summary() const;
+  // What Summarize gives for the rows, from sums kept as they change. The pupils are told
+  // apart once their attempts are counted, and summed then (pupilsKnown says whether).
+  Summary summary();
   // The classes written in the document, as Classes gives them.
   std::vector<std::string> classes() const;
   // How many rows are lines that are no record.
@@ -77,7 +78,8 @@ class Table {
 
  private:
   struct Tally {
-    int pupils = 0;
+    int attempts = 0;
+    int pupils = 0;  // once the pupils are summed
     long long grades = 0;
     std::array<int, 6> right{};
   };
@@ -93,6 +95,8 @@ class Table {
   bool Admits(std::size_t entry, const Matcher& search) const;  // one attempt a pupil aside
   std::vector<std::string> Names() const;                       // by class
   void Count(std::size_t entry, int sign);
+  void CountPupil(std::size_t entry, int sign);
+  void SumPupils();  // the pupils of the rows, once their attempts are counted
   bool Before(std::size_t x, std::size_t y) const {
     return keys_ ? keys_->Less(document_, x, y) : x < y;
   }
@@ -126,6 +130,10 @@ class Table {
   std::vector<Tally> byClass_;
   std::map<int, Tally> byVariant_;
   std::size_t notes_ = 0;
+  // The pupils among the rows: how many rows each has in all and in each variant.
+  bool pupilsSummed_ = false;
+  std::vector<int> rowsOf_;                               // by pupil
+  std::unordered_map<std::uint64_t, int> rowsInVariant_;  // by pupil and variant
 };
 
 }  // namespace journal

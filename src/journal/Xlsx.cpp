@@ -100,8 +100,8 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
 void WriteSums(lxw_worksheet* sheet, lxw_row_t row, const std::string& name, const Sums& sums,
                lxw_format* label, lxw_format* mean) {
   worksheet_write_string(sheet, row, 0, name.c_str(), label);
-  worksheet_write_number(sheet, row, 1, sums.pupils, nullptr);
-  if (sums.pupils > 0) {
+  worksheet_write_number(sheet, row, 1, sums.attempts, nullptr);
+  if (sums.attempts > 0) {
     worksheet_write_number(sheet, row, 2, sums.meanGrade, mean);
   }
   for (std::size_t k = 0; k < sums.rightAnswers.size(); ++k) {

@@ -732,6 +732,137 @@ class JournalWindowTest : public QObject {
     QVERIFY2(open >= one - 8 * lineHeight, qPrintable(QString("%1 of %2").arg(open).arg(one)));
   }
 
+  // The summary beside the table counts attempts and pupils apart: with every attempt shown,
+  // "N попыток, M учеников" in all and by class; with one a pupil, the pupils; the bars count
+  // what is shown and say so.
+  void sumsCountEachPupilOnce_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("said");
+    // Иванов of 7а 2, 5 and 3 right, Ким of 7б 0 and 1, Петров of 7а 4.
+    QTest::newRow("все") << 0
+                         << QStringList{"Всего: 6 попыток, 3 ученика.",
+                                        "Попыток по числу правильных ответов: 0 — 1; 1 — 1; 2 — "
+                                        "1; 3 — 1; 4 — 1; 5 — 1.",
+                                        "7а: 4 попытки, 2 ученика, средняя 3,50",
+                                        "7б: 2 попытки, 1 ученик, средняя 0,50",
+                                        "вариант 1: 3 попытки, 2 ученика, средняя 3,00"};
+    QTest::newRow("первая") << 1
+                            << QStringList{"Всего: 3 ученика.",
+                                           "Учеников по числу правильных ответов в первой "
+                                           "попытке: 0 — 1; 1 — 0; 2 — 1; 3 — 0; 4 — 1; 5 — 0.",
+                                           "7а: 2 ученика, средняя 3,00",
+                                           "7б: 1 ученик, средняя 0,00"};
+    QTest::newRow("последняя") << 2
+                               << QStringList{"Всего: 3 ученика.",
+                                              "Учеников по числу правильных ответов в последней "
+                                              "попытке: 0 — 0; 1 — 1; 2 — 0; 3 — 1; 4 — 1; 5 — 0.",
+                                              "7а: 2 ученика, средняя 3,50",
+                                              "7б: 1 ученик, средняя 1,00"};
+    QTest::newRow("лучшая") << 3
+                            << QStringList{"Всего: 3 ученика.",
+                                           "Учеников по числу правильных ответов в лучшей "
+                                           "попытке: 0 — 0; 1 — 1; 2 — 0; 3 — 0; 4 — 1; 5 — 1.",
+                                           "7а: 2 ученика, средняя 4,50",
+                                           "7б: 1 ученик, средняя 1,00"};
+  }
+  void sumsCountEachPupilOnce() {
+    QFETCH(int, choice);
+    QFETCH(QStringList, said);
+    Write(Results(), BuildRecord(Figures("Иванов", "Иван", "7а", 1, 2)) +
+                         BuildRecord(Figures("Ким", "Ли", "7б", 2, 0)) +
+                         BuildRecord(Figures("Иванов", "Иван", "7а", 2, 5)) +
+                         BuildRecord(Figures("Петров", "Пётр", "7а", 1, 4)) +
+                         BuildRecord(Figures("Ким", "Ли", "7б", 2, 1)) +
+                         BuildRecord(Figures("Иванов", "Иван", "7а", 1, 3)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QCOMPARE(w.attemptsFilter()->itemText(choice), QString::fromUtf8(QTest::currentDataTag()));
+    w.attemptsFilter()->setCurrentIndex(choice);
+    QWidget* summary = nullptr;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+      if (child->accessibleName() == QStringLiteral("Сводка")) {
+        summary = child;
+      }
+    }
+    QVERIFY(summary);
+    // A fresh file's pupils are told apart on a thread of their own, at once or a moment later.
+    QTRY_VERIFY2(summary->accessibleDescription().contains(said[0]),
+                 qPrintable(summary->accessibleDescription()));
+    for (const QString& text : said) {
+      QVERIFY2(summary->accessibleDescription().contains(text),
+               qPrintable(text + "\n" + summary->accessibleDescription()));
+    }
+  }
+
+  // "Кто не прошёл" looks in the class and the lesson chosen; a list line with a patronymic or
+  // a number is the pupil's name, and a pupil with a record in another class is told so.
+  void notYetTakenFollowsTheClassAndTheLesson_data() {
+    QTest::addColumn<QString>("klass");
+    QTest::addColumn<int>("lesson");  // the lesson filter's item
+    QTest::addColumn<QString>("told");
+    QTest::newRow("7б") << "7б" << 0
+                        << "Ещё не прошли тест (в классе 7б): 2.\n\n"
+                           "Яковлев Иван — есть запись в 10а\nНосов Олег\n";
+    QTest::newRow("7б, the first lesson")
+        << "7б" << 3
+        << "Ещё не прошли тест (в классе 7б, на уроке 21.12.2026, 10:00–10:05): 3.\n\n"
+           "Аксенов Лев\nЯковлев Иван — есть запись в 10а\nНосов Олег\n";
+    QTest::newRow("7б, the latest lesson")
+        << "7б" << 2
+        << "Ещё не прошли тест (в классе 7б, на уроке 21.12.2026, 10:50): 4.\n\n"
+           "Белова Анна Викторовна\nЁжиков Пётр\nЯковлев Иван\nНосов Олег\n";
+    QTest::newRow("every class") << "" << 0
+                                 << "Ещё не прошли тест (во всех классах): 1.\n\nНосов Олег\n";
+  }
+  void notYetTakenFollowsTheClassAndTheLesson() {
+    QFETCH(QString, klass);
+    QFETCH(int, lesson);
+    QFETCH(QString, told);
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    const auto removeDetails = qScopeGuard([details] { QFile::remove(details); });
+    WriteDetailsOf(details);
+    Write(details,
+          Bytes(details) + record::BuildDetailsLine(Figures("Аксенов", "Лев", "7б", 4, 5), {},
+                                                    {"PC-03", "pupil", "1.0"}, "id-late",
+                                                    "2026-12-21T10:50:00.000+03:00",
+                                                    "2026-12-21T10:51:05.000+03:00"));
+    Write(Results(), Bytes(Results()) + BuildRecord(Figures("Аксенов", "Лев", "7б", 4, 5)));
+    // As Notepad saves a list typed by the teacher: Windows-1251, numbered, a patronymic.
+    const QString list = dir_.filePath("список 7б.txt");
+    std::string lines;
+    for (const char* line : {"1. Белова Анна Викторовна", "2. Ёжиков Пётр", "3. Аксенов Лев",
+                             "4. Яковлев Иван", "5. Носов Олег"}) {
+      lines += text::EncodeCp1251(line) + "\r\n";
+    }
+    Write(list, lines);
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData(klass));
+    w.lessonFilter()->setCurrentIndex(lesson);
+    bool problem = true;
+    QCOMPARE(w.NotYetTaken(list, &problem), told);
+    QVERIFY(!problem);
+  }
+
+  // A list that cannot be read, or is no text, is told as such.
+  void notYetTakenSaysWhatIsNoList() {
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    bool problem = false;
+    QVERIFY(w.NotYetTaken(dir_.filePath("нет.txt"), &problem).contains("нельзя прочитать"));
+    QVERIFY(problem);
+    const QString word = dir_.filePath("список.docx");
+    Write(word, std::string("PK\x03\x04\x14\0\x06\0", 8) + "word/document.xml");
+    problem = false;
+    QVERIFY(w.NotYetTaken(word, &problem).contains("не текстовый файл"));
+    QVERIFY(problem);
+    const QString blank = dir_.filePath("пустой.txt");
+    Write(blank, "\r\n\r\n");
+    problem = false;
+    QVERIFY(w.NotYetTaken(blank, &problem).contains("нет ни одного ученика"));
+    QVERIFY(problem);
+  }
+
   // The task analysis from the attempts file beside the results, and a clear no without it.
   void commandLineWritesTheTaskAnalysis() {
     const QString details = dir_.filePath("rezultat/rez.jsonl");

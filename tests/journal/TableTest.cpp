@@ -76,6 +76,7 @@ void PrintTo(const View& v, std::ostream* os) {
 class Following : public ::testing::TestWithParam<View> {};
 
 void ExpectSums(const Sums& a, const Sums& b, const std::string& what) {
+  EXPECT_EQ(a.attempts, b.attempts) << what;
   EXPECT_EQ(a.pupils, b.pupils) << what;
   EXPECT_NEAR(a.meanGrade, b.meanGrade, 1e-9) << what;
   EXPECT_EQ(a.rightAnswers, b.rightAnswers) << what;
@@ -132,6 +133,7 @@ TEST_P(Following, KeepsUpAsTheWholeFileWouldBeShown) {
   EXPECT_EQ(table.rows(), rows);
   const Summary expected = Summarize(whole, rows);
   const Summary summary = table.summary();
+  EXPECT_TRUE(summary.pupilsKnown);
   ExpectSums(summary.all, expected.all, "all");
   ASSERT_EQ(summary.byClass.size(), expected.byClass.size());
   for (const auto& [klass, sums] : expected.byClass) {

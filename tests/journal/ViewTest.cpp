@@ -245,10 +245,18 @@ TEST(ClassList, NamesThoseWithoutARecordInTheClass) {
   // UTF-8 and Windows-1251 lines, other case, ё as е, spaces, a blank line.
   const std::string list =
       "иванова  мария\r\n" + text::EncodeCp1251("Петров Петр") + "\r\n\r\nСидоров Иван\nКим Ли\n";
-  EXPECT_EQ(NotYetTaken(document, list, "7a"),
-            (std::vector<std::string>{"Сидоров Иван", "Ким Ли"}));
-  EXPECT_EQ(NotYetTaken(document, list, ""), (std::vector<std::string>{"Ким Ли"}));
-  EXPECT_TRUE(NotYetTaken(document, "", "7а").empty());
+  const auto missing = [&](std::string_view names, const char* klass) {
+    Filter filter;
+    filter.klass = klass;
+    std::vector<std::string> told;
+    for (const NotTaken& pupil : NotYetTaken(document, names, filter).missing) {
+      told.push_back(pupil.name + (pupil.elsewhere.empty() ? "" : " (" + pupil.elsewhere[0] + ")"));
+    }
+    return told;
+  };
+  EXPECT_EQ(missing(list, "7a"), (std::vector<std::string>{"Сидоров Иван (7б)", "Ким Ли"}));
+  EXPECT_EQ(missing(list, ""), (std::vector<std::string>{"Ким Ли"}));
+  EXPECT_TRUE(missing("", "7а").empty());
 }
 
 struct CsvCase {
