@@ -1,10 +1,21 @@
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
 #include <vector>
 
+#include "../support/TestSupport.h"
+#include "ClassSheet.h"
 #include "SheetPages.h"
+#include "journal/Journal.h"
+#include "record/Record.h"
 #include "ui/WindowFonts.h"
 
 using journalapp::PaginateSheet;
@@ -93,10 +104,53 @@ void CheckTable(const std::vector<SheetPage>& pages, SheetPart header, SheetPart
   QCOMPARE(next, count);
 }
 
+// A results file's bytes: `count` pupils, one of them with a surname wider than its column.
+std::string Records(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::string surname = i == 1 ? "Римская-Корсакова-Задунайская-Оболенская"
+                                       : std::string(i % 2 == 0 ? "Петрова" : "Ким");
+    bytes += record::BuildRecord(support::Figures(surname, i % 3 == 0 ? "Анна" : "Ян",
+                                                  i % 4 == 0 ? "7а" : "10б", i % 4 + 1, i % 6));
+  }
+  return bytes;
+}
+
+// A word pdftotext -bbox found, with its page.
+struct Word {
+  int page = 0;
+  double x = 0;
+  double y = 0;
+  QString text;
+};
+
+std::vector<Word> Words(const QString& pdf, int& pages) {
+  QProcess run;
+  run.start("pdftotext", {"-bbox", pdf, "-"});
+  run.waitForFinished(60000);
+  const QString xhtml = QString::fromUtf8(run.readAllStandardOutput());
+  static const QRegularExpression tag(
+      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  std::vector<Word> words;
+  pages = 0;
+  for (auto m = tag.globalMatch(xhtml); m.hasNext();) {
+    const QRegularExpressionMatch found = m.next();
+    if (found.captured(0).startsWith("<page")) {
+      ++pages;
+      continue;
+    }
+    words.push_back(
+        {pages - 1, found.captured(1).toDouble(), found.captured(2).toDouble(), found.captured(3)});
+  }
+  return words;
+}
+
 }  // namespace
 
 class ClassSheetTest : public QObject {
   Q_OBJECT
+
+  QTemporaryDir dir_;
 
  private slots:
   void pagesKeepTheirRules_data() {
@@ -178,6 +232,110 @@ class ClassSheetTest : public QObject {
       const double whole = h.analysisGap + h.analysisHeading + h.taskHeader +
                            h.taskRow * static_cast<double>(h.tasks);
       QVERIFY(signature->top + h.signature + whole > h.page);
+    }
+  }
+
+  // The sheet as printed: every record numbered from 1 in rows of one height, under the header
+  // on every page; a long name cut short in its row; the sums and the signature on one page,
+  // when the rows fill their pages on the next; checked with the PDF tools where they exist.
+  void printedRowsAndPages_data() {
+    QTest::addColumn<int>("records");  // 0: as many as fill two pages exactly
+    QTest::addColumn<bool>("tasks");
+    QTest::addColumn<int>("sumsPage");  // -1: wherever the rows end
+    QTest::newRow("a few records, the analysis under them") << 3 << true << 0;
+    QTest::newRow("several pages") << 150 << false << -1;
+    QTest::newRow("two pages exactly full, with the analysis") << 0 << true << 2;
+  }
+  void printedRowsAndPages() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      QSKIP("pdftotext is not installed");
+    }
+    QFETCH(int, records);
+    QFETCH(bool, tasks);
+    QFETCH(int, sumsPage);
+    const auto print = [this, tasks](int count, int& pages) {
+      const journal::Document document = journal::Document::Parse(Records(count));
+      journalapp::SheetContent content;
+      content.document = &document;
+      content.rows.resize(document.entries().size());
+      std::iota(content.rows.begin(), content.rows.end(), std::size_t{0});
+      content.fileName = "rez.txt";
+      if (tasks) {
+        journal::TaskSums task;
+        task.variant = 1;
+        task.task = 1;
+        task.answered = 3;
+        task.right = 2;
+        task.chosen = {2, 1, 0, 0};
+        task.rightOption = 1;
+        content.tasks.assign(5, task);
+      }
+      const QString pdf = dir_.filePath(QString("лист %1.pdf").arg(count));
+      QFile file(pdf);
+      file.open(QIODevice::WriteOnly);
+      file.write(journalapp::ClassSheetPdf(content));
+      file.close();
+      return Words(pdf, pages);
+    };
+    int pages = 0;
+    if (records == 0) {
+      // The rows a first and a later page hold, from a sheet of more.
+      std::map<int, int> perPage;
+      for (const Word& w : print(150, pages)) {
+        perPage[w.page] += w.text == "Ян" || w.text == "Анна";
+      }
+      records = perPage[0] + perPage[1];
+    }
+    const std::vector<Word> words = print(records, pages);
+
+    // The numbers in the first column, page by page.
+    std::vector<std::vector<double>> rowTops(static_cast<std::size_t>(pages));
+    std::map<QString, int> pageOf;
+    std::vector<int> headers(static_cast<std::size_t>(pages));
+    int number = 0;
+    double numberColumn = 0;
+    bool cut = false;
+    for (const Word& w : words) {
+      if (w.text == "№") {
+        numberColumn = w.x + 20;
+        ++headers[static_cast<std::size_t>(w.page)];
+      } else if (w.x < numberColumn && QRegularExpression("^[0-9]+$").match(w.text).hasMatch()) {
+        QCOMPARE(w.text.toInt(), ++number);
+        rowTops[static_cast<std::size_t>(w.page)].push_back(w.y);
+      }
+      if (w.text == "Итого:" || w.text == "Подпись" || w.text == "Разбор") {
+        QVERIFY2(!pageOf.count(w.text), qPrintable(w.text));
+        pageOf[w.text] = w.page;
+      }
+      if (w.text.startsWith("Римская")) {
+        QVERIFY2(w.text.endsWith("…") && w.text.size() < 30, qPrintable(w.text));
+        cut = true;
+      }
+    }
+    QCOMPARE(number, records);
+    QVERIFY(cut);
+    const double step = rowTops[0].size() > 1 ? rowTops[0][1] - rowTops[0][0] : 0;
+    for (int p = 0; p < pages; ++p) {
+      const std::vector<double>& tops = rowTops[static_cast<std::size_t>(p)];
+      if (tops.empty()) {
+        continue;
+      }
+      QVERIFY2(headers[static_cast<std::size_t>(p)] == 1, qPrintable(QString("page %1").arg(p)));
+      for (std::size_t i = 1; i < tops.size(); ++i) {
+        QVERIFY2(
+            qAbs(tops[i] - tops[i - 1] - step) < 0.05,
+            qPrintable(QString("page %1 row %2: %3").arg(p).arg(i).arg(tops[i] - tops[i - 1])));
+      }
+    }
+    QVERIFY(pageOf.count("Итого:") && pageOf.count("Подпись"));
+    QCOMPARE(pageOf["Подпись"], pageOf["Итого:"]);
+    QCOMPARE(pageOf.count("Разбор") > 0, tasks);
+    if (tasks) {
+      QVERIFY(pageOf["Разбор"] >= pageOf["Подпись"]);
+    }
+    if (sumsPage >= 0) {
+      QCOMPARE(pageOf["Итого:"], sumsPage);
+      QCOMPARE(pages, sumsPage + 1);  // the analysis under the signature, where it fits
     }
   }
 };
