@@ -1,13 +1,24 @@
 #include "ClassSheet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QLocale>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <array>
 
+#include "SheetPages.h"
 #include "journal/Collation.h"
 #include "ui/WindowFonts.h"
 
@@ -18,14 +29,6 @@ namespace {
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
-
-QString Cell(const QString& text, bool number = false) {
-  return QStringLiteral("<td%1>%2</td>")
-      .arg(number ? QStringLiteral(" align=\"right\"") : QString(), text.toHtmlEscaped());
-}
-
-// Per cent of the page's width: names get the room, the figures what their headers need.
-const std::array<int, journal::kColumnCount> kWidths = {5, 18, 14, 7, 10, 14, 16, 7, 9};
 
 }  // namespace
 
@@ -72,8 +75,17 @@ QString Pupils(int n) {
   return CountOf(n, "ученик", "ученика", "учеников");
 }
 
-std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
-  const journal::Document& document = *content.document;
+namespace {
+
+QFont SheetFont(double points, bool bold = false) {
+  QFont font = ui::WindowFont(points);
+  font.setPointSizeF(points);  // points, so the text keeps its size on paper
+  font.setBold(bold);
+  return font;
+}
+
+// The title, the filters and where the rows come from: wrapped to the page's width.
+QString HeadingHtml(const SheetContent& content) {
   const journal::Filter& filter = content.filter;
   QString html = QStringLiteral("<h2>Результаты теста по математике</h2><p>");
   html += QStringLiteral("Класс: <b>%1</b>; вариант: <b>%2</b>")
@@ -93,36 +105,22 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
   html += QStringLiteral("<br>Напечатано %1 из файла %2</p>")
               .arg(content.printed.toString(QStringLiteral("dd.MM.yyyy")),
                    content.fileName.toHtmlEscaped());
+  return html;
+}
 
-  html += QStringLiteral(
-      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-  for (int c = 0; c < journal::kColumnCount; ++c) {
-    html += QStringLiteral("<th width=\"%1%\" style=\"font-size:9pt\">%2</th>")
-                .arg(kWidths[static_cast<std::size_t>(c)])
-                .arg(QString::fromUtf8(journal::ColumnTitle(static_cast<journal::Column>(c))));
-  }
-  html += QStringLiteral("</tr></thead>");
-  std::vector<std::size_t> records;
-  int number = 0;
-  for (const std::size_t i : content.rows) {
-    const journal::Entry& entry = document.entries()[i];
-    if (!entry.isRecord) {
-      continue;
-    }
-    records.push_back(i);
-    html += QStringLiteral("<tr>") + Cell(QString::number(++number), true);
-    for (int c = 1; c < journal::kColumnCount; ++c) {
-      const auto column = static_cast<journal::Column>(c);
-      html +=
-          Cell(Qs(journal::CellText(document, entry, column)), column >= journal::Column::Variant);
-    }
-    html += QStringLiteral("</tr>");
-  }
-  html += QStringLiteral("</table>");
+// A line of the summary: its words in bold first, then the rest.
+struct SumsLine {
+  QString bold;
+  QString text;
+};
 
+std::vector<SumsLine> SumsLines(const journal::Document& document,
+                                const std::vector<std::size_t>& records) {
   const journal::Summary summary = journal::Summarize(document, records);
-  html += QStringLiteral("<p><b>Итого:</b> %1, средняя оценка %2.<br>")
-              .arg(Pupils(summary.all.attempts), Mean(summary.all.meanGrade));
+  std::vector<SumsLine> lines;
+  lines.push_back({QStringLiteral("Итого:"),
+                   QStringLiteral(" %1, средняя оценка %2.")
+                       .arg(Pupils(summary.all.attempts), Mean(summary.all.meanGrade))});
   std::array<int, 6> grades{};
   for (const std::size_t i : records) {
     const int grade = document.entries()[i].record.grade;
@@ -130,13 +128,14 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
       ++grades[static_cast<std::size_t>(grade)];
     }
   }
-  html += QStringLiteral("Оценки:");
+  QString text = QStringLiteral("Оценки:");
   for (int g = 5; g >= 0; --g) {
-    html += QStringLiteral(" «%1» — %2%3")
+    text += QStringLiteral(" «%1» — %2%3")
                 .arg(g)
                 .arg(grades[static_cast<std::size_t>(g)])
                 .arg(g > 0 ? ";" : ".");
   }
+  lines.push_back({{}, text});
   if (summary.byClass.size() > 1) {
     std::vector<std::pair<std::string, journal::Sums>> classes(summary.byClass.begin(),
                                                                summary.byClass.end());
@@ -144,54 +143,393 @@ std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content) {
       return journal::CompareClasses(a.first, b.first) < 0;
     });
     for (const auto& [klass, sums] : classes) {
-      html += QStringLiteral("<br>Класс %1: %2, средняя оценка %3.")
-                  .arg(klass.empty() ? QStringLiteral("(без класса)") : Qs(klass).toHtmlEscaped(),
-                       Pupils(sums.attempts), Mean(sums.meanGrade));
+      lines.push_back({{},
+                       QStringLiteral("Класс %1: %2, средняя оценка %3.")
+                           .arg(klass.empty() ? QStringLiteral("(без класса)") : Qs(klass),
+                                Pupils(sums.attempts), Mean(sums.meanGrade))});
     }
   }
-  html += QStringLiteral("</p><p><br>Подпись учителя: ______________________________</p>");
-  if (!content.tasks.empty()) {
-    // How each task was answered: the right option in bold, the hardest task shaded.
-    const int hardest = journal::HardestTask(content.tasks);
-    html += QStringLiteral(
-        "<h3 style=\"page-break-before: always\">Разбор заданий</h3>"
-        "<p style=\"font-size:9pt\">Сколько раз выбран каждый ответ; правильный — жирным. "
-        "Серым — задание, которое решили хуже всех.</p>"
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
-    for (const journal::TaskColumn column : journal::kShownTaskColumns) {
-      html += QStringLiteral("<th style=\"font-size:9pt\">%1</th>")
-                  .arg(QString::fromUtf8(journal::TaskColumnTitle(column)));
-    }
-    html += QStringLiteral("</tr></thead>");
-    for (int k = 0; k < static_cast<int>(content.tasks.size()); ++k) {
-      const journal::TaskSums& t = content.tasks[static_cast<std::size_t>(k)];
-      html += k == hardest ? QStringLiteral("<tr style=\"background-color:#dddddd\">")
-                           : QStringLiteral("<tr>");
-      for (const journal::TaskColumn column : journal::kShownTaskColumns) {
-        const QString text = TaskCellText(t, column);
-        const int option = journal::OptionOf(column);
-        html += option > 0 && option == t.rightOption
-                    ? QStringLiteral("<td align=\"right\"><b>%1</b></td>").arg(text)
-                    : Cell(text, true);
-      }
-      html += QStringLiteral("</tr>");
-    }
-    html += QStringLiteral("</table>");
-  }
-
-  auto sheet = std::make_unique<QTextDocument>();
-  QFont font = ui::WindowFont(10.5);
-  font.setPointSizeF(10.5);  // points, so the text keeps its size on paper
-  sheet->setDefaultFont(font);
-  sheet->setHtml(html);
-  return sheet;
+  return lines;
 }
 
-void PrintClassSheet(const SheetContent& content, QPagedPaintDevice& device) {
-  // The text document keeps 2 cm of margin of its own inside the page.
+// A table's columns across the page, in the device's pixels.
+struct Grid {
+  std::vector<QString> titles;
+  std::vector<double> left;
+  std::vector<double> width;
+  std::vector<bool> alignRight;
+  double Right() const { return left.back() + width.back(); }
+  void Place(const std::vector<double>& widths) {
+    double x = 0;
+    for (const double w : widths) {
+      left.push_back(x);
+      width.push_back(w);
+      x += w;
+    }
+  }
+};
+
+// Lays the sheet out for a device and paints it, a page at a time: a row's cells are read from
+// the document when its page is painted, and only the distinct texts are kept, laid out.
+class SheetPainter {
+ public:
+  SheetPainter(const SheetContent& content, QPagedPaintDevice& device)
+      : content_(content),
+        document_(*content.document),
+        device_(device),
+        k_(device.logicalDpiY() / 72.0),
+        body_(SheetFont(10.5)),
+        bodyBold_(SheetFont(10.5, true)),
+        header_(SheetFont(9, true)),
+        title_(SheetFont(12, true)),
+        small_(SheetFont(9)),
+        bodyMetrics_(body_, &device),
+        bodyBoldMetrics_(bodyBold_, &device),
+        headerMetrics_(header_, &device),
+        titleMetrics_(title_, &device),
+        smallMetrics_(small_, &device),
+        pad_(2.5 * k_),
+        row_(bodyMetrics_.height() + 2 * pad_),
+        headerRow_(headerMetrics_.height() + 2 * pad_),
+        width_(device.width()),
+        height_(device.height()) {
+    for (const std::size_t i : content.rows) {
+      if (document_.entries()[i].isRecord) {
+        records_.push_back(i);
+      }
+    }
+    heading_.documentLayout()->setPaintDevice(&device);
+    heading_.setDefaultFont(body_);
+    heading_.setDocumentMargin(0);
+    heading_.setHtml(HeadingHtml(content));
+    heading_.setTextWidth(width_);
+    sums_ = SumsLines(document_, records_);
+    hardest_ = journal::HardestTask(content.tasks);
+    PlaceRecordColumns();
+    {
+      // The face as laid out for the device, at the device's size.
+      QTextLayout sample(QStringLiteral("0"), body_, &device);
+      sample.beginLayout();
+      sample.createLine();
+      sample.endLayout();
+      face_ = sample.glyphRuns().value(0).rawFont();
+    }
+    PlaceTaskColumns();
+  }
+
+  int Print() {
+    SheetHeights h;
+    h.page = height_ - smallMetrics_.lineSpacing() - 4 * k_;
+    h.heading = heading_.size().height() + 0.5 * bodyMetrics_.lineSpacing();
+    h.header = headerRow_;
+    h.row = row_;
+    h.rows = records_.size();
+    h.sumsGap = 0.6 * bodyMetrics_.lineSpacing();
+    h.sumsLine = bodyMetrics_.lineSpacing();
+    h.sumsLines = sums_.size();
+    h.signature = 2.5 * bodyMetrics_.lineSpacing();
+    h.analysisGap = 1.5 * bodyMetrics_.lineSpacing();
+    h.analysisHeading = titleMetrics_.lineSpacing() + smallMetrics_.lineSpacing() + 3 * k_;
+    h.taskHeader = h.header;
+    h.taskRow = row_;
+    h.tasks = content_.tasks.size();
+    const std::vector<SheetPage> pages = PaginateSheet(h);
+
+    QPainter painter(&device_);
+    if (!painter.isActive()) {
+      return 0;
+    }
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      if (page > 0) {
+        device_.newPage();
+      }
+      for (const PlacedPart& part : pages[page]) {
+        Draw(painter, part);
+      }
+      painter.setFont(small_);
+      const QString number = QString::number(page + 1);
+      painter.drawText(QPointF(width_ - smallMetrics_.horizontalAdvance(number),
+                               height_ - smallMetrics_.descent()),
+                       number);
+    }
+    return static_cast<int>(pages.size());
+  }
+
+ private:
+  void PlaceRecordColumns() {
+    // The figures and the class as wide as their titles (or the longest number), the names
+    // share the rest.
+    const QString longestNumber(static_cast<qsizetype>(QString::number(records_.size()).size()),
+                                QLatin1Char('0'));
+    std::vector<double> widths;
+    double fixed = 0;
+    for (int c = 0; c < journal::kColumnCount; ++c) {
+      const auto column = static_cast<journal::Column>(c);
+      recordsGrid_.titles.push_back(QString::fromUtf8(journal::ColumnTitle(column)));
+      recordsGrid_.alignRight.push_back(!journal::IsTextColumn(column));
+      const QString widest = column == journal::Column::Number  ? longestNumber
+                             : column == journal::Column::Klass ? QStringLiteral("10ав")
+                                                                : QStringLiteral("00");
+      widths.push_back(std::max(headerMetrics_.horizontalAdvance(recordsGrid_.titles.back()),
+                                bodyMetrics_.horizontalAdvance(widest)) +
+                       2 * pad_ + 2 * k_);
+      fixed += widths.back();
+    }
+    // Of the rest the surname takes more than the first name.
+    const auto surname = static_cast<std::size_t>(journal::Column::Surname);
+    const auto firstName = static_cast<std::size_t>(journal::Column::FirstName);
+    const double names = width_ - fixed + widths[surname] + widths[firstName];
+    widths[surname] = names * 0.58;
+    widths[firstName] = names * 0.42;
+    recordsGrid_.Place(widths);
+  }
+
+  void PlaceTaskColumns() {
+    // Each as wide as its title, the rest of the page shared out evenly.
+    double fixed = 0;
+    std::vector<double> widths;
+    for (const journal::TaskColumn column : journal::kShownTaskColumns) {
+      tasksGrid_.titles.push_back(QString::fromUtf8(journal::TaskColumnTitle(column)));
+      tasksGrid_.alignRight.push_back(true);
+      widths.push_back(headerMetrics_.horizontalAdvance(tasksGrid_.titles.back()) + 2 * pad_);
+      fixed += widths.back();
+    }
+    for (double& w : widths) {
+      w += (width_ - fixed) / static_cast<double>(widths.size());
+    }
+    tasksGrid_.Place(widths);
+  }
+
+  // One line in a cell: cut short with "…" where it is wider, figures to the right.
+  void DrawCell(QPainter& painter, const QFontMetricsF& metrics, const QString& text,
+                const Grid& grid, std::size_t column, double top) const {
+    const double room = grid.width[column] - 2 * pad_;
+    const QString shown = metrics.horizontalAdvance(text) > room
+                              ? metrics.elidedText(text, Qt::ElideRight, room)
+                              : text;
+    const double x = grid.alignRight[column]
+                         ? grid.width[column] - pad_ - metrics.horizontalAdvance(shown)
+                         : pad_;
+    painter.drawText(QPointF(grid.left[column] + x, top + pad_ + metrics.ascent()), shown);
+  }
+
+  void DrawHeader(QPainter& painter, const Grid& grid, double top) const {
+    painter.setFont(header_);
+    for (std::size_t c = 0; c < grid.titles.size(); ++c) {
+      const QString shown =
+          headerMetrics_.elidedText(grid.titles[c], Qt::ElideRight, grid.width[c] - 2 * pad_);
+      const double x = grid.left[c] + (grid.width[c] - headerMetrics_.horizontalAdvance(shown)) / 2;
+      painter.drawText(QPointF(x, top + pad_ + headerMetrics_.ascent()), shown);
+    }
+    DrawLines(painter, grid, top, headerRow_, 1);
+  }
+
+  // The cells' borders of `rows` rows from `top`.
+  void DrawLines(QPainter& painter, const Grid& grid, double top, double rowHeight,
+                 std::size_t rows) const {
+    const double bottom = top + rowHeight * static_cast<double>(rows);
+    std::vector<QLineF> lines;
+    lines.reserve(rows + grid.left.size() + 2);
+    for (std::size_t r = 0; r <= rows; ++r) {
+      const double y = top + rowHeight * static_cast<double>(r);
+      lines.emplace_back(0, y, grid.Right(), y);
+    }
+    for (const double x : grid.left) {
+      lines.emplace_back(x, top, x, bottom);
+    }
+    lines.emplace_back(grid.Right(), top, grid.Right(), bottom);
+    painter.save();
+    painter.setPen(QPen(QColor(96, 96, 96), 0.5 * k_));
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.restore();
+  }
+
+  void Draw(QPainter& painter, const PlacedPart& part) const {
+    switch (part.part) {
+      case SheetPart::Heading:
+        painter.save();
+        painter.translate(0, part.top);
+        heading_.drawContents(&painter);
+        painter.restore();
+        return;
+      case SheetPart::Header:
+        DrawHeader(painter, recordsGrid_, part.top);
+        return;
+      case SheetPart::Rows:
+        DrawRecords(painter, part);
+        return;
+      case SheetPart::Sums:
+        for (std::size_t line = part.first; line < part.end; ++line) {
+          const double baseline =
+              part.top + bodyMetrics_.lineSpacing() * static_cast<double>(line - part.first) +
+              bodyMetrics_.ascent();
+          const SumsLine& sums = sums_[line];
+          double x = 0;
+          if (!sums.bold.isEmpty()) {
+            painter.setFont(bodyBold_);
+            painter.drawText(QPointF(0, baseline), sums.bold);
+            x = bodyBoldMetrics_.horizontalAdvance(sums.bold);
+          }
+          painter.setFont(body_);
+          painter.drawText(QPointF(x, baseline),
+                           bodyMetrics_.elidedText(sums.text, Qt::ElideRight, width_ - x));
+        }
+        return;
+      case SheetPart::Signature:
+        painter.setFont(body_);
+        painter.drawText(
+            QPointF(0, part.top + 1.5 * bodyMetrics_.lineSpacing() + bodyMetrics_.ascent()),
+            QStringLiteral("Подпись учителя: ______________________________"));
+        return;
+      case SheetPart::AnalysisHeading:
+        painter.setFont(title_);
+        painter.drawText(QPointF(0, part.top + titleMetrics_.ascent()),
+                         QStringLiteral("Разбор заданий"));
+        painter.setFont(small_);
+        painter.drawText(
+            QPointF(0, part.top + titleMetrics_.lineSpacing() + 3 * k_ + smallMetrics_.ascent()),
+            smallMetrics_.elidedText(
+                QStringLiteral("Сколько раз выбран каждый ответ; правильный — жирным. "
+                               "Серым — задание, которое решили хуже всех."),
+                Qt::ElideRight, width_));
+        return;
+      case SheetPart::TaskHeader:
+        DrawHeader(painter, tasksGrid_, part.top);
+        return;
+      case SheetPart::TaskRows:
+        DrawTasks(painter, part);
+        return;
+    }
+  }
+
+  // A record's cell shaped once: its glyphs in the body face from the cell's left on the
+  // baseline, or, for a text the face cannot draw alone, the text to draw as such.
+  struct ShapedCell {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QString text;  // when not in glyphs
+    double x = 0;  // from the cell's left
+  };
+
+  ShapedCell Shape(const QString& text, std::size_t column) const {
+    const auto layOut = [this](const QString& shown, double& width) {
+      QTextLayout layout(shown, body_, &device_);
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      line.setLineWidth(1e9);
+      layout.endLayout();
+      width = line.naturalTextWidth();
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      ShapedCell cell;
+      if (runs.size() == 1 && runs.front().rawFont() == face_) {
+        cell.glyphs = runs.front().glyphIndexes();
+        cell.positions = runs.front().positions();
+        for (QPointF& at : cell.positions) {
+          at.ry() -= line.ascent();
+        }
+      } else if (!shown.isEmpty()) {
+        cell.text = shown;  // another face stands in for some of its letters
+      }
+      return cell;
+    };
+    const double room = recordsGrid_.width[column] - 2 * pad_;
+    double width = 0;
+    ShapedCell cell = layOut(text, width);
+    if (width > room) {
+      cell = layOut(bodyMetrics_.elidedText(text, Qt::ElideRight, room), width);
+    }
+    cell.x = recordsGrid_.alignRight[column] ? recordsGrid_.width[column] - pad_ - width : pad_;
+    return cell;
+  }
+
+  // The rows' glyphs go out as one run: laying out and writing a text per cell would cost
+  // several times as much.
+  void DrawRecords(QPainter& painter, const PlacedPart& part) const {
+    painter.setFont(body_);
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    const auto add = [&](const ShapedCell& cell, std::size_t column, double baseline) {
+      const QPointF origin(recordsGrid_.left[column] + cell.x, baseline);
+      if (!cell.text.isEmpty()) {
+        painter.drawText(origin, cell.text);
+        return;
+      }
+      glyphs.append(cell.glyphs);
+      for (const QPointF& at : cell.positions) {
+        positions.append(origin + at);
+      }
+    };
+    for (std::size_t r = part.first; r < part.end; ++r) {
+      const double baseline =
+          part.top + row_ * static_cast<double>(r - part.first) + pad_ + bodyMetrics_.ascent();
+      const journal::Entry& entry = document_.entries()[records_[r]];
+      add(Shape(QString::number(r + 1), 0), 0, baseline);
+      for (std::size_t c = 1; c < shaped_.size(); ++c) {
+        // Names, classes and figures repeat down the sheet: each is laid out once.
+        const QString text =
+            Qs(journal::CellText(document_, entry, static_cast<journal::Column>(c)));
+        auto cell = shaped_[c].constFind(text);
+        if (cell == shaped_[c].constEnd()) {
+          cell = shaped_[c].insert(text, Shape(text, c));
+        }
+        add(*cell, c, baseline);
+      }
+    }
+    if (!glyphs.isEmpty()) {
+      QGlyphRun run;
+      run.setRawFont(face_);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    DrawLines(painter, recordsGrid_, part.top, row_, part.end - part.first);
+  }
+
+  // How each task was answered: the right option in bold, the hardest task shaded.
+  void DrawTasks(QPainter& painter, const PlacedPart& part) const {
+    for (std::size_t k = part.first; k < part.end; ++k) {
+      const double top = part.top + row_ * static_cast<double>(k - part.first);
+      const journal::TaskSums& t = content_.tasks[k];
+      if (static_cast<int>(k) == hardest_) {
+        painter.fillRect(QRectF(0, top, tasksGrid_.Right(), row_), QColor(0xdd, 0xdd, 0xdd));
+      }
+      for (std::size_t c = 0; c < journal::kShownTaskColumns.size(); ++c) {
+        const journal::TaskColumn column = journal::kShownTaskColumns[c];
+        const int option = journal::OptionOf(column);
+        const bool right = option > 0 && option == t.rightOption;
+        painter.setFont(right ? bodyBold_ : body_);
+        const QFontMetricsF& metrics = right ? bodyBoldMetrics_ : bodyMetrics_;
+        DrawCell(painter, metrics, TaskCellText(t, column), tasksGrid_, c, top);
+      }
+    }
+    DrawLines(painter, tasksGrid_, part.top, row_, part.end - part.first);
+  }
+
+  const SheetContent& content_;
+  const journal::Document& document_;
+  QPagedPaintDevice& device_;
+  const double k_;  // the device's pixels in a point
+  const QFont body_, bodyBold_, header_, title_, small_;
+  const QFontMetricsF bodyMetrics_, bodyBoldMetrics_, headerMetrics_, titleMetrics_, smallMetrics_;
+  const double pad_;        // inside a cell, above and below its text and beside it
+  const double row_;        // every row's height
+  const double headerRow_;  // a header row's
+  const double width_, height_;
+  std::vector<std::size_t> records_;  // the rows that are records, numbered 1.. on the sheet
+  mutable QTextDocument heading_;     // painted, which is not const of it
+  std::vector<SumsLine> sums_;
+  int hardest_ = -1;
+  Grid recordsGrid_, tasksGrid_;
+  QRawFont face_;  // the body face as the device draws it
+  mutable std::array<QHash<QString, ShapedCell>, journal::kColumnCount> shaped_;  // by column
+};
+
+}  // namespace
+
+int PrintClassSheet(const SheetContent& content, QPagedPaintDevice& device) {
   device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-  ClassSheet(content)->print(&device);
+                                   QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+  return SheetPainter(content, device).Print();
 }
 
 QByteArray ClassSheetPdf(const SheetContent& content) {

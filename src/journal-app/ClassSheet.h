@@ -1,13 +1,11 @@
 #pragma once
 
-// The class sheet: what the journal prints and saves as PDF, laid out in points for paper.
+// The class sheet: what the journal prints and saves as PDF.
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
-#include <QTextDocument>
 
-#include <memory>
 #include <vector>
 
 #include "journal/Analysis.h"
@@ -42,14 +40,14 @@ struct SheetContent {
   std::vector<journal::TaskSums> tasks;  // the tasks' analysis, when the attempts file is there
 };
 
-// The sheet: a heading naming the class and variant filters, the search, the day and the
-// file; the records numbered 1..N under a header row repeated on every page; the summary
-// (pupils, mean grade, pupils per grade, per class); a line for the teacher's signature; with
-// the tasks analysed, a page of them after it. Text is 10.5 pt whatever the device.
-std::unique_ptr<QTextDocument> ClassSheet(const SheetContent& content);
-
-// Prints the sheet on A4 portrait pages, numbered.
-void PrintClassSheet(const SheetContent& content, QPagedPaintDevice& device);
+// The sheet on A4 portrait pages, numbered: a heading naming the class and variant filters,
+// the search, the day and the file; the records numbered 1..N, each row the same height (long
+// names cut short with "…"), under a header row repeated on every page; the summary (pupils,
+// mean grade, pupils per grade, per class) with a line for the teacher's signature; with the
+// tasks analysed, their table. Laid out a page at a time (`PaginateSheet`), so the time, the
+// memory and the file grow with the rows. Text is 10.5 pt whatever the device. Returns the
+// pages printed.
+int PrintClassSheet(const SheetContent& content, QPagedPaintDevice& device);
 
 // The sheet as a PDF file's bytes.
 QByteArray ClassSheetPdf(const SheetContent& content);
