@@ -11,14 +11,13 @@
 #include <QTimer>
 
 #include <unistd.h>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
@@ -30,12 +29,8 @@
 
 namespace {
 
-// The system's monotonic clock, the same in every process.
-long long MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using bench::Median;
+using bench::MonotonicNs;
 
 long StatusKiB(const std::string& key) {
   std::ifstream status("/proc/self/status");
@@ -123,11 +118,6 @@ void Restart(Program& program) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   Expose(form1);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 int Response() {

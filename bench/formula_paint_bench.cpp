@@ -12,11 +12,11 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "content/QuestionBank.h"
 #include "content/TexNotation.h"
 #include "forms/TaskLayouts.h"
@@ -25,7 +25,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
+using bench::UsSince;
 
 struct Job {
   const content::Formula* formula;
@@ -58,11 +61,6 @@ std::vector<content::TexListEntry> TexList() {
   QFile file(QStringLiteral(MATHTEST_FORMULA_LIST));
   file.open(QIODevice::ReadOnly);
   return content::SplitTexList(file.readAll().toStdString());
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -167,14 +165,13 @@ int main(int argc, char** argv) {
   if (texColdOnly) {
     const auto start = Clock::now();
     paintTex();
-    std::printf("%.3f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    std::printf("%.3f\n", MsSince(start));
     return 0;
   }
   const auto coldStart = Clock::now();
   paintOurs();  // warms the glyph caches
   if (coldOnly) {
-    std::printf("%.3f\n",
-                std::chrono::duration<double, std::milli>(Clock::now() - coldStart).count());
+    std::printf("%.3f\n", MsSince(coldStart));
     return 0;
   }
   paintFloor();
@@ -194,11 +191,10 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     auto start = Clock::now();
     paintOurs();
-    ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count);
+    ours.push_back(UsSince(start) / count);
     start = Clock::now();
     paintFloor();
-    floor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                    count);
+    floor.push_back(UsSince(start) / count);
   }
   const double a = Median(ours);
   const double b = Median(floor);
@@ -225,16 +221,16 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     auto start = Clock::now();
     paintTex();
-    texOurs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    texOurs.push_back(UsSince(start));
     start = Clock::now();
     paintTexFloor();
-    texFloor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    texFloor.push_back(UsSince(start));
     start = Clock::now();
     std::size_t parsed = 0;
     for (const content::TexListEntry& e : texList) {
       parsed += content::ParseTex(e.tex).formula.line.size();
     }
-    parses.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    parses.push_back(UsSince(start));
     if (parsed == 0) {
       return 1;
     }

@@ -1,21 +1,17 @@
 // Reads and checks a teacher's test file of 4 variants of 30 tasks, every task with formulas in
 // its prompt and options, as "mathtest --check" does once the file's bytes are read.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "content/GiftTest.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
 
 // Task `t` of variant `v`: a name, text with inline formulas, a display formula, and four
 // options, two of them formulas.
@@ -54,7 +50,7 @@ int main() {
     const auto start = Clock::now();
     const content::GiftRead read = content::ReadGiftTest(bytes);
     const std::string summary = content::GiftSummary(read);
-    runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    runs.push_back(MsSince(start));
     if (summary != "4 варианта по 30 заданий, ошибок нет") {
       std::fprintf(stderr, "the generated file: %s\n%s\n", summary.c_str(),
                    read.errors.empty() ? "" : read.errors[0].reason.c_str());

@@ -1,25 +1,17 @@
 // Parses a large school's year of results (100,000 records by default) against the floor of
 // one pass over the same bytes that only counts line ends.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "JournalYear.h"
 #include "journal/Journal.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
@@ -31,7 +23,7 @@ int main(int argc, char** argv) {
     std::string copy = bytes;  // the reader owns what it parses, as after reading the file
     auto start = Clock::now();
     const journal::Document document = journal::Document::Parse(std::move(copy));
-    parse.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    parse.push_back(MsSince(start));
     if (document.recordCount() != static_cast<std::size_t>(records)) {
       std::fprintf(stderr, "read %zu of %d records\n", document.recordCount(), records);
       return 1;
@@ -43,7 +35,7 @@ int main(int argc, char** argv) {
       lines += c == '\n';
     }
     sink += lines;
-    floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    floor.push_back(MsSince(start));
   }
   const double a = Median(parse);
   const double b = Median(floor);

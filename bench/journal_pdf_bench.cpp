@@ -3,14 +3,13 @@
 // tenfold file is seen to cost about ten times as much. Usage: journal_pdf_bench [RECORDS]
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ClassSheet.h"
 #include "JournalYear.h"
 #include "journal/Journal.h"
@@ -18,19 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The largest resident set so far, in MiB.
-double PeakMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::atof(line.c_str() + 6) / 1024.0;
-    }
-  }
-  return 0;
-}
+using bench::Clock;
+using bench::MsSince;
+using bench::PeakMiB;
 
 // The pages of a PDF Qt wrote: its page objects, "/Type /Page" not followed by "s".
 int Pages(const QByteArray& pdf) {
@@ -58,7 +47,7 @@ Run Sheet(int records) {
   const auto start = Clock::now();
   const QByteArray pdf = journalapp::ClassSheetPdf(content);
   Run run;
-  run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  run.ms = MsSince(start);
   run.pages = Pages(pdf);
   run.bytes = pdf.size();
   if (run.pages == 0) {

@@ -11,8 +11,6 @@
 #include <QTest>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "JournalWindow.h"
 #include "JournalYear.h"
 #include "journal/Journal.h"
@@ -28,23 +27,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-// The largest resident set so far, in MiB.
-double PeakMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::atof(line.c_str() + 6) / 1024.0;
-    }
-  }
-  return 0;
-}
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
+using bench::PeakMiB;
 
 void Write(const QString& path, const std::string& bytes, bool append = false) {
   std::ofstream out(path.toStdString(),
@@ -65,7 +51,7 @@ double FirstFrame(const QString& path, std::unique_ptr<journalapp::JournalWindow
   }
   QApplication::processEvents();
   window->table()->viewport()->repaint();
-  return Ms(start);
+  return MsSince(start);
 }
 
 // The offscreen platform says at every window shown that it passes no size hints on, which
@@ -76,11 +62,6 @@ void QuietSizeHintsNote(QtMsgType type, const QMessageLogContext& context, const
     return;
   }
   qtHandler(type, context, text);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -116,7 +97,7 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   window->table()->sortByColumn(1, Qt::AscendingOrder);
-  const double sortMs = Ms(start);
+  const double sortMs = MsSince(start);
   window->table()->viewport()->repaint();
   const double openPeak = PeakMiB();  // opened, sorted and shown
 
@@ -129,10 +110,10 @@ int main(int argc, char** argv) {
     Write(year, bench::JournalRecord(records + k * 7919, true), true);
     start = Clock::now();
     window->Reload();
-    follow.push_back(Ms(start));
+    follow.push_back(MsSince(start));
     start = Clock::now();
     window->table()->viewport()->repaint();
-    frame.push_back(Ms(start));
+    frame.push_back(MsSince(start));
   }
   const double followPeak = PeakMiB();
   if (window->model()->rowCount() != records + 100) {
@@ -153,7 +134,7 @@ int main(int argc, char** argv) {
     journal::ReadOutcome read =
         journal::ReadResultsFile(QDir::toNativeSeparators(year).toStdString());
     window->model()->SetDocument(std::move(read.document));
-    whole.push_back(Ms(start));
+    whole.push_back(MsSince(start));
     window->table()->viewport()->repaint();
   }
   const double wholeMs = Median(whole);

@@ -24,6 +24,7 @@
 
 #include "../tests/platform/Faults.h"  // a held lock and a slow flush, as the log tests make them
 #include "../tests/support/TestSupport.h"  // other processes, as the log tests start them
+#include "BenchSupport.h"
 #include "log/DetailsLine.h"
 #include "log/ResultLog.h"
 #include "record/Record.h"
@@ -31,12 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-long long Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-      .count();
-}
+using bench::Median;
+using bench::MonotonicNs;
 
 // One writer: waits for the gate file, saves one test, then writes when it started and finished
 // (the monotonic clock is the same for every process of the machine). It holds the lock
@@ -53,7 +50,7 @@ int Writer(const fs::path& dir, const std::string& id, int holdMs, int flushMs) 
   while (!fs::exists(dir / "gate")) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  const long long start = Now();
+  const long long start = MonotonicNs();
   session::ResultFigures f;
   f.Surname = session::SessionValue::Text("w" + id);
   f.VariantNo = session::SessionValue::Double(1);
@@ -69,7 +66,7 @@ int Writer(const fs::path& dir, const std::string& id, int holdMs, int flushMs) 
   const std::string line = flushMs > 0 ? resultlog::DetailsLine(f, details, attempt) : "";
   const bool saved =
       resultlog::SaveTest(dir.string(), {attempt, record::BuildRecord(f), line}, options).Saved();
-  std::ofstream(dir / ("done-" + id)) << start << " " << Now() << "\n";
+  std::ofstream(dir / ("done-" + id)) << start << " " << MonotonicNs() << "\n";
   return saved ? 0 : 1;
 }
 
@@ -91,7 +88,7 @@ Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs,
                                                    std::to_string(flushMs)});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300 + 20 * writers));  // all at the gate
-  const long long gate = Now();
+  const long long gate = MonotonicNs();
   std::ofstream(dir / "gate") << "go\n";
   Run run;
   for (auto& child : children) {
@@ -112,11 +109,6 @@ Run Class(const std::string& self, const fs::path& dir, int writers, int holdMs,
   run.soloMs = own / writers;
   fs::remove_all(dir);
   return run;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 std::string SelfPath([[maybe_unused]] const char* argv0) {

@@ -3,20 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "log/ResultLog.h"
 #include "record/Record.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::UsSince;
 
 session::ResultFigures Example() {
   using session::SessionValue;
@@ -30,11 +31,6 @@ session::ResultFigures Example() {
   f.AnsweredCount = SessionValue::Integer(5);
   f.Grade = f.CorrectCount;
   return f;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -60,8 +56,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    safe.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                   perRound);
+    safe.push_back(UsSince(start) / perRound);
     start = Clock::now();
     for (int i = 0; i < perRound; ++i) {
       const int fd = ::open(floorPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -71,8 +66,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                   perRound);
+    bare.push_back(UsSince(start) / perRound);
   }
   std::filesystem::remove_all(dir);
   const double a = Median(safe);

@@ -4,24 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
+
 extern char** environ;
 
 namespace {
 
-// The system's monotonic clock, the same in every process.
-long long MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using bench::Median;
+using bench::MonotonicNs;
 
 // Runs the probe in a mode and returns what it prints.
 std::string RunProbeText(const std::string& probe, const char* mode) {
@@ -65,11 +61,6 @@ std::pair<double, double> RunMemoryProbe(const std::string& probe, const char* m
   long long anonymous = -1;
   std::sscanf(RunProbeText(probe, mode).c_str(), "%lld %lld", &peak, &anonymous);
   return {static_cast<double>(peak) / 1024, static_cast<double>(anonymous) / 1024};
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
