@@ -20,17 +20,12 @@
 
 #include "SheetPages.h"
 #include "journal/Collation.h"
+#include "ui/Strings.h"
 #include "ui/WindowFonts.h"
 
 namespace journalapp {
 
-namespace {
-
-QString Qs(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
-
-}  // namespace
+using ui::Qs;
 
 QString Mean(double value) {
   return QString::number(value, 'f', 2).replace('.', ',');

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "ui/Strings.h"
+
 namespace journalapp {
 
 namespace {
+
+using ui::Qs;
 
 const char* DetailTitle(DetailColumn column) {
   switch (column) {
@@ -28,10 +32,6 @@ QString Duration(double seconds) {
   }
   const auto whole = static_cast<long long>(seconds + 0.5);
   return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString Qs(const std::string& utf8) {
-  return QString::fromStdString(utf8);
 }
 
 }  // namespace

@@ -48,14 +48,13 @@
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "record/Folder.h"
+#include "ui/Strings.h"
 
 namespace journalapp {
 
 namespace {
 
-QString Qs(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
+using ui::Qs;
 
 // The share of right answers as a bar under its figure: the chart of the tasks, one bar a row.
 class ShareBar : public QStyledItemDelegate {

@@ -11,14 +11,13 @@
 
 #include "ClassSheet.h"
 #include "journal/Collation.h"
+#include "ui/Strings.h"
 
 namespace journalapp {
 
 namespace {
 
-QString Qs(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
+using ui::Qs;
 
 // "1 попытка", "3 попытки", "5 попыток".
 QString Tries(int n) {

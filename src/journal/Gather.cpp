@@ -10,11 +10,6 @@ namespace {
 // A temporary file this old in a results folder belongs to a writer that was stopped.
 constexpr auto kStaleInFolder = std::chrono::minutes(10);
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
-}
-
 // Reads a whole file held open.
 platform::Error ReadAll(platform::SharedFile& file, std::string& bytes) {
   std::int64_t size = 0;
@@ -51,7 +46,7 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
   GatherOutcome outcome;
   outcome.path = resultsPath;
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  const std::string folder = FolderOf(resultsPath);
+  const std::string folder = platform::FolderOf(resultsPath);
   const std::string detailsPath = record::DetailsFilePath(resultsPath);
   platform::RemoveStaleTemporaries(folder, kStaleInFolder);
   if (OwnTestsSignature(resultsPath).empty()) {

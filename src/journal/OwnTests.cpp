@@ -16,18 +16,13 @@ namespace {
 // No test of the program's comes near this: a record and a details line of typed names.
 constexpr std::uint64_t kMaxOwnFileBytes = 256 << 10;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
-}
-
 // The names of the files of their own beside a results file, sorted.
 std::vector<std::string> OwnNames(const std::string& resultsPath) {
   std::vector<std::string> names;
   if (platform::NameOf(resultsPath) != "rez.txt") {
     return names;
   }
-  for (std::string& name : platform::ListFolder(FolderOf(resultsPath))) {
+  for (std::string& name : platform::ListFolder(platform::FolderOf(resultsPath))) {
     if (record::IsOwnFileName(name) || record::IsOwnDetailsFileName(name)) {
       names.push_back(std::move(name));
     }
@@ -144,7 +139,7 @@ OwnTests ReadOwnTests(const std::string& resultsPath, std::string_view results,
     double finished = 0;
   };
   std::vector<Found> found;
-  const std::string folder = FolderOf(resultsPath);
+  const std::string folder = platform::FolderOf(resultsPath);
   for (const std::string& name : names) {
     const std::string path = platform::Join(folder, name);
     std::string bytes;

@@ -17,6 +17,11 @@ std::string NameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
 Backoff::Backoff(Deadline deadline)
     : deadline_(deadline),
       random_(static_cast<unsigned>(

@@ -66,6 +66,8 @@ char Separator();
 std::string Join(const std::string& dir, const std::string& name);
 // The last part of a path: "rez.txt" of ".../rezultat/rez.txt".
 std::string NameOf(const std::string& path);
+// The folder a path names a file in: ".../rezultat" of ".../rezultat/rez.txt", "." of a bare name.
+std::string FolderOf(const std::string& path);
 
 // A system call of the table, as a function of no arguments; cast to its own type to call it.
 using SystemCall = void (*)();
