@@ -13,7 +13,8 @@ if [[ $1 == *.exe ]]; then
     echo "SKIP: wine is not installed"
     exit 77
   fi
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  . "$(dirname "$0")/../../scripts/wine-env"
+  wine_use "${WINEPREFIX:-}"
   runner=(wine)
 fi
 

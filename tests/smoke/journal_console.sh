@@ -8,8 +8,8 @@ if ! command -v wine >/dev/null; then
   echo "SKIP: wine is not installed"
   exit 77
 fi
-export WINEPREFIX=${WINEPREFIX:-$(realpath "$(dirname "$0")/../../build-windows")/wineprefix}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../../scripts/wine-env"
+wine_use "${WINEPREFIX:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'not a record\r\n' >"$work/notes.txt"

@@ -3,26 +3,55 @@
 # one line and exit 2; --help and --version need no display; on a display without a session
 # bus or runtime folder they print nothing and leave no bus process behind.
 # Usage: start_smoke.sh PATH_TO_MATHTEST PATH_TO_MATHTEST_JOURNAL
+# The display checks run as `start_smoke.sh --on-display ...` on an X server of their own.
 set -euo pipefail
+on_display=false
+if [ "${1:-}" = --on-display ]; then
+  on_display=true
+  shift
+fi
 
 work=$(mktemp -d)
 # Without a runtime folder named, Qt makes one of its own in the temporary folder: this one,
 # removed with the rest.
 mkdir "$work/tmp"
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+
+if "$on_display"; then
+  display=$DISPLAY
+  buses() { pgrep -c -f '^(dbus-launch --autolaunch|dbus-daemon .*--session|\[dbus-daemon\])' || true; }
+  for program in "$1" "$2"; do
+    name=$(basename "$program")
+    before=$(buses)
+    (cd "$work" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM \
+      DISPLAY="$display" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+      "$program" >"$work/out" 2>"$work/err") &
+    pid=$!
+    if ! DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null; then
+      fail "$name showed no window"
+    fi
+    sleep 1  # the accessibility and theme look-ups run once the window is shown
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    sleep 0.5
+    if [ -s "$work/err" ]; then
+      fail "$name printed on start: $(cat "$work/err")"
+    fi
+    if [ "$(buses)" -gt "$before" ]; then
+      fail "$name left a bus process: $(pgrep -a dbus || true)"
+    fi
+  done
+  if ! command -v dbus-launch >/dev/null; then
+    echo "note: dbus-launch is not installed, so no bus could have been launched"
+  fi
+  [ "$failures" -eq 0 ] || exit 1
+  exit 0
+fi
 
 # runs NAME EXPECTED_CODE ENV... -- PROGRAM ARGS...; leaves $work/out and $work/err
 run() {
@@ -71,36 +100,8 @@ if ! grep -q "^Непонятный параметр: --pfd" "$work/err" || [ -e
 fi
 
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  exec 3<>"$work/display"
-  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  display=":$(head -n1 "$work/display")"
-  buses() { pgrep -c -f '^(dbus-launch --autolaunch|dbus-daemon .*--session|\[dbus-daemon\])' || true; }
-  for program in "$1" "$2"; do
-    name=$(basename "$program")
-    before=$(buses)
-    (cd "$work" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM \
-      DISPLAY="$display" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-      "$program" >"$work/out" 2>"$work/err") &
-    pid=$!
-    if ! DISPLAY="$display" timeout 60 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null; then
-      fail "$name showed no window"
-    fi
-    sleep 1  # the accessibility and theme look-ups run once the window is shown
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    sleep 0.5
-    if [ -s "$work/err" ]; then
-      fail "$name printed on start: $(cat "$work/err")"
-    fi
-    if [ "$(buses)" -gt "$before" ]; then
-      fail "$name left a bus process: $(pgrep -a dbus || true)"
-    fi
-  done
-  if ! command -v dbus-launch >/dev/null; then
-    echo "note: dbus-launch is not installed, so no bus could have been launched"
-  fi
+  bash "$(dirname "$0")/../../scripts/with-xvfb" bash "$0" --on-display "$1" "$2" ||
+    failures=$((failures + 1))
 else
   echo "note: no Xvfb or xdotool, the display checks are left out"
 fi

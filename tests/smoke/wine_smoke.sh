@@ -5,26 +5,27 @@
 # Usage: wine_smoke.sh PATH_TO_MATHTEST_EXE
 set -euo pipefail
 
-program=$(realpath "$1")
-for tool in Xvfb xdotool setxkbmap wine iconv; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
 root=$(realpath "$(dirname "$0")/../..")
+if [ "${1:-}" != --on-display ]; then
+  for tool in Xvfb xdotool setxkbmap wine iconv; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+  # The test itself, on a display of its own that keeps its Russian keyboard when clients come
+  # and go (Wine reads it once).
+  exec bash "$root/scripts/with-xvfb" bash "$0" --on-display "$@"
+fi
+program=$(realpath "$2")
+. "$root/scripts/wine-env"
+
 base=${MATHTEST_WINEPREFIX:-$root/build-windows/wineprefix}
 # Beside the prefix, so that its files can be shared by hard links.
 work=$(mktemp -d -p "$(dirname "$base")" smoke.XXXXXX)
-xvfb_pid=""
 cleanup() {
   # The prefix's Wine server, the program and Wine's services, and the server's folder.
   bash "$root/scripts/wine-stop" "$work/prefix"
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,21 +36,12 @@ trap cleanup EXIT
 if [ -f "$base/system.reg" ]; then
   bash "$root/scripts/wine-prefix-link" "$base" "$work/prefix"
 fi
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_use "$work/prefix"
 
 folder="$work/Тест 7б"
 mkdir -p "$folder"
 cp "$program" "$folder/mathtest.exe"
 
-# A display that keeps its Russian keyboard when clients come and go; Wine reads it once.
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
 setxkbmap -layout ru
 
 # The version is told on the output it is given, with no window.

@@ -4,37 +4,31 @@
 # byte for byte. Usage: xvfb_smoke.sh PATH_TO_MATHTEST
 set -euo pipefail
 
-program=$1
-for tool in Xvfb xdotool setxkbmap iconv; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+if [ "${1:-}" != --on-display ]; then
+  for tool in Xvfb xdotool setxkbmap iconv; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+  # The test itself, on a free display of our own.
+  exec bash "$(dirname "$0")/../../scripts/with-xvfb" bash "$0" --on-display "$@"
+fi
+program=$2
 
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
-  for pid in $app_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 cp "$program" "$work/mathtest"
 
-# A free display of our own.
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 # A Russian keyboard, so xdotool types Cyrillic with real keys instead of remapping one key per
 # character (a remapped key read late comes out as the next character, or not at all).
