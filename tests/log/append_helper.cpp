@@ -1,7 +1,7 @@
 // Saves numbered tests into a results folder; used by the log tests to run writers as separate
 // processes (and as other users).
 //   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--wait MS] [--details 1]
-//                 [--fault SPEC]...
+//                 [--fault FAULT]...
 // --details gives each record a details line {"id":"…","writer":"wWRITER-N"}; each test's id is
 // made from the writer and its number. --fault puts a fault into the log's system calls (see
 // ParseFault in Faults.h): "Write:rez.txt~100" holds the lock 100 ms per record, "Flush~250" is
