@@ -25,8 +25,8 @@ struct RichItem {
   Kind kind = Kind::Text;
   QString text;                                   // a run of text, its inner spaces as written
   std::shared_ptr<const FormulaPicture> picture;  // a formula's, laid out in ems
-  double x = 0;        // the left edge, from the layout's left, the line set flush left
-  double width = 0;    // a formula's: its frame (advance and ink past it)
+  double x = 0;      // the left edge, from the layout's left: flush left, a display formula centred
+  double width = 0;  // a formula's: its frame (advance and ink past it)
   double ascent = 0;   // above the baseline
   double descent = 0;  // below it
 };
@@ -35,7 +35,7 @@ struct RichLine {
   std::vector<RichItem> items;
   double top = 0;        // from the layout's top
   double baseline = 0;   // from the layout's top
-  double height = 0;     // the font's line spacing, or more for a tall formula
+  double height = 0;     // the font's line spacing, or more for a tall or a display formula
   double width = 0;      // from the first item's left to the last one's right
   bool display = false;  // a display formula's own line, centred whatever the alignment
 };
@@ -43,7 +43,8 @@ struct RichLine {
 // Lays out text and formulas in `font` (its pixel size is the formulas' em) within `maxWidth`
 // pixels: words wrap at spaces, a formula is never broken, a display formula ($$ … $$) is set in
 // display style on a line of its own, centred, and a piece wider than the width (a formula, or
-// a word with what is written against it) gets a line of its own and reaches past it. With
+// a word with what is written against it) gets a line of its own and reaches past it; a
+// display line holds a quarter em of room from the text above and below it. With
 // `maxWidth` of 0 or less nothing wraps. Spaces at the ends of lines are dropped; the others
 // are kept as written.
 class RichTextLayout {
