@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
@@ -322,7 +323,8 @@ class RichTextTest : public QObject {
     QVERIFY2(std::abs(aspectB / aspectA - 1) < 0.12,
              qPrintable(QString("%1 against %2").arg(aspectB).arg(aspectA)));
     QVERIFY(std::abs(b.width() - a.width() * view.scale()) <= 3);
-    QVERIFY(QRect(QPoint(1, 1), view.size() - QSize(2, 2)).contains(b));
+    const int r = static_cast<int>(view.devicePixelRatio());  // 2 in the scaled run
+    QVERIFY(QRect(QPoint(r, r), view.size() * r - QSize(2 * r, 2 * r)).contains(b));
   }
 
   // An option is a button as a formula option is: framed on the edge, clicked by mouse, Space
@@ -339,18 +341,26 @@ class RichTextTest : public QObject {
     QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
     QCOMPARE(view.accessibleName(), view.plainText());
     QVERIFY(view.plainText().contains(u" и "));
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(button);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), view.plainText());
 
     const QImage plain = Grab(view);
     view.setBorder(true);
     const QImage framed = Grab(view);
-    for (const QPoint p : {QPoint(0, 0), QPoint(159, 0), QPoint(0, 59), QPoint(159, 59),
-                           QPoint(80, 0), QPoint(80, 59), QPoint(0, 30), QPoint(159, 30)}) {
-      QCOMPARE(QColor(framed.pixel(p)), QColor(Qt::black));
-      QVERIFY(QColor(plain.pixel(p)) != QColor(Qt::black));
+    const int r = static_cast<int>(view.devicePixelRatio());  // 2 in the scaled run
+    // Each edge's outermost device pixels, at the middle and near the corners (the corner pixel
+    // itself stays empty at twice the scale, the line's ends meeting inside it).
+    for (const QPoint p : {QPoint(80, 0), QPoint(3, 0), QPoint(80, 59), QPoint(156, 59),
+                           QPoint(0, 30), QPoint(0, 56), QPoint(159, 30), QPoint(159, 3)}) {
+      const QPoint q(p.x() * r + (p.x() == 159 ? r - 1 : 0), p.y() * r + (p.y() == 59 ? r - 1 : 0));
+      QCOMPARE(QColor(framed.pixel(q)), QColor(Qt::black));
+      QVERIFY(QColor(plain.pixel(q)) != QColor(Qt::black));
     }
     // The ink keeps the option's margin clear of the frame.
     const QRect ink = InkBounds(DarkAsInk(plain));
-    QVERIFY(QRect(2, 2, 156, 56).contains(ink));
+    QVERIFY(QRect(2 * r, 2 * r, 156 * r, 56 * r).contains(ink));
 
     QSignalSpy clicks(&view, &RichTextView::clicked);
     QTest::mouseClick(&view, Qt::LeftButton);
@@ -373,6 +383,7 @@ class RichTextTest : public QObject {
 
     RichTextView prompt(rich, false, PromptFont(), 0, &window);
     QCOMPARE(prompt.focusPolicy(), Qt::NoFocus);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&prompt)->role(), QAccessible::StaticText);
     QVERIFY(!prompt.isEnabled());
     QCOMPARE(prompt.alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(view.alignment(), Qt::AlignCenter);
