@@ -1,6 +1,7 @@
 #include "FormulaPainter.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,26 @@ double Growth(double start, double size, double inkStart, double inkEnd, double 
   // (g + e) * scale: at least the margin when e >= (margin * size - g * pixels) / (pixels - 2m).
   const double gap = std::min(inkStart - start, start + size - inkEnd);
   return std::max(0.0, (margin * size - gap * pixels) / (pixels - 2 * margin));
+}
+
+// A printer, a PDF or a picture gets the glyphs as filled outlines and the bars as rectangles,
+// at any resolution, without the pixel grid's snapping.
+void PaintOutlines(QPainter& painter, const FormulaPicture& picture, const QTransform& ems) {
+  FormulaFonts& fonts = FormulaFonts::Instance();
+  const QColor ink = painter.pen().color();
+  for (const PlacedGlyph& g : picture.glyphs) {
+    const FormulaFonts::Shape& shape = fonts.Outline(g.face, g.glyph);
+    if (shape.path.isEmpty()) {
+      continue;
+    }
+    const double em = g.size / FormulaFonts::kReferencePixels;
+    painter.setTransform(QTransform(em, 0, 0, em * g.stretchY, g.x, g.y) * ems);
+    painter.fillPath(shape.path, ink);
+  }
+  painter.setTransform(ems);
+  for (const QRectF& rule : picture.rules) {
+    painter.fillRect(rule, ink);
+  }
 }
 
 }  // namespace
@@ -43,6 +64,11 @@ void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF
   }
   const QTransform base = painter.transform();
   const QTransform ems = FormulaTransform(picture, target, margin) * base;
+  if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster) {
+    PaintOutlines(painter, picture, ems);
+    painter.setTransform(base);
+    return;
+  }
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QColor ink = painter.pen().color();
 

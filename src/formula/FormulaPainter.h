@@ -8,7 +8,9 @@
 namespace formula {
 
 // Maps the picture's frame onto the target, each axis on its own, and paints it in the pen's
-// colour. Paints no background. Fraction bars snap to whole device pixels and keep at least one.
+// colour. Paints no background. On pixels (a widget, an image) glyphs are blitted from the glyph
+// cache and fraction bars snap to whole device pixels and keep at least one; on a printer or a
+// PDF glyphs are their outlines and bars exact rectangles.
 // Where the ink would come nearer than `margin` pixels to an edge of the target, the frame
 // grows on that axis, evenly on both sides, until it does not.
 void PaintFormula(QPainter& painter, const FormulaPicture& picture, const QRectF& target,
