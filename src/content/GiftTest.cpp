@@ -893,6 +893,15 @@ class Reader {
 
 }  // namespace
 
+QuestionParts SplitQuestion(const RichText& question) {
+  QuestionParts parts;
+  auto first = std::find_if(question.begin(), question.end(),
+                            [](const Segment& s) { return s.kind == SegmentKind::DisplayFormula; });
+  parts.prompt.assign(question.begin(), first);
+  parts.standing.assign(first, question.end());
+  return parts;
+}
+
 int GiftTask::RightOption() const {
   for (std::size_t o = 0; o < options.size(); ++o) {
     if (options[o].right) {
@@ -907,15 +916,23 @@ int GiftTest::Grade(int right) const {
   if (!scaleWritten && tasks == 5) {
     return right;
   }
-  if (tasks <= 0) {
-    return 2;
-  }
-  for (const GradeStep& step : scale) {
-    if (right * 100 >= step.percent * tasks) {
-      return step.grade;
+  return session::GradeByScale(scale, right, tasks);
+}
+
+session::TestPlan PlanOf(const GiftTest& test) {
+  session::TestPlan plan;
+  plan.taskCount = test.TaskCount();
+  for (const GiftVariant& variant : test.variants) {
+    const auto v = static_cast<std::size_t>(variant.number - 1);
+    for (const GiftTask& task : variant.tasks) {
+      plan.keys[v].push_back(task.RightOption());
+      plan.optionCounts[v].push_back(static_cast<int>(task.options.size()));
     }
   }
-  return 2;
+  if (test.scaleWritten || plan.taskCount != 5) {
+    plan.scale = test.scale;
+  }
+  return plan;
 }
 
 std::vector<GradeStep> DefaultScale() {

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "Formula.h"
+#include "session/TestPlan.h"
 
 namespace content {
 
 inline constexpr int kGiftMaxVariants = 4;
-inline constexpr int kGiftMaxTasks = 30;
+inline constexpr int kGiftMaxTasks = session::kMaxTasks;
 inline constexpr int kGiftMinOptions = 2;
 inline constexpr int kGiftMaxOptions = 4;
 
@@ -35,6 +36,14 @@ struct Segment {
 
 // A prompt or an option: text and formulas in the order they are written.
 using RichText = std::vector<Segment>;
+
+// A question split where its first standing formula ($$ … $$) begins: the prompt, set as a
+// line of text above, and the standing formulas (with any text after them), centred under it.
+struct QuestionParts {
+  RichText prompt;
+  RichText standing;
+};
+QuestionParts SplitQuestion(const RichText& question);
 
 struct GiftOption {
   RichText content;
@@ -56,11 +65,7 @@ struct GiftVariant {
   std::vector<GiftTask> tasks;
 };
 
-// "5 — 90 %": grade 5 from 90 % of the tasks right.
-struct GradeStep {
-  int grade = 5;
-  int percent = 90;
-};
+using session::GradeStep;
 
 struct GiftTest {
   std::string title;                  // "// Название: …", empty when not written
@@ -79,6 +84,9 @@ struct GiftTest {
 
 // The default scale: 5 from 90 %, 4 from 70 %, 3 from 50 %.
 std::vector<GradeStep> DefaultScale();
+
+// What the session core needs of a whole test: its variants, tasks, keys and grading.
+session::TestPlan PlanOf(const GiftTest& test);
 
 // A place in the file (line and column from 1, the column in characters) and what is wrong
 // there, in Russian.

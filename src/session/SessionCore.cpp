@@ -3,8 +3,6 @@
 #include <charconv>
 #include <string>
 
-#include "AnswerKey.h"
-
 namespace session {
 
 namespace {
@@ -82,18 +80,18 @@ void SessionCore::OnOptionClick(int task, int variant, int option) {
   session_.ChosenOption = SessionValue::Integer(static_cast<std::int16_t>(option));
   CheckAnswer(task, variant);
   attempt_.answers.push_back({task, option,
-                              session_.ChosenOption.EqualsWhole(AnswerKey(task, variant)),
+                              session_.ChosenOption.EqualsWhole(plan_.RightOption(task, variant)),
                               std::chrono::duration<double>(clock_.Steady() - taskShown_).count()});
 }
 
 void SessionCore::CheckAnswer(int task, int variant) {
   const WindowId window = WindowId::Task(task, variant);
-  for (int option = 1; option <= kOptionCount; ++option) {
+  for (int option = 1; option <= plan_.OptionCount(task, variant); ++option) {
     host_.SetOptionEnabled(window, option, false);
   }
   host_.SetVerdictVisible(window, true);
   session_.AnsweredCount = session_.AnsweredCount.PlusOne();
-  if (session_.ChosenOption.EqualsWhole(AnswerKey(task, variant))) {
+  if (session_.ChosenOption.EqualsWhole(plan_.RightOption(task, variant))) {
     session_.CorrectCount = session_.CorrectCount.PlusOne();
     host_.SetVerdictColour(window, kRightColour);
     host_.SetVerdictText(window, std::string(kRightVerdict));
@@ -106,24 +104,26 @@ void SessionCore::CheckAnswer(int task, int variant) {
 
 void SessionCore::OnNextClick(int task, int variant) {
   host_.HideWindow(WindowId::Task(task, variant));
-  if (task >= kTaskCount) {
+  if (task >= plan_.taskCount) {
     attempt_.finished = clock_.Now();
     finished_ = true;
   }
-  host_.ShowWindow(task < kTaskCount ? WindowId::Task(task + 1, variant) : WindowId::Formrez());
+  host_.ShowWindow(task < plan_.taskCount ? WindowId::Task(task + 1, variant)
+                                          : WindowId::Formrez());
   taskShown_ = clock_.Steady();
 }
 
 void SessionCore::OnRestartClick() {
   const int variant = Variant();
-  if (variant >= 1 && variant <= kVariantCount) {
-    for (int task = 1; task <= kTaskCount; ++task) {
+  if (plan_.HasVariant(variant)) {
+    for (int task = 1; task <= plan_.taskCount; ++task) {
       const WindowId window = WindowId::Task(task, variant);
+      const int options = plan_.OptionCount(task, variant);
       host_.SetVerdictVisible(window, false);
-      for (int option = 1; option <= kOptionCount; ++option) {
+      for (int option = 1; option <= options; ++option) {
         host_.SetOptionBorder(window, option, false);
       }
-      for (int option = 1; option <= kOptionCount; ++option) {
+      for (int option = 1; option <= options; ++option) {
         host_.SetOptionEnabled(window, option, true);
       }
       host_.SetNextVisible(window, false);
@@ -154,7 +154,11 @@ session::ResultFigures SessionCore::ResultFigures() const {
   figures.CorrectCount = session_.CorrectCount;
   figures.IncorrectCount = session_.AnsweredCount - session_.CorrectCount;
   figures.AnsweredCount = session_.AnsweredCount;
-  figures.Grade = session_.CorrectCount;
+  // The built-in rule: the grade is the number right; a scale turns it into a grade of its own.
+  figures.Grade = plan_.GradedByCount()
+                      ? session_.CorrectCount
+                      : SessionValue::Integer(static_cast<std::int16_t>(
+                            plan_.Grade(static_cast<int>(session_.CorrectCount.Number()))));
   return figures;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Sitting.h"
+#include "TestPlan.h"
 #include "TestSession.h"
 #include "WindowHost.h"
 
@@ -24,10 +25,12 @@ inline constexpr std::int16_t kTaskLeft = 1005;
 inline constexpr std::int16_t kTaskTop = 1995;
 
 // Owns the session record and the rules of the test; acts on windows only through the host.
+// The plan is the built-in test's, or a teacher's test file's; it outlives the core.
 class SessionCore {
  public:
-  explicit SessionCore(WindowHost& host, const Clock& clock = Clock::System())
-      : host_(host), clock_(clock) {}
+  explicit SessionCore(WindowHost& host, const Clock& clock = Clock::System(),
+                       const TestPlan& plan = TestPlan::BuiltIn())
+      : host_(host), clock_(clock), plan_(plan) {}
   SessionCore(const SessionCore&) = delete;
   SessionCore& operator=(const SessionCore&) = delete;
 
@@ -44,6 +47,7 @@ class SessionCore {
   // nothing before that, and nothing again after "заново".
   std::optional<Sitting> Details() const;
   const TestSession& Session() const { return session_; }
+  const TestPlan& Plan() const { return plan_; }
 
  private:
   void CheckAnswer(int task, int variant);
@@ -51,6 +55,7 @@ class SessionCore {
 
   WindowHost& host_;
   const Clock& clock_;
+  const TestPlan& plan_;
   TestSession session_;
   Sitting attempt_;
   std::chrono::steady_clock::time_point taskShown_;  // when the task being answered appeared

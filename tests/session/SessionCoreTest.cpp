@@ -379,7 +379,7 @@ TEST_F(SessionFlow, ClosingAnyWindowEndsTheProgramAndNothingElse) {
   EXPECT_TRUE(host.ended);
 }
 
-TEST(WindowIdNames, CoverAllTwentyTwoWindowsOnce) {
+TEST(WindowIdNames, CoverEveryWindowOnce) {
   std::vector<std::string> names;
   for (int i = 0; i < WindowId::kCount; ++i) {
     names.push_back(WindowId::FromIndex(i).Name());
@@ -389,6 +389,11 @@ TEST(WindowIdNames, CoverAllTwentyTwoWindowsOnce) {
   EXPECT_EQ(WindowId::Task(3, 2).Name(), "Formz3v2");
   EXPECT_EQ(WindowId::Task(3, 2).task(), 3);
   EXPECT_EQ(WindowId::Task(3, 2).variant(), 2);
+  EXPECT_EQ(WindowId::Task(30, 4).Name(), "Formz30v4");
+  EXPECT_EQ(WindowId::Task(30, 4).task(), 30);
+  EXPECT_EQ(WindowId::Task(1, 2).variant(), 2);
+  // The built-in test's twenty task windows.
+  EXPECT_EQ(TestPlan::BuiltIn().Windows().size(), 22u);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
