@@ -5,12 +5,7 @@
 
 namespace content {
 
-namespace {
-
-// A test of 4 variants of 30 tasks is some tens of kilobytes; a larger file is no test.
-constexpr std::uint64_t kLargestTestFile = 4 << 20;
-
-std::string Unreadable(const std::string& path, const platform::Error& error) {
+std::string WhyUnreadable(const std::string& path, const platform::Error& error) {
   std::string why;
   if (error.Missing()) {
     why = "файл не найден";
@@ -26,17 +21,15 @@ std::string Unreadable(const std::string& path, const platform::Error& error) {
       why = "не удалось прочитать файл";
     }
   }
-  return "Не удалось проверить " + path + ": " + why + ".\n";
+  return why;
 }
-
-}  // namespace
 
 GiftCheck CheckGiftFile(const std::string& path) {
   GiftCheck check;
   const platform::ReadResult file = platform::ReadWhole(path, kLargestTestFile);
   if (file.error) {
     check.code = 2;
-    check.err = Unreadable(path, file.error);
+    check.err = "Не удалось проверить " + path + ": " + WhyUnreadable(path, file.error) + ".\n";
     return check;
   }
   const GiftRead read = ReadGiftTest(file.bytes);
