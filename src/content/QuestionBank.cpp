@@ -98,4 +98,53 @@ std::string QuestionBank::FormulaName(int task, int variant, std::string_view co
          std::string(container);
 }
 
+const GiftTest& BuiltInTest() {
+  static const GiftTest test = [] {
+    const QuestionBank& bank = QuestionBank::Instance();
+    GiftTest t;
+    t.title = "Тест по математике";
+    t.scale = DefaultScale();
+    for (int variant = 1; variant <= 4; ++variant) {
+      GiftVariant v;
+      v.number = variant;
+      for (int task = 1; task <= 5; ++task) {
+        const TaskContent& content = bank.Get(task, variant);
+        GiftTask gift;
+        const std::string_view prompt = QuestionBank::Prompt(task);
+        // The placeholder stands in the gap of spaces its window keeps for it.
+        const std::size_t gap = content.Placeholder ? prompt.find("     ") : std::string_view::npos;
+        if (gap == std::string_view::npos) {
+          gift.prompt.push_back({SegmentKind::Text, std::string(prompt) + " ", {}});
+        } else {
+          gift.prompt.push_back({SegmentKind::Text, std::string(prompt.substr(0, gap + 1)), {}});
+          gift.prompt.push_back(
+              {SegmentKind::InlineFormula, content.Placeholder->notation, *content.Placeholder});
+          const std::size_t after = prompt.find_first_not_of(' ', gap);
+          gift.prompt.push_back({SegmentKind::Text, " " + std::string(prompt.substr(after)), {}});
+        }
+        gift.prompt.push_back(
+            {SegmentKind::DisplayFormula, content.Question.notation, content.Question});
+        for (int option = 1; option <= 4; ++option) {
+          const Formula& formula = content.Options[static_cast<std::size_t>(option - 1)];
+          GiftOption o;
+          o.content.push_back({SegmentKind::InlineFormula, formula.notation, formula});
+          gift.options.push_back(std::move(o));
+        }
+        v.tasks.push_back(std::move(gift));
+      }
+      t.variants.push_back(std::move(v));
+    }
+    // The keys are the built-in test's own.
+    const session::TestPlan& plan = session::TestPlan::BuiltIn();
+    for (GiftVariant& v : t.variants) {
+      for (std::size_t task = 0; task < v.tasks.size(); ++task) {
+        const int right = plan.RightOption(static_cast<int>(task) + 1, v.number);
+        v.tasks[task].options[static_cast<std::size_t>(right - 1)].right = true;
+      }
+    }
+    return t;
+  }();
+  return test;
+}
+
 }  // namespace content

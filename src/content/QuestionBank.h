@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Formula.h"
+#include "GiftTest.h"
 
 namespace content {
 
@@ -42,5 +43,11 @@ class QuestionBank {
   QuestionBank();
   std::array<TaskContent, 20> entries_;
 };
+
+// The built-in test in the shape of a teacher's test file: four variants of five tasks, each
+// prompt as text (task 5's placeholder a formula in its line), each question a standing formula
+// and each option one formula, all the bank's own trees; five tasks with no scale, so graded as
+// the built-in test grades. What shows the built-in test and a test file alike reads it.
+const GiftTest& BuiltInTest();
 
 }  // namespace content

@@ -8,6 +8,7 @@
 
 #include "../session/RecordingHost.h"
 #include "content/GiftTest.h"
+#include "content/QuestionBank.h"
 #include "session/SessionCore.h"
 
 namespace content {
@@ -132,6 +133,29 @@ TEST(GiftPlan, BuiltInPlanKeepsTheBuiltInRule) {
   EXPECT_EQ(plan.OptionCount(5, 4), 4);
   EXPECT_EQ(plan.RightOption(6, 1), 0);
   EXPECT_FALSE(plan.HasVariant(5));
+}
+
+// The built-in test in a test file's shape gives the built-in plan: the same variants, tasks,
+// options and keys, graded by the number right; its texts and formulas are the bank's.
+TEST(GiftPlan, BuiltInTestAsAFileHasTheBuiltInPlan) {
+  const GiftTest& test = BuiltInTest();
+  const session::TestPlan plan = PlanOf(test);
+  const session::TestPlan& builtIn = session::TestPlan::BuiltIn();
+  EXPECT_EQ(plan.Variants(), builtIn.Variants());
+  EXPECT_EQ(plan.taskCount, builtIn.taskCount);
+  EXPECT_EQ(plan.keys, builtIn.keys);
+  EXPECT_EQ(plan.optionCounts, builtIn.optionCounts);
+  EXPECT_TRUE(plan.GradedByCount());
+  const GiftTask& fifth = test.variants[2].tasks[4];
+  ASSERT_EQ(fifth.prompt.size(), 4u);
+  EXPECT_EQ(fifth.prompt[0].text, "замените выражение ");
+  EXPECT_EQ(LinearText(fifth.prompt[1].formula), "Ω");
+  EXPECT_EQ(fifth.prompt[2].text, " так, чтобы получить верное неравенство:");
+  EXPECT_EQ(fifth.prompt[3].kind, SegmentKind::DisplayFormula);
+  EXPECT_EQ(LinearText(fifth.prompt[3].formula),
+            LinearText(QuestionBank::Instance().Get(5, 3).Question));
+  EXPECT_EQ(LinearText(test.variants[1].tasks[0].options[2].content[0].formula),
+            LinearText(QuestionBank::Instance().Get(1, 2).Options[2]));
 }
 
 }  // namespace
