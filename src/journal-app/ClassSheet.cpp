@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "SheetPages.h"
 #include "journal/Collation.h"
@@ -79,8 +80,30 @@ QFont SheetFont(double points, bool bold = false) {
   return font;
 }
 
-// The title, the filters and where the rows come from: wrapped to the page's width.
-QString HeadingHtml(const SheetContent& content) {
+// "1 попытка", "3 попытки", "5 попыток".
+QString AttemptCount(int n) {
+  return CountOf(n, "попытка", "попытки", "попыток");
+}
+
+// When the tests of the records were taken: the lesson chosen, else the first and the last day
+// of those whose details are known; empty when none are.
+QString TakenWhen(const SheetContent& content, const std::vector<std::size_t>& records) {
+  if (!content.lesson.isEmpty()) {
+    return QStringLiteral("Урок: %1").arg(content.lesson);
+  }
+  const std::optional<journal::TakenSpan> span = journal::SpanOf(content.shown, records);
+  if (!span) {
+    return {};
+  }
+  const QString first = Qs(span->first->Date());
+  const QString last = Qs(span->last->Date());
+  return first == last ? QStringLiteral("Дата теста: %1").arg(first)
+                       : QStringLiteral("Даты теста: с %1 по %2").arg(first, last);
+}
+
+// The title, the filters, when the tests were taken and where the rows come from: wrapped to
+// the page's width.
+QString HeadingHtml(const SheetContent& content, const std::vector<std::size_t>& records) {
   const journal::Filter& filter = content.filter;
   QString html = QStringLiteral("<h2>Результаты теста по математике</h2><p>");
   html += QStringLiteral("Класс: <b>%1</b>; вариант: <b>%2</b>")
@@ -97,6 +120,9 @@ QString HeadingHtml(const SheetContent& content) {
   if (!filter.search.empty()) {
     html += QStringLiteral("; поиск: «%1»").arg(Qs(filter.search).toHtmlEscaped());
   }
+  if (const QString when = TakenWhen(content, records); !when.isEmpty()) {
+    html += QStringLiteral("<br>") + when.toHtmlEscaped();
+  }
   html += QStringLiteral("<br>Напечатано %1 из файла %2</p>")
               .arg(content.printed.toString(QStringLiteral("dd.MM.yyyy")),
                    content.fileName.toHtmlEscaped());
@@ -109,13 +135,23 @@ struct SumsLine {
   QString text;
 };
 
+// Who the sums count: with every attempt shown, the attempts and whose they are; with one
+// attempt a pupil, the pupils.
+QString Counted(const journal::Sums& sums, bool everyAttempt) {
+  return everyAttempt
+             ? QStringLiteral("%1, %2").arg(AttemptCount(sums.attempts), Pupils(sums.pupils))
+             : Pupils(sums.attempts);
+}
+
 std::vector<SumsLine> SumsLines(const journal::Document& document,
-                                const std::vector<std::size_t>& records) {
+                                const std::vector<std::size_t>& records,
+                                journal::Attempts attempts) {
   const journal::Summary summary = journal::Summarize(document, records);
+  const bool every = attempts == journal::Attempts::All;
   std::vector<SumsLine> lines;
   lines.push_back({QStringLiteral("Итого:"),
                    QStringLiteral(" %1, средняя оценка %2.")
-                       .arg(Pupils(summary.all.attempts), Mean(summary.all.meanGrade))});
+                       .arg(Counted(summary.all, every), Mean(summary.all.meanGrade))});
   std::array<int, 6> grades{};
   for (const std::size_t i : records) {
     const int grade = document.entries()[i].record.grade;
@@ -123,7 +159,12 @@ std::vector<SumsLine> SumsLines(const journal::Document& document,
       ++grades[static_cast<std::size_t>(grade)];
     }
   }
-  QString text = QStringLiteral("Оценки:");
+  // The grades of the rows shown: of the attempts, or of each pupil's attempt chosen.
+  QString text =
+      attempts == journal::Attempts::All ? QStringLiteral("Оценки всех попыток:")
+      : attempts == journal::Attempts::First ? QStringLiteral("Оценки учеников в первой попытке:")
+      : attempts == journal::Attempts::Last ? QStringLiteral("Оценки учеников в последней попытке:")
+                                            : QStringLiteral("Оценки учеников в лучшей попытке:");
   for (int g = 5; g >= 0; --g) {
     text += QStringLiteral(" «%1» — %2%3")
                 .arg(g)
@@ -141,7 +182,7 @@ std::vector<SumsLine> SumsLines(const journal::Document& document,
       lines.push_back({{},
                        QStringLiteral("Класс %1: %2, средняя оценка %3.")
                            .arg(klass.empty() ? QStringLiteral("(без класса)") : Qs(klass),
-                                Pupils(sums.attempts), Mean(sums.meanGrade))});
+                                Counted(sums, every), Mean(sums.meanGrade))});
     }
   }
   return lines;
@@ -196,9 +237,12 @@ class SheetPainter {
     heading_.documentLayout()->setPaintDevice(&device);
     heading_.setDefaultFont(body_);
     heading_.setDocumentMargin(0);
-    heading_.setHtml(HeadingHtml(content));
+    heading_.setHtml(HeadingHtml(content, records_));
     heading_.setTextWidth(width_);
-    sums_ = SumsLines(document_, records_);
+    sums_ = SumsLines(document_, records_, content.filter.attempts);
+    if (content.shown.attemptNumbers.empty()) {
+      counted_ = journal::AttemptNumbers(document_);
+    }
     hardest_ = journal::HardestTask(content.tasks);
     PlaceRecordColumns();
     {
@@ -398,51 +442,86 @@ class SheetPainter {
   }
 
   // A record's cell shaped once: its glyphs in the body face from the cell's left on the
-  // baseline, or, for a text the face cannot draw alone, the text to draw as such.
+  // baseline, or, for a text the face cannot draw alone, the text to draw as such; a later
+  // attempt's mark after the surname in glyphs of its own, drawn grey as the window shows it.
   struct ShapedCell {
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    QList<quint32> markGlyphs;
+    QList<QPointF> markPositions;
     QString text;  // when not in glyphs
     double x = 0;  // from the cell's left
   };
 
-  ShapedCell Shape(const QString& text, std::size_t column) const {
-    const auto layOut = [this](const QString& shown, double& width) {
-      QTextLayout layout(shown, body_, &device_);
-      layout.beginLayout();
-      QTextLine line = layout.createLine();
-      line.setLineWidth(1e9);
-      layout.endLayout();
-      width = line.naturalTextWidth();
-      const QList<QGlyphRun> runs = layout.glyphRuns();
-      ShapedCell cell;
-      if (runs.size() == 1 && runs.front().rawFont() == face_) {
-        cell.glyphs = runs.front().glyphIndexes();
-        cell.positions = runs.front().positions();
-        for (QPointF& at : cell.positions) {
-          at.ry() -= line.ascent();
-        }
-      } else if (!shown.isEmpty()) {
-        cell.text = shown;  // another face stands in for some of its letters
+  // A text on one line in the body face, and how wide it is.
+  ShapedCell LayOut(const QString& shown, double& width) const {
+    QTextLayout layout(shown, body_, &device_);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e9);
+    layout.endLayout();
+    width = line.naturalTextWidth();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ShapedCell cell;
+    if (runs.size() == 1 && runs.front().rawFont() == face_) {
+      cell.glyphs = runs.front().glyphIndexes();
+      cell.positions = runs.front().positions();
+      for (QPointF& at : cell.positions) {
+        at.ry() -= line.ascent();
       }
-      return cell;
-    };
+    } else if (!shown.isEmpty()) {
+      cell.text = shown;  // another face stands in for some of its letters
+    }
+    return cell;
+  }
+
+  ShapedCell Shape(const QString& text, std::size_t column) const {
     const double room = recordsGrid_.width[column] - 2 * pad_;
     double width = 0;
-    ShapedCell cell = layOut(text, width);
+    ShapedCell cell = LayOut(text, width);
     if (width > room) {
-      cell = layOut(bodyMetrics_.elidedText(text, Qt::ElideRight, room), width);
+      cell = LayOut(bodyMetrics_.elidedText(text, Qt::ElideRight, room), width);
     }
     cell.x = recordsGrid_.alignRight[column] ? recordsGrid_.width[column] - pad_ - width : pad_;
     return cell;
   }
 
-  // The rows' glyphs go out as one run: laying out and writing a text per cell would cost
-  // several times as much.
+  // A surname with a later attempt's mark after it: the mark whole, the name cut short where
+  // both do not fit.
+  ShapedCell ShapeMarked(const QString& name, const QString& mark) const {
+    const auto column = static_cast<std::size_t>(journal::Column::Surname);
+    const double room = recordsGrid_.width[column] - 2 * pad_;
+    double markWidth = 0;
+    const ShapedCell laidMark = LayOut(mark, markWidth);
+    double nameWidth = 0;
+    QString shownName = name;
+    ShapedCell cell = LayOut(shownName, nameWidth);
+    if (nameWidth + markWidth > room) {
+      shownName = bodyMetrics_.elidedText(name, Qt::ElideRight, std::max(0.0, room - markWidth));
+      cell = LayOut(shownName, nameWidth);
+    }
+    cell.x = pad_;
+    if (!cell.text.isEmpty() || !laidMark.text.isEmpty()) {
+      cell.glyphs.clear();
+      cell.positions.clear();
+      cell.text = shownName + mark;
+      return cell;
+    }
+    cell.markGlyphs = laidMark.glyphs;
+    for (const QPointF& at : laidMark.positions) {
+      cell.markPositions.append(at + QPointF(nameWidth, 0));
+    }
+    return cell;
+  }
+
+  // The rows' glyphs go out as one run, the marks of later attempts as another: laying out and
+  // writing a text per cell would cost several times as much.
   void DrawRecords(QPainter& painter, const PlacedPart& part) const {
     painter.setFont(body_);
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    QList<quint32> markGlyphs;
+    QList<QPointF> markPositions;
     const auto add = [&](const ShapedCell& cell, std::size_t column, double baseline) {
       const QPointF origin(recordsGrid_.left[column] + cell.x, baseline);
       if (!cell.text.isEmpty()) {
@@ -453,30 +532,51 @@ class SheetPainter {
       for (const QPointF& at : cell.positions) {
         positions.append(origin + at);
       }
+      markGlyphs.append(cell.markGlyphs);
+      for (const QPointF& at : cell.markPositions) {
+        markPositions.append(origin + at);
+      }
     };
+    const std::vector<int>& numbers =
+        content_.shown.attemptNumbers.empty() ? counted_ : content_.shown.attemptNumbers;
+    constexpr auto kSurname = static_cast<std::size_t>(journal::Column::Surname);
     for (std::size_t r = part.first; r < part.end; ++r) {
       const double baseline =
           part.top + row_ * static_cast<double>(r - part.first) + pad_ + bodyMetrics_.ascent();
-      const journal::Entry& entry = document_.entries()[records_[r]];
+      const std::size_t index = records_[r];
+      const journal::Entry& entry = document_.entries()[index];
+      const int attempt = index < numbers.size() ? numbers[index] : 0;
       add(Shape(QString::number(r + 1), 0), 0, baseline);
       for (std::size_t c = 1; c < shaped_.size(); ++c) {
         // Names, classes and figures repeat down the sheet: each is laid out once.
         const QString text =
             Qs(journal::CellText(document_, entry, static_cast<journal::Column>(c)));
-        auto cell = shaped_[c].constFind(text);
+        const bool marked = c == kSurname && attempt > 1;
+        const QString key = marked ? text + QChar(0) + QString::number(attempt) : text;
+        auto cell = shaped_[c].constFind(key);
         if (cell == shaped_[c].constEnd()) {
-          cell = shaped_[c].insert(text, Shape(text, c));
+          cell = shaped_[c].insert(
+              key,
+              marked ? ShapeMarked(text, QStringLiteral(" · ") + Qs(journal::AttemptMark(attempt)))
+                     : Shape(text, c));
         }
         add(*cell, c, baseline);
       }
     }
-    if (!glyphs.isEmpty()) {
-      QGlyphRun run;
-      run.setRawFont(face_);
-      run.setGlyphIndexes(glyphs);
-      run.setPositions(positions);
-      painter.drawGlyphRun(QPointF(0, 0), run);
-    }
+    const auto run = [&](const QList<quint32>& ids, const QList<QPointF>& at) {
+      if (!ids.isEmpty()) {
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(face_);
+        glyphRun.setGlyphIndexes(ids);
+        glyphRun.setPositions(at);
+        painter.drawGlyphRun(QPointF(0, 0), glyphRun);
+      }
+    };
+    run(glyphs, positions);
+    painter.save();
+    painter.setPen(QColor(90, 90, 90));
+    run(markGlyphs, markPositions);
+    painter.restore();
     DrawLines(painter, recordsGrid_, part.top, row_, part.end - part.first);
   }
 
@@ -511,6 +611,7 @@ class SheetPainter {
   const double headerRow_;  // a header row's
   const double width_, height_;
   std::vector<std::size_t> records_;  // the rows that are records, numbered 1.. on the sheet
+  std::vector<int> counted_;          // the attempts' numbers when the content has none
   mutable QTextDocument heading_;     // painted, which is not const of it
   std::vector<SumsLine> sums_;
   int hardest_ = -1;

@@ -8,7 +8,7 @@ namespace journalapp {
 namespace {
 
 ExportBytes Csv(const SheetContent& content) {
-  return {journal::ToCsv(*content.document, content.rows), {}};
+  return {journal::ToCsv(*content.document, content.rows, &content.shown), {}};
 }
 
 ExportBytes TasksCsv(const SheetContent& content) {
@@ -17,7 +17,8 @@ ExportBytes TasksCsv(const SheetContent& content) {
 
 ExportBytes Xlsx(const SheetContent& content) {
   ExportBytes made;
-  made.bytes = journal::ToXlsx(*content.document, content.rows, made.error, &content.tasks);
+  made.bytes = journal::ToXlsx(*content.document, content.rows, made.error, &content.tasks,
+                               &content.shown, content.filter.attempts);
   return made;
 }
 

@@ -181,6 +181,19 @@ std::shared_ptr<const std::vector<bool>> JournalModel::EntriesOf(
   return entries;
 }
 
+journal::Shown JournalModel::RowsShown() const {
+  journal::Shown shown;
+  shown.attemptNumbers = table_.attemptNumbers();
+  if (hasDetails()) {
+    shown.attempts = &details_.attempts();
+    shown.attemptOf.resize(document().entries().size());
+    for (std::size_t e = 0; e < shown.attemptOf.size(); ++e) {
+      shown.attemptOf[e] = pairer_.attemptOf(e);
+    }
+  }
+  return shown;
+}
+
 std::vector<std::size_t> JournalModel::AttemptsShown() const {
   std::vector<std::size_t> shown;
   for (const std::size_t entry : rows()) {
@@ -284,8 +297,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
       // A pupil's later attempts are marked beside the name.
       if (column == journal::Column::Surname && attempt > 1) {
-        return Qs(journal::CellText(document(), e, column)) +
-               QStringLiteral(" · %1-я попытка").arg(attempt);
+        return Qs(journal::CellText(document(), e, column)) + QStringLiteral(" · ") +
+               Qs(journal::AttemptMark(attempt));
       }
       return Qs(journal::CellText(document(), e, column));
     case Qt::ForegroundRole:

@@ -10,6 +10,7 @@
 #include "journal/Analysis.h"
 #include "journal/Details.h"
 #include "journal/Pairing.h"
+#include "journal/Shown.h"
 #include "journal/Table.h"
 
 namespace journalapp {
@@ -52,6 +53,9 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   const std::vector<record::DetailsProblem>& detailsProblems() const { return details_.problems(); }
   // The attempt of a row, or none.
   const record::Details* DetailsAt(int row) const;
+  // Which attempt of its pupil each record is and the attempt it pairs with, for the sheet and
+  // the exports; the attempts it points to are this model's.
+  journal::Shown RowsShown() const;
   // The attempts of the rows shown, and with no filter those with no record as well.
   std::vector<std::size_t> AttemptsShown() const;
   // The tasks analysed over those attempts; none without an attempts file.

@@ -969,6 +969,12 @@ SheetContent JournalWindow::Sheet() const {
   content.filter = model_->filter();
   content.fileName = QFileInfo(path_).fileName();
   content.tasks = model_->TasksShown();
+  content.shown = model_->RowsShown();
+  if (const int lesson = lessons_->currentData().toInt();
+      content.filter.entries != nullptr && lesson >= 0 &&
+      lesson < static_cast<int>(lessonList_.size())) {
+    content.lesson = Qs(lessonList_[static_cast<std::size_t>(lesson)].title);
+  }
   return content;
 }
 

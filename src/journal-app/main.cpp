@@ -91,19 +91,17 @@ std::vector<std::size_t> AllRows(const journal::Document& document) {
   return rows;
 }
 
-// The tasks of every attempt in the attempts file beside the results file `in`; none without it.
-// Its lines that are not read are told on standard error.
-std::vector<journal::TaskSums> TasksBeside(const QString& in) {
+// The attempts file beside the results file `in`; none without it. Its lines that are not read
+// are told on standard error.
+std::vector<record::Details> AttemptsBeside(const QString& in) {
   const std::string path = QDir::toNativeSeparators(in).toStdString();
   std::vector<record::DetailsProblem> problems;
-  const std::vector<record::Details> attempts = journal::ReadDetailsBeside(path, &problems);
+  std::vector<record::Details> attempts = journal::ReadDetailsBeside(path, &problems);
   for (const std::string& told :
        journal::DescribeDetailsProblems(problems, record::DetailsFilePath(path))) {
     Say(told);
   }
-  std::vector<std::size_t> all(attempts.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
-  return journal::AnalyseTasks(attempts, all);
+  return attempts;
 }
 
 // mathtest-journal --csv OUT IN, or another format of the table: every record, written only
@@ -117,7 +115,12 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   content.document = &read.document;
   content.rows = AllRows(read.document);
   content.fileName = QFileInfo(in).fileName();
-  content.tasks = TasksBeside(in);
+  const std::vector<record::Details> attempts = AttemptsBeside(in);
+  std::vector<std::size_t> all(attempts.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  content.tasks = journal::AnalyseTasks(attempts, all);
+  // Which attempt each record is and when it was taken, for the sheet and the spreadsheets.
+  content.shown = journal::ShownOf(read.document, &attempts);
   if (format.fromAttempts && content.tasks.empty()) {
     const std::string path = QDir::toNativeSeparators(in).toStdString();
     Say("Рядом с файлом " + path + " нет подробностей попыток (" + record::DetailsFilePath(path) +

@@ -26,6 +26,20 @@ const char* ColumnTitle(Column column) {
   return "";
 }
 
+const char* TakenColumnTitle(TakenColumn column) {
+  switch (column) {
+    case TakenColumn::Date:
+      return "Дата";
+    case TakenColumn::Start:
+      return "Начало";
+    case TakenColumn::Duration:
+      return "Длительность";
+    case TakenColumn::Computer:
+      return "Компьютер";
+  }
+  return "";
+}
+
 const char* TaskColumnTitle(TaskColumn column) {
   switch (column) {
     case TaskColumn::Variant:

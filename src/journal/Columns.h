@@ -46,6 +46,15 @@ inline int CellNumber(const Entry& e, Column column) {
   }
 }
 
+// The columns the exports add from the attempts file: when the test started, how long it took
+// and on which computer.
+enum class TakenColumn { Date, Start, Duration, Computer };
+inline constexpr int kTakenColumnCount = 4;
+static_assert(kTakenColumnCount == static_cast<int>(TakenColumn::Computer) + 1);
+
+// A column's title, UTF-8.
+const char* TakenColumnTitle(TakenColumn column);
+
 // The analysis of the tasks, one row a task of a variant: how many answered, the share right,
 // how often each option was chosen, the right option and the median time.
 enum class TaskColumn {

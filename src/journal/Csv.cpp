@@ -64,12 +64,46 @@ std::string TaskCell(const TaskSums& t, TaskColumn column) {
   return {};
 }
 
+// How long a test took as hours, minutes and seconds, "0:12:34": a spreadsheet reads it as a
+// duration, where "12:34" would be read as a time of day.
+std::string Duration(double seconds) {
+  if (seconds < 0) {
+    return {};
+  }
+  const auto whole = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
+
+std::string TakenCell(const Details* details, TakenColumn column) {
+  if (details == nullptr) {
+    return {};
+  }
+  switch (column) {
+    case TakenColumn::Date:
+      return details->Date();
+    case TakenColumn::Start:
+      return details->StartTime();
+    case TakenColumn::Duration:
+      return Duration(details->Seconds());
+    case TakenColumn::Computer:
+      return CsvField(details->computer);
+  }
+  return {};
+}
+
 }  // namespace
 
-std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows) {
+std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows,
+                  const Shown* shown) {
+  const bool taken = shown != nullptr && shown->HasDetails();
   std::string csv = kByteOrderMark;
   for (int c = 0; c < kColumnCount; ++c) {
     csv += (c > 0 ? ";" : "") + CsvField(ColumnTitle(static_cast<Column>(c)));
+  }
+  for (int c = 0; taken && c < kTakenColumnCount; ++c) {
+    csv += ';' + CsvField(TakenColumnTitle(static_cast<TakenColumn>(c)));
   }
   csv += "\r\n";
   for (const std::size_t i : rows) {
@@ -82,6 +116,9 @@ std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows
         csv += ';';
       }
       csv += CsvField(CellText(document, e, static_cast<Column>(c)));
+    }
+    for (int c = 0; taken && c < kTakenColumnCount; ++c) {
+      csv += ';' + TakenCell(shown->DetailsOf(i), static_cast<TakenColumn>(c));
     }
     csv += "\r\n";
   }

@@ -8,11 +8,15 @@
 
 #include "Analysis.h"
 #include "Journal.h"
+#include "Shown.h"
 
 namespace journal {
 
-// The records among rows. Lines that are not a record are left out.
-std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows);
+// The records among rows. Lines that are not a record are left out. With the attempts file in
+// `shown`, four columns more: "Дата;Начало;Длительность;Компьютер" ("21.12.2026;10:15;0:12:34;
+// PC-07"), empty for a record no attempt pairs with.
+std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows,
+                  const Shown* shown = nullptr);
 
 // The analysis of the tasks: "Вариант;Задание;Ответили;Правильно, %;Ответ 1;Ответ 2;Ответ 3;
 // Ответ 4;Правильный ответ;Медиана, с".

@@ -61,6 +61,11 @@ class Table {
     WaitForAttempts();
     return attempts_.numbers()[entry];
   }
+  // Which attempt each entry is, as `attempt` gives it; waits as it does.
+  const std::vector<int>& attemptNumbers() const {
+    WaitForAttempts();
+    return attempts_.numbers();
+  }
   // The same without waiting: nothing while the attempts are still being counted.
   std::optional<int> attemptIfCounted(std::size_t entry) const {
     if (!attemptsKnown_.load(std::memory_order_acquire)) {

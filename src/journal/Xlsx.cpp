@@ -39,6 +39,8 @@ void RemoveFile(const std::string& utf8) {
 }
 
 constexpr double kRecordWidths[kColumnCount] = {7, 22, 16, 8, 9, 12, 14, 8, 8};
+constexpr double kAttemptWidth = 13;
+constexpr double kTakenWidths[kTakenColumnCount] = {11, 8, 13, 16};
 
 // How wide a column of `width` characters prints, in pixels at 96 to the inch: as a
 // spreadsheet sizes it in its default font, seven pixels a character and five of padding.
@@ -60,23 +62,55 @@ void SetUpPage(lxw_worksheet* sheet, double pixels) {
   worksheet_repeat_rows(sheet, 0, 0);
 }
 
+// The records' sheet: the nine columns of a record, which attempt of its pupil it is, and with
+// the attempts file when, how long and where its test was taken.
 void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document,
-                  const std::vector<std::size_t>& rows) {
+                  const std::vector<std::size_t>& rows, const Shown& shown) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Записи");
   lxw_format* text = workbook_add_format(book);
   format_set_num_format(text, "@");  // what a teacher types in later stays text too
+  // The attempt's number, shown as the window marks it; a first attempt has none.
+  lxw_format* attempt = workbook_add_format(book);
+  format_set_num_format(attempt, "0\"-я попытка\"");
+  format_set_font_color(attempt, 0x5A5A5A);
+  lxw_format* date = workbook_add_format(book);
+  format_set_num_format(date, "dd.mm.yyyy");
+  lxw_format* start = workbook_add_format(book);
+  format_set_num_format(start, "hh:mm");
+  lxw_format* duration = workbook_add_format(book);
+  format_set_num_format(duration, "[m]:ss");  // minutes and seconds, as the window shows it
+
+  double pixels = 0;
+  const auto column = [&](lxw_col_t at, const char* title, double width, lxw_format* format) {
+    worksheet_set_column(sheet, at, at, width, format);
+    worksheet_write_string(sheet, 0, at, title, bold);
+    pixels += Pixels(width);
+  };
   for (int c = 0; c < kColumnCount; ++c) {
-    const auto column = static_cast<Column>(c);
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                         kRecordWidths[c], IsTextColumn(column) ? text : nullptr);
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), ColumnTitle(column), bold);
+    column(static_cast<lxw_col_t>(c), ColumnTitle(static_cast<Column>(c)), kRecordWidths[c],
+           IsTextColumn(static_cast<Column>(c)) ? text : nullptr);
+  }
+  constexpr auto kAttempt = static_cast<lxw_col_t>(kColumnCount);
+  column(kAttempt, "Попытка", kAttemptWidth, attempt);
+  const bool taken = shown.HasDetails();
+  const auto at = [](TakenColumn c) {
+    return static_cast<lxw_col_t>(kAttempt + 1 + static_cast<int>(c));
+  };
+  if (taken) {
+    lxw_format* const formats[kTakenColumnCount] = {date, start, duration, text};
+    for (int c = 0; c < kTakenColumnCount; ++c) {
+      column(at(static_cast<TakenColumn>(c)), TakenColumnTitle(static_cast<TakenColumn>(c)),
+             kTakenWidths[c], formats[c]);
+    }
   }
   worksheet_freeze_panes(sheet, 1, 0);
-  double pixels = 0;
-  for (const double width : kRecordWidths) {
-    pixels += Pixels(width);
-  }
   SetUpPage(sheet, pixels);
+
+  std::vector<int> counted;
+  if (shown.attemptNumbers.empty()) {
+    counted = AttemptNumbers(document);
+  }
+  const std::vector<int>& numbers = shown.attemptNumbers.empty() ? counted : shown.attemptNumbers;
   lxw_row_t row = 1;
   for (const std::size_t i : rows) {
     const Entry& e = document.entries()[i];
@@ -93,49 +127,95 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
         worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), std::stod(cell), nullptr);
       }
     }
+    if (i < numbers.size() && numbers[i] > 1) {
+      worksheet_write_number(sheet, row, kAttempt, numbers[i], attempt);
+    }
+    if (const Details* details = taken ? shown.DetailsOf(i) : nullptr) {
+      record::WallTime wall;
+      if (details->StartWallTime(wall)) {
+        // Real dates and times, so that a spreadsheet sorts and counts by them.
+        lxw_datetime day{wall.year, wall.month, wall.day, 0, 0, 0};
+        lxw_datetime time{0, 0, 0, wall.hour, wall.minute, wall.second};
+        worksheet_write_datetime(sheet, row, at(TakenColumn::Date), &day, date);
+        worksheet_write_datetime(sheet, row, at(TakenColumn::Start), &time, start);
+      }
+      if (const double seconds = details->Seconds(); seconds >= 0) {
+        worksheet_write_number(sheet, row, at(TakenColumn::Duration),
+                               static_cast<double>(static_cast<long long>(seconds + 0.5)) / 86400,
+                               duration);
+      }
+      if (!details->computer.empty()) {
+        worksheet_write_string(sheet, row, at(TakenColumn::Computer), details->computer.c_str(),
+                               text);
+      }
+    }
     ++row;
   }
 }
 
+// A line of sums: its name, the pupils, with every attempt shown the attempts, the mean grade
+// and how many had 0 to 5 right.
 void WriteSums(lxw_worksheet* sheet, lxw_row_t row, const std::string& name, const Sums& sums,
-               lxw_format* label, lxw_format* mean) {
-  worksheet_write_string(sheet, row, 0, name.c_str(), label);
-  worksheet_write_number(sheet, row, 1, sums.attempts, nullptr);
-  if (sums.attempts > 0) {
-    worksheet_write_number(sheet, row, 2, sums.meanGrade, mean);
+               bool everyAttempt, lxw_format* label, lxw_format* mean) {
+  lxw_col_t c = 0;
+  worksheet_write_string(sheet, row, c++, name.c_str(), label);
+  worksheet_write_number(sheet, row, c++, sums.pupils, nullptr);
+  if (everyAttempt) {
+    worksheet_write_number(sheet, row, c++, sums.attempts, nullptr);
   }
-  for (std::size_t k = 0; k < sums.rightAnswers.size(); ++k) {
-    worksheet_write_number(sheet, row, static_cast<lxw_col_t>(3 + k), sums.rightAnswers[k],
-                           nullptr);
+  if (sums.attempts > 0) {
+    worksheet_write_number(sheet, row, c, sums.meanGrade, mean);
+  }
+  ++c;
+  for (const int n : sums.rightAnswers) {
+    worksheet_write_number(sheet, row, c++, n, nullptr);
   }
 }
 
-void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary) {
+// What the counts of right answers count: the attempts, or each pupil once by the attempt
+// chosen, as the window's chart says.
+const char* Counted(Attempts attempts) {
+  switch (attempts) {
+    case Attempts::All:
+      return "Столбцы «0 правильных» — «5 правильных» считают попытки: показаны все попытки.";
+    case Attempts::First:
+      return "Столбцы «0 правильных» — «5 правильных» считают учеников по первой попытке каждого.";
+    case Attempts::Last:
+      return "Столбцы «0 правильных» — «5 правильных» считают учеников по последней попытке "
+             "каждого.";
+    case Attempts::Best:
+      return "Столбцы «0 правильных» — «5 правильных» считают учеников по лучшей попытке каждого.";
+  }
+  return "";
+}
+
+void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary, Attempts attempts) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Итоги");
   lxw_format* text = workbook_add_format(book);
   format_set_num_format(text, "@");
   lxw_format* mean = workbook_add_format(book);
   format_set_num_format(mean, "0.00");
-  const char* const headers[] = {"",
-                                 "Учеников",
-                                 "Средняя оценка",
-                                 "0 правильных",
-                                 "1 правильный",
-                                 "2 правильных",
-                                 "3 правильных",
-                                 "4 правильных",
-                                 "5 правильных"};
-  worksheet_set_column(sheet, 0, 0, 16, text);
-  worksheet_set_column(sheet, 1, 1, 10, nullptr);
-  worksheet_set_column(sheet, 2, 2, 15, nullptr);
-  worksheet_set_column(sheet, 3, 8, 13, nullptr);
-  for (std::size_t c = 0; c < std::size(headers); ++c) {
-    worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), headers[c], bold);
+  const bool every = attempts == Attempts::All;
+  std::vector<const char*> headers = {"", "Учеников"};
+  std::vector<double> widths = {16, 10};
+  if (every) {
+    headers.push_back("Попыток");
+    widths.push_back(10);
+  }
+  headers.insert(headers.end(), {"Средняя оценка", "0 правильных", "1 правильный", "2 правильных",
+                                 "3 правильных", "4 правильных", "5 правильных"});
+  widths.insert(widths.end(), {15, 13, 13, 13, 13, 13, 13});
+  double pixels = 0;
+  for (std::size_t c = 0; c < headers.size(); ++c) {
+    const auto at = static_cast<lxw_col_t>(c);
+    worksheet_set_column(sheet, at, at, widths[c], c == 0 ? text : nullptr);
+    worksheet_write_string(sheet, 0, at, headers[c], bold);
+    pixels += Pixels(widths[c]);
   }
   worksheet_freeze_panes(sheet, 1, 1);
-  SetUpPage(sheet, Pixels(16) + Pixels(10) + Pixels(15) + 6 * Pixels(13));
+  SetUpPage(sheet, pixels);
   lxw_row_t row = 1;
-  WriteSums(sheet, row++, "Все ученики", summary.all, bold, mean);
+  WriteSums(sheet, row++, "Все ученики", summary.all, every, bold, mean);
   std::vector<std::pair<std::string, Sums>> classes(summary.byClass.begin(), summary.byClass.end());
   std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
     return CompareClasses(a.first, b.first) < 0;
@@ -143,12 +223,14 @@ void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary) 
   ++row;
   for (const auto& [klass, sums] : classes) {
     WriteSums(sheet, row++, "Класс " + (klass.empty() ? std::string("(без класса)") : klass), sums,
-              text, mean);
+              every, text, mean);
   }
   ++row;
   for (const auto& [variant, sums] : summary.byVariant) {
-    WriteSums(sheet, row++, "Вариант " + std::to_string(variant), sums, text, mean);
+    WriteSums(sheet, row++, "Вариант " + std::to_string(variant), sums, every, text, mean);
   }
+  ++row;
+  worksheet_write_string(sheet, row, 0, Counted(attempts), nullptr);
 }
 
 lxw_col_t At(TaskColumn column) {
@@ -197,7 +279,8 @@ void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums
 }  // namespace
 
 std::string ToXlsx(const Document& document, const std::vector<std::size_t>& rows,
-                   std::string& error, const std::vector<TaskSums>* tasks) {
+                   std::string& error, const std::vector<TaskSums>* tasks, const Shown* shown,
+                   Attempts attempts) {
   const std::string path = TemporaryPath();
   lxw_workbook* book = workbook_new(path.c_str());
   if (book == nullptr) {
@@ -206,8 +289,8 @@ std::string ToXlsx(const Document& document, const std::vector<std::size_t>& row
   }
   lxw_format* bold = workbook_add_format(book);
   format_set_bold(bold);
-  WriteRecords(book, bold, document, rows);
-  WriteSummary(book, bold, Summarize(document, rows));
+  WriteRecords(book, bold, document, rows, shown != nullptr ? *shown : Shown());
+  WriteSummary(book, bold, Summarize(document, rows), attempts);
   if (tasks != nullptr && !tasks->empty()) {
     WriteTasks(book, bold, *tasks);
   }

@@ -199,6 +199,13 @@ std::string Details::StartTime() const {
   return StartPart(started, "%02d:%02d", false);
 }
 
+bool Details::StartWallTime(WallTime& at) const {
+  // A line edited by hand may hold a time no clock shows (month 13, 25 o'clock): no time.
+  return TimeParts(started, at.year, at.month, at.day, at.hour, at.minute, at.second) &&
+         at.month >= 1 && at.month <= 12 && at.day >= 1 && at.day <= 31 && at.hour >= 0 &&
+         at.hour <= 23 && at.minute >= 0 && at.minute <= 59 && at.second >= 0 && at.second < 61;
+}
+
 double Details::Seconds() const {
   double from = 0;
   double to = 0;

@@ -43,6 +43,13 @@ struct Seat {
   std::string program;   // the program's version
 };
 
+// A moment as a clock on the wall showed it: the local date and time a details line wrote.
+struct WallTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0;
+  double second = 0;
+};
+
 // One details line, as read.
 struct Details {
   std::string id;
@@ -55,6 +62,8 @@ struct Details {
 
   std::string Date() const;       // "21.12.2026"
   std::string StartTime() const;  // "10:15"
+  // When it started, in the local time written; false when the time is unreadable.
+  bool StartWallTime(WallTime& at) const;
   // From the start to the results, in seconds; negative when a time is unreadable.
   double Seconds() const;
   // When it started, and when it finished, in seconds since 1970 (UTC); false when the time

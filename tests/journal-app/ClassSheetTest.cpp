@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/TakenFixture.h"
 #include "../support/TestSupport.h"
 #include "ClassSheet.h"
 #include "SheetPages.h"
 #include "journal/Journal.h"
+#include "journal/Lessons.h"
 #include "record/Record.h"
 #include "ui/WindowFonts.h"
 
@@ -143,6 +145,14 @@ std::vector<Word> Words(const QString& pdf, int& pages) {
         {pages - 1, found.captured(1).toDouble(), found.captured(2).toDouble(), found.captured(3)});
   }
   return words;
+}
+
+// The lines of a PDF's text as laid out on its pages.
+QStringList Lines(const QString& pdf) {
+  QProcess run;
+  run.start("pdftotext", {"-layout", pdf, "-"});
+  run.waitForFinished(60000);
+  return QString::fromUtf8(run.readAllStandardOutput()).split('\n');
 }
 
 }  // namespace
@@ -337,6 +347,92 @@ class ClassSheetTest : public QObject {
       QCOMPARE(pageOf["Итого:"], sumsPage);
       QCOMPARE(pages, sumsPage + 1);  // the analysis under the signature, where it fits
     }
+  }
+
+  // The fixture's records (Белова twice, Ким, Орлов, Зуева) as printed: when they were taken,
+  // from the lesson chosen or the days of the attempts known; the sums as the choice of
+  // attempts counts them; Белова's second attempt marked in its row whatever is chosen.
+  void printedSheetSaysWhenAndCounts_data() {
+    QTest::addColumn<bool>("details");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("choice");    // journal::Attempts
+    QTest::addColumn<bool>("lesson");   // the first lesson chosen
+    QTest::addColumn<QString>("when");  // empty: no line of it
+    QTest::addColumn<QStringList>("sums");
+    const QList<int> all = {0, 1, 2, 3, 4};
+    const auto every = static_cast<int>(journal::Attempts::All);
+    const QStringList everySums = {
+        "Итого: 5 попыток, 4 ученика, средняя оценка 3,00.",
+        "Оценки всех попыток: «5» — 1; «4» — 1; «3» — 1; «2» — 1; «1» — 1; «0» — 0.",
+        "Класс 7а: 3 попытки, 2 ученика, средняя оценка 4,00.",
+        "Класс 7б: 2 попытки, 2 ученика, средняя оценка 1,50."};
+    QTest::newRow("no attempts file") << false << all << every << false << QString() << everySums;
+    QTest::newRow("two days") << true << all << every << false
+                              << "Даты теста: с 21.12.2026 по 22.12.2026" << everySums;
+    QTest::newRow("one day, the start of one unknown")
+        << true << QList<int>{0, 1, 4} << every << false << "Дата теста: 21.12.2026"
+        << QStringList{"Итого: 3 попытки, 3 ученика, средняя оценка 3,00."};
+    QTest::newRow("a lesson") << true << QList<int>{0, 1} << every << true
+                              << "Урок: 21.12.2026, 09:05–09:07"
+                              << QStringList{"Итого: 2 попытки, 2 ученика, средняя оценка 4,00."};
+    QTest::newRow("the best of each")
+        << true << QList<int>{1, 2, 3, 4} << static_cast<int>(journal::Attempts::Best) << false
+        << "Даты теста: с 21.12.2026 по 22.12.2026"
+        << QStringList{
+               "Итого: 4 ученика, средняя оценка 3,00.",
+               "Оценки учеников в лучшей попытке: «5» — 1; «4» — 1; «3» — 0; «2» — 1; «1» — 1; "
+               "«0» — 0.",
+               "Класс 7а: 2 ученика, средняя оценка 4,50."};
+  }
+  void printedSheetSaysWhenAndCounts() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      QSKIP("pdftotext is not installed");
+    }
+    QFETCH(bool, details);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, choice);
+    QFETCH(bool, lesson);
+    QFETCH(QString, when);
+    QFETCH(QStringList, sums);
+    const journal::Document document = journal::Document::Parse(support::TakenRecords());
+    const std::vector<record::Details> attempts = record::ParseDetails(support::TakenDetails());
+    journalapp::SheetContent content;
+    content.document = &document;
+    for (const int row : rows) {
+      content.rows.push_back(static_cast<std::size_t>(row));
+    }
+    content.filter.attempts = static_cast<journal::Attempts>(choice);
+    content.fileName = "rez.txt";
+    content.shown = journal::ShownOf(document, details ? &attempts : nullptr);
+    if (lesson) {
+      const std::vector<journal::Lesson> lessons = journal::Lessons(attempts);
+      QCOMPARE(lessons.size(), std::size_t{2});
+      content.lesson = QString::fromStdString(lessons.back().title);  // the earlier one
+    }
+    const QString pdf = dir_.filePath(QString("когда %1.pdf").arg(QTest::currentDataTag()));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(journalapp::ClassSheetPdf(content));
+    file.close();
+    const QStringList lines = Lines(pdf);
+    const QString text = lines.join('\n');
+
+    const QRegularExpression said("(Урок|Дата теста|Даты теста): .*");
+    const QRegularExpressionMatch found = said.match(text);
+    QCOMPARE(found.hasMatch() ? found.captured(0).trimmed() : QString(), when);
+    for (const QString& line : sums) {
+      QVERIFY2(lines.contains(line), qPrintable(line + "\n\n" + text));
+    }
+    // The rows of Белова's second attempt, marked as the window marks it, and of her first.
+    int marked = 0;
+    for (const QString& line : lines) {
+      if (line.contains("Белова")) {
+        const bool second = line.contains(QRegularExpression(" 4 *$"));  // her grade then
+        QCOMPARE(line.contains(QRegularExpression("Белова · 2-я попытка +Мария")), second);
+        marked += second ? 1 : 0;
+      }
+    }
+    QCOMPARE(marked, rows.contains(2) ? 1 : 0);
   }
 };
 

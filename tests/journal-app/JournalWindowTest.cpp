@@ -676,6 +676,67 @@ class JournalWindowTest : public QObject {
              qPrintable(w.unpairedAttempts()->text()));
   }
 
+  // The sheet and the exports from the window say when the rows shown were taken, and the
+  // sheet marks a pupil's later attempt as the table does; so do the command line's.
+  void exportsSayWhenAndMarkLaterAttempts() {
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    // Белова again, on a computer that wrote no attempts file.
+    Write(Results(), Bytes(Results()) + BuildRecord(Figures("Белова", "Анна", "7б", 2, 4)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    const auto text = [](const QString& pdf) {
+      QProcess run;
+      run.start("pdftotext", {"-layout", pdf, "-"});
+      run.waitForFinished(30000);
+      return QString::fromUtf8(run.readAllStandardOutput());
+    };
+    const bool pdftotext = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+    const QString all = dir_.filePath("все.pdf");
+    QVERIFY(w.Export("--pdf", all));
+    if (pdftotext) {
+      const QString sheet = text(all);
+      QVERIFY2(sheet.contains("Дата теста: 21.12.2026"), qPrintable(sheet));
+      QVERIFY2(sheet.contains(QRegularExpression("Белова · 2-я попытка +Анна")), qPrintable(sheet));
+      QVERIFY2(sheet.contains("Итого: 4 попытки, 3 ученика"), qPrintable(sheet));
+    }
+
+    w.lessonFilter()->setCurrentIndex(2);  // the one lesson, 10:00-10:05
+    QCOMPARE(w.model()->rowCount(), 3);
+    const QString lesson = dir_.filePath("урок.pdf");
+    QVERIFY(w.Export("--pdf", lesson));
+    if (pdftotext) {
+      const QString sheet = text(lesson);
+      QVERIFY2(sheet.contains("Урок: 21.12.2026, 10:00–10:05"), qPrintable(sheet));
+      QVERIFY(!sheet.contains("2-я попытка"));
+    }
+    const QString csv = dir_.filePath("урок.csv");
+    QVERIFY(w.Export("--csv", csv));
+    QStringList lines = QString::fromStdString(Bytes(csv)).split("\r\n");
+    QVERIFY2(lines.value(0).endsWith(";Оценка;Дата;Начало;Длительность;Компьютер"),
+             qPrintable(lines.value(0)));
+    QVERIFY2(lines.contains("1;Яковлев;Иван;10а;1;3;2;5;3;21.12.2026;10:01;0:01:30;PC-01"),
+             qPrintable(lines.join('\n')));
+
+    // The command line pairs the attempts of the whole file; the record without one has none.
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--csv", csv, Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    lines = QString::fromStdString(Bytes(csv)).split("\r\n");
+    QVERIFY(lines.value(0).endsWith(";Длительность;Компьютер"));
+    QCOMPARE(lines.value(3),
+             QString("3;Ёжиков;\"Пётр; мл.\";7б;3;1;4;5;1;21.12.2026;10:05;0:04:00;PC-01"));
+    QCOMPARE(lines.value(4), QString("4;Белова;Анна;7б;2;4;1;5;4;;;;"));
+    if (pdftotext) {
+      run.start(JOURNAL_EXE, {"--pdf", all, Results()});
+      QVERIFY(run.waitForFinished(30000));
+      QCOMPARE(run.exitCode(), 0);
+      const QString sheet = text(all);
+      QVERIFY2(sheet.contains("Дата теста: 21.12.2026"), qPrintable(sheet));
+      QVERIFY2(sheet.contains(QRegularExpression("Белова · 2-я попытка +Анна")), qPrintable(sheet));
+    }
+  }
+
   // Attempts whose records never reached rez.txt are counted in one line on the tasks' tab;
   // their list opens under it on demand, in a few lines' room, and the table keeps its height.
   void attemptsWithoutRecordsAreOneLine_data() {

@@ -16,29 +16,7 @@ namespace {
 using record::BuildRecord;
 using support::Figures;
 
-// The cells of a sheet as "A1=s:text" for text and "B2=n:4" for numbers, text resolved
-// through the shared strings.
-std::map<std::string, std::string> Cells(const std::map<std::string, std::string>& book,
-                                         const std::string& sheet) {
-  std::vector<std::string> strings;
-  const std::string& sst = book.at("xl/sharedStrings.xml");
-  const std::regex si("<si><t(?: xml:space=\"preserve\")?>([^<]*)</t></si>");
-  for (auto it = std::sregex_iterator(sst.begin(), sst.end(), si); it != std::sregex_iterator();
-       ++it) {
-    strings.push_back((*it)[1]);
-  }
-  std::map<std::string, std::string> cells;
-  const std::string& xml = book.at(sheet);
-  const std::regex c("<c r=\"([A-Z]+[0-9]+)\"([^>]*)><v>([^<]*)</v></c>");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), c); it != std::sregex_iterator();
-       ++it) {
-    const std::string value = (*it)[3];
-    cells[(*it)[1]] = (*it)[2].str().find(" t=\"s\"") != std::string::npos
-                          ? "s:" + strings.at(std::stoul(value))
-                          : "n:" + value;
-  }
-  return cells;
-}
+using testing::Cells;
 
 TEST(Xlsx, KeepsNamesAsTextAndFiguresAsNumbersInTwoSheets) {
   const Document document =
@@ -69,11 +47,12 @@ TEST(Xlsx, KeepsNamesAsTextAndFiguresAsNumbersInTwoSheets) {
   EXPECT_NE(sheet.find("<col min=\"2\" max=\"2\" width=\"22"), std::string::npos);
   EXPECT_NE(book.at("xl/styles.xml").find("<b/>"), std::string::npos);  // the bold header
 
-  // The sums: three pupils, "7 А" and "7а" one class.
+  // The sums: three pupils of an attempt each, "7 А" and "7а" one class.
   const auto sums = Cells(book, "xl/worksheets/sheet2.xml");
   EXPECT_EQ(sums.at("A2"), "s:Все ученики");
   EXPECT_EQ(sums.at("B2"), "n:3");
-  EXPECT_EQ(sums.at("C2").substr(0, 6), "n:3.66");
+  EXPECT_EQ(sums.at("C2"), "n:3");
+  EXPECT_EQ(sums.at("D2").substr(0, 6), "n:3.66");
   EXPECT_EQ(sums.at("A4"), "s:Класс 01");
   EXPECT_EQ(sums.at("A5"), "s:Класс 7 А");  // as first written, both spellings seen once
   EXPECT_EQ(sums.at("B5"), "n:2");

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace journal::testing {
 
@@ -59,6 +61,69 @@ inline std::map<std::string, std::string> Unzip(const std::string& zip) {
     members[name] = content;
   }
   return members;
+}
+
+// The cells of a sheet as "A1=s:text" for text and "B2=n:4" for numbers, text resolved
+// through the shared strings.
+inline std::map<std::string, std::string> Cells(const std::map<std::string, std::string>& book,
+                                                const std::string& sheet) {
+  std::vector<std::string> strings;
+  const std::string& sst = book.at("xl/sharedStrings.xml");
+  const std::regex si("<si><t(?: xml:space=\"preserve\")?>([^<]*)</t></si>");
+  for (auto it = std::sregex_iterator(sst.begin(), sst.end(), si); it != std::sregex_iterator();
+       ++it) {
+    strings.push_back((*it)[1]);
+  }
+  std::map<std::string, std::string> cells;
+  const std::string& xml = book.at(sheet);
+  const std::regex c("<c r=\"([A-Z]+[0-9]+)\"([^>]*)><v>([^<]*)</v></c>");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), c); it != std::sregex_iterator();
+       ++it) {
+    const std::string value = (*it)[3];
+    cells[(*it)[1]] = (*it)[2].str().find(" t=\"s\"") != std::string::npos
+                          ? "s:" + strings.at(std::stoul(value))
+                          : "n:" + value;
+  }
+  return cells;
+}
+
+// The number format a cell is shown in, as its style names it ("dd.mm.yyyy"); empty for a cell
+// of the default style or a built-in format, "(no cell)" when the sheet has no such cell.
+inline std::string NumberFormat(const std::map<std::string, std::string>& book,
+                                const std::string& sheet, const std::string& cell) {
+  std::smatch found;
+  const std::string& xml = book.at(sheet);
+  if (!std::regex_search(xml, found, std::regex("<c r=\"" + cell + "\"([^>]*)>"))) {
+    return "(no cell)";
+  }
+  const std::string attributes = found[1];
+  std::smatch style;
+  if (!std::regex_search(attributes, style, std::regex(" s=\"([0-9]+)\""))) {
+    return {};
+  }
+  // The cell's style is the s-th <xf> of <cellXfs>, whose numFmtId names the format.
+  const std::string& styles = book.at("xl/styles.xml");
+  const std::size_t xfs = styles.find("<cellXfs");
+  std::string rest = styles.substr(xfs, styles.find("</cellXfs>", xfs) - xfs);
+  const std::regex xf("<xf [^>]*numFmtId=\"([0-9]+)\"");
+  auto it = std::sregex_iterator(rest.begin(), rest.end(), xf);
+  for (unsigned long k = std::stoul(style[1]); k > 0 && it != std::sregex_iterator(); --k) {
+    ++it;
+  }
+  if (it == std::sregex_iterator()) {
+    return "(no style)";
+  }
+  const std::string id = (*it)[1];
+  std::smatch code;
+  if (!std::regex_search(styles, code,
+                         std::regex("<numFmt numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\""))) {
+    return {};
+  }
+  std::string text = code[1];
+  for (std::size_t at = text.find("&quot;"); at != std::string::npos; at = text.find("&quot;")) {
+    text.replace(at, 6, "\"");
+  }
+  return text;
 }
 
 }  // namespace journal::testing
