@@ -17,7 +17,9 @@ std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,
   std::set<int> variants;
   for (const std::size_t i : which) {
     const Details& a = attempts[i];
-    if (a.variant < 1 || a.variant > session::kVariantCount) {
+    // A teacher's test file's tasks are not the built-in ones: the built-in key would judge
+    // them wrong, so they are not summed here.
+    if (a.FromTestFile() || a.variant < 1 || a.variant > session::kVariantCount) {
       continue;
     }
     variants.insert(a.variant);

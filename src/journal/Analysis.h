@@ -21,7 +21,9 @@ struct TaskSums {
   double PercentRight() const { return answered > 0 ? 100.0 * right / answered : 0; }
 };
 
-// Per variant and task (variants 1 to 4, tasks 1 to 5, each listed), over the attempts given.
+// Per variant and task (variants 1 to 4, tasks 1 to 5, each listed), over the attempts given
+// of the built-in test; answers to tasks or options past those, and attempts taken from a
+// teacher's test file, are passed over.
 std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,
                                    const std::vector<std::size_t>& which);
 // The task most often answered wrong among those answered (the first among equals); -1 when

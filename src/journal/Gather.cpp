@@ -163,8 +163,9 @@ std::string GatherOutcome::DescribeInRussian() const {
   }
   std::string text = "В файл " + path + " дописано результатов: " + std::to_string(gathered) + ".";
   if (detailsOnly > 0) {
-    text += "\nВ rez.jsonl дописано подробностей ответов, чьи записи уже были в rez.txt: " +
-            std::to_string(detailsOnly) + ".";
+    text += "\nВ " + platform::NameOf(record::DetailsFilePath(path)) +
+            " дописано подробностей ответов, чьи записи уже были в " + platform::NameOf(path) +
+            ": " + std::to_string(detailsOnly) + ".";
   }
   if (alreadyIn > 0) {
     text += "\nУже были в нём (их файлы удалены): " + std::to_string(alreadyIn) + ".";

@@ -1,7 +1,8 @@
 #pragma once
 
 // Gathering into rez.txt the tests a drop box keeps in files of their own: done on the
-// teacher's account, which may read the folder.
+// teacher's account, which may read the folder. A test file's results file ("Алгебра 7.txt")
+// gathers its own files ("Алгебра 7-ID.txt") the same way, and no other stem's.
 
 #include <chrono>
 #include <string>

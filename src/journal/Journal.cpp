@@ -70,7 +70,8 @@ ReadOutcome ReadResultsFile(const std::string& path, std::uint64_t limit) {
     // Something a pupil put in the results file's place hides none of the tests beside it.
     outcome.warning = "Вместо файла " + path +
                       " находится не файл (папка, ссылка или устройство). Удалите или "
-                      "переименуйте его, чтобы собрать результаты в rez.txt.";
+                      "переименуйте его, чтобы собрать результаты в " +
+                      platform::NameOf(path) + ".";
     read = {};
   }
   if (read.error.kind == platform::ErrorKind::NotAFile) {

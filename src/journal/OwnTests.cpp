@@ -16,14 +16,16 @@ namespace {
 // No test of the program's comes near this: a record and a details line of typed names.
 constexpr std::uint64_t kMaxOwnFileBytes = 256 << 10;
 
-// The names of the files of their own beside a results file, sorted.
+// The names of the files of their own beside a results file, those of its stem alone, sorted.
 std::vector<std::string> OwnNames(const std::string& resultsPath) {
   std::vector<std::string> names;
-  if (platform::NameOf(resultsPath) != "rez.txt") {
-    return names;
+  const std::string stem = record::StemOfResultsFile(resultsPath);
+  if (stem.empty()) {
+    return names;  // a file the test program never writes has none
   }
   for (std::string& name : platform::ListFolder(platform::FolderOf(resultsPath))) {
-    if (record::IsOwnFileName(name) || record::IsOwnDetailsFileName(name)) {
+    if (record::IsOwnFileName(name, nullptr, stem) ||
+        record::IsOwnDetailsFileName(name, nullptr, stem)) {
       names.push_back(std::move(name));
     }
   }
@@ -49,14 +51,21 @@ bool ReadOwn(const std::string& path, std::string& bytes, bool& readable) {
   return !read.error;
 }
 
+// The id an own file of the stem is named by.
+std::string IdOf(const std::string& name, const std::string& stem) {
+  std::string id;
+  if (!record::IsOwnFileName(name, &id, stem)) {
+    record::IsOwnDetailsFileName(name, &id, stem);
+  }
+  return id;
+}
+
 // A file's test, or false when it holds none of the program's: one whole record (a .txt file),
 // one details line naming the file's id.
-bool TestOf(const std::string& name, const std::string& bytes, OwnTest& test, double& finished) {
-  std::string id;
-  const bool withRecord = record::IsOwnFileName(name, &id);
-  if (!withRecord) {
-    record::IsOwnDetailsFileName(name, &id);
-  }
+bool TestOf(const std::string& name, const std::string& stem, const std::string& bytes,
+            OwnTest& test, double& finished) {
+  const std::string id = IdOf(name, stem);
+  const bool withRecord = record::IsOwnFileName(name, nullptr, stem);
   test.name = name;
   const std::size_t brace = bytes.starts_with('{') ? 0 : bytes.find("\n{");
   const std::size_t split =
@@ -113,10 +122,11 @@ OwnTests ReadOwnTests(const std::string& resultsPath) {
   const std::set<std::string> ids = IdsIn(details.bytes);
   // rez.txt is read only when a file's id stands in rez.jsonl, to see whether its record does
   // stand in rez.txt.
+  const std::string stem = record::StemOfResultsFile(resultsPath);
   bool needResults = false;
   for (const std::string& name : OwnNames(resultsPath)) {
     std::string id;
-    needResults = needResults || (record::IsOwnFileName(name, &id) && ids.count(id) != 0);
+    needResults = needResults || (record::IsOwnFileName(name, &id, stem) && ids.count(id) != 0);
   }
   const platform::ReadResult results =
       needResults ? platform::ReadWhole(resultsPath, kMaxFileBytes) : platform::ReadResult{};
@@ -140,6 +150,7 @@ OwnTests ReadOwnTests(const std::string& resultsPath, std::string_view results,
   };
   std::vector<Found> found;
   const std::string folder = platform::FolderOf(resultsPath);
+  const std::string stem = record::StemOfResultsFile(resultsPath);
   for (const std::string& name : names) {
     const std::string path = platform::Join(folder, name);
     std::string bytes;
@@ -153,11 +164,11 @@ OwnTests ReadOwnTests(const std::string& resultsPath, std::string_view results,
       continue;
     }
     Found f;
-    if (!TestOf(name, bytes, f.test, f.finished)) {
+    if (!TestOf(name, stem, bytes, f.test, f.finished)) {
       own.invalid.push_back(name);
       continue;
     }
-    f.id = name.substr(4, 32);
+    f.id = IdOf(name, stem);
     if (ids.count(f.id) != 0) {
       if (f.test.record.empty()) {
         own.gathered.push_back(name);  // its details line is in rez.jsonl, its record in rez.txt

@@ -2,7 +2,9 @@
 
 // The tests a drop box keeps beside rez.txt in files of their own, because the pupil's account
 // could not read rez.txt or lock it: "rez-ID.txt" (its record, then its details line) and
-// "rez-ID.jsonl" (a details line alone, whose record went into rez.txt).
+// "rez-ID.jsonl" (a details line alone, whose record went into rez.txt). A test file's results
+// file "Алгебра 7.txt" has its own the same way, "Алгебра 7-ID.txt" and "Алгебра 7-ID.jsonl";
+// below, rez stands for the results file's stem.
 
 #include <string>
 #include <string_view>
@@ -30,7 +32,8 @@ struct OwnTests {
   std::size_t recordCount() const { return records_; }
 };
 
-// Reads the files beside `resultsPath` (none unless it is named rez.txt). A test counts as
+// Reads the files of its stem beside `resultsPath` (none unless its name ends with ".txt";
+// those of another stem are another results file's). A test counts as
 // gathered when rez.jsonl holds its details line and that line pairs with a record of rez.txt:
 // a details line alone (written before a record that then failed) is no proof of the record.
 // `results` and `details` are rez.txt's and rez.jsonl's bytes when the caller holds them;

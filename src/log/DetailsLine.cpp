@@ -9,10 +9,10 @@ record::Seat ThisSeat() {
 }
 
 std::string DetailsLine(const session::ResultFigures& figures, const session::Sitting& sitting,
-                        const std::string& id) {
+                        const std::string& id, const record::TestSource* source) {
   return record::BuildDetailsLine(figures, sitting, ThisSeat(), id,
                                   record::LocalTimestamp(sitting.started),
-                                  record::LocalTimestamp(sitting.finished));
+                                  record::LocalTimestamp(sitting.finished), source);
 }
 
 }  // namespace resultlog

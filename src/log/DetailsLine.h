@@ -11,7 +11,8 @@ namespace resultlog {
 
 record::Seat ThisSeat();
 
+// `source` names the teacher's test file the test was taken from; none for the built-in test.
 std::string DetailsLine(const session::ResultFigures& figures, const session::Sitting& sitting,
-                        const std::string& id);
+                        const std::string& id, const record::TestSource* source = nullptr);
 
 }  // namespace resultlog

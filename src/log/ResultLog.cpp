@@ -172,9 +172,10 @@ void NoteUnlocked(const std::string& path) {
 struct Job {
   std::string programDir;
   std::string folder;       // rezultat
+  std::string stem;         // of the results file: empty for the built-in test's rez.txt
   std::string path;         // rezultat/rez.txt
   std::string detailsPath;  // rezultat/rez.jsonl
-  std::string spool;        // empty for none
+  std::string spool;        // empty for none; each results file has its own
   FinishedTest test;
   platform::Deadline deadline;
 };
@@ -362,7 +363,8 @@ Error MoveSpooledShared(SharedFile& log, DetailsFile& details, const Job& job, H
         const bool written =
             readable ? !details.Append(line) && !details.Sync()
                      : !platform::PublishNew(
-                           job.folder, record::OwnDetailsFileName(IdOf(entry, job.spool, "", line)),
+                           job.folder,
+                           record::OwnDetailsFileName(IdOf(entry, job.spool, "", line), job.stem),
                            line, existed);
         if (written) {
           platform::RemoveFile(job.spool, name);
@@ -429,7 +431,8 @@ Error MoveSpooledOwn(const Job& job, Handoff& handoff, int& moved) {
     const std::string id = IdOf(entry, job.spool, record, details);
     // A record goes with its details; details alone (their record went into rez.txt) go into a
     // file of their own kind, so that neither is ever taken for the other.
-    const std::string name = entry.hasRecord ? OwnFileName(id) : record::OwnDetailsFileName(id);
+    const std::string name =
+        entry.hasRecord ? OwnFileName(id, job.stem) : record::OwnDetailsFileName(id, job.stem);
     if (const Error error = platform::PublishNew(job.folder, name, record + details, existed)) {
       return error;
     }
@@ -506,7 +509,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
   log.Close();
   if (detailsOwn) {
     bool existed = false;
-    const std::string own = record::OwnDetailsFileName(job.test.id);
+    const std::string own = record::OwnDetailsFileName(job.test.id, job.stem);
     stored.details = platform::PublishNew(job.folder, own, job.test.details, existed);
     stored.detailsIn = !stored.details;
     stored.detailsPath = platform::Join(job.folder, own);
@@ -520,7 +523,7 @@ Stored StoreShared(const Job& job, Handoff& handoff, SharedFile& log, Stored sto
 Stored StoreOwn(const Job& job, Handoff& handoff, Stored stored) {
   handoff.GoesToOwnFile();
   stored.ownFile = true;
-  stored.path = platform::Join(job.folder, OwnFileName(job.test.id));
+  stored.path = platform::Join(job.folder, OwnFileName(job.test.id, job.stem));
   stored.detailsPath = stored.path;
   if (!job.spool.empty()) {
     if ((stored.error = MoveSpooledOwn(job, handoff, stored.moved))) {
@@ -528,7 +531,7 @@ Stored StoreOwn(const Job& job, Handoff& handoff, Stored stored) {
     }
   }
   bool existed = false;
-  stored.error = platform::PublishNew(job.folder, OwnFileName(job.test.id),
+  stored.error = platform::PublishNew(job.folder, OwnFileName(job.test.id, job.stem),
                                       job.test.record + job.test.details, existed);
   stored.detailsIn = !stored.error && !job.test.details.empty();
   return stored;
@@ -705,13 +708,22 @@ Stored StoreWithin(const Job& job) {
   Stored stored;
   stored.error = platform::TimedOut();
   stored.ownFile = handoff->ownFile;
-  stored.path = handoff->ownFile ? platform::Join(job.folder, OwnFileName(job.test.id)) : job.path;
+  stored.path =
+      handoff->ownFile ? platform::Join(job.folder, OwnFileName(job.test.id, job.stem)) : job.path;
   stored.maybeInFile = handoff->recordStarted;
   stored.offset = handoff->offset;
   stored.details = platform::TimedOut();
   stored.detailsIn = handoff->detailsStarted;  // perhaps written: a reader takes it once
   stored.detailsPath = job.detailsPath;
   return stored;
+}
+
+// The stem a test is saved under: empty for the built-in test, else one of a test file's.
+std::string StemOfTest(const std::string& stem) {
+  if (stem.empty() || stem == record::kBuiltInStem) {
+    return {};
+  }
+  return record::IsResultsStem(stem) ? stem : record::ResultsStemOf(stem + ".txt");
 }
 
 }  // namespace
@@ -729,7 +741,8 @@ AppendOutcome SaveTest(const std::string& programDir, const FinishedTest& test,
   Job job;
   job.programDir = programDir;
   job.folder = FolderPath(programDir);
-  job.path = ResultFilePath(programDir);
+  job.stem = StemOfTest(test.resultsStem);
+  job.path = ResultFilePath(programDir, job.stem);
   job.detailsPath = DetailsFilePath(job.path);
   job.spool = options.spoolRoot == "-" ? "" : SpoolFolder(job.path, options);
   job.test = test;

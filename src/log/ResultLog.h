@@ -50,19 +50,27 @@ struct AppendOptions {
 };
 
 // One finished test as it is saved: the five-line record, and its details line (none when
-// empty), told apart from every other test by `id` (32 lowercase hex digits).
+// empty), told apart from every other test by `id` (32 lowercase hex digits). `resultsStem`
+// names the results file it goes to: empty (or "rez") for the built-in test's rez.txt, else a
+// teacher's test file's stem (record::ResultsStemOf), "<stem>.txt" with "<stem>.jsonl" and the
+// drop box's own files "<stem>-ID.txt" beside it. A stem ResultsStemOf would not give is made
+// one by it, so that no stem names a file outside the folder or another test's.
 struct FinishedTest {
   std::string id;
   std::string record;
   std::string details;
+  // Given a default, so that {id, record, details} stays free of warnings.
+  std::string resultsStem = {};
 };
 
 // The spool folder that holds the records waiting for this results file.
 std::string SpoolFolder(const std::string& resultFile, const AppendOptions& options = {});
 
 // Saves one finished test into the results folder "rezultat" beside the program, creating the
-// folder when missing. Where this account may read and lock rez.txt, the record is appended to
-// it and the details line to rez.jsonl beside it, under rez.txt's lock: the details first, so
+// folder when missing, into the test's results file (below rez.txt, the built-in test's; a
+// test file's "<stem>.txt" the same way). Where this account may read and lock rez.txt, the
+// record is appended to it and the details line to rez.jsonl beside it, under rez.txt's lock:
+// the details first, so
 // that a record in the file always has its details (a save cut off between them leaves details
 // with no record, which a reader shows as such). Where it may not (a drop box pupils may only
 // add files to, or a file system that cannot lock), the test goes into a file of its own,

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/File.h"
+#include "text/Sha256.h"
 #include "text/Utf8.h"
 
 namespace record {
@@ -32,6 +33,10 @@ std::string TimestampAt(std::chrono::system_clock::time_point when, int offsetMi
 
 std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
   return TimestampAt(when, platform::UtcOffsetMinutes(std::chrono::system_clock::to_time_t(when)));
+}
+
+TestSource TestSourceOf(const std::string& title, const std::string& path, std::string_view bytes) {
+  return {title, platform::NameOf(path), text::Sha256Hex(bytes)};
 }
 
 std::string NewTestId() {
@@ -81,7 +86,7 @@ std::string EscapeLineSeparators(std::string line) {
 
 std::string BuildDetailsLine(const session::ResultFigures& figures, const session::Sitting& details,
                              const Seat& seat, const std::string& id, const std::string& started,
-                             const std::string& finished) {
+                             const std::string& finished, const TestSource* source) {
   nlohmann::ordered_json line;
   line[kFormatKey] = kDetailsFormat;
   line[kIdKey] = id;
@@ -94,6 +99,11 @@ std::string BuildDetailsLine(const session::ResultFigures& figures, const sessio
   line[kComputerKey] = Valid(seat.computer);
   line[kAccountKey] = Valid(seat.account);
   line[kProgramKey] = seat.program;
+  if (source != nullptr) {
+    line[kTestKey] = Valid(source->title);
+    line[kTestFileKey] = Valid(platform::NameOf(source->file));
+    line[kTestSha256Key] = source->sha256;
+  }
   nlohmann::ordered_json answers = nlohmann::ordered_json::array();
   for (const session::Answer& a : details.answers) {
     nlohmann::ordered_json answer;
@@ -261,6 +271,13 @@ std::vector<Details> ParseDetails(std::string_view bytes, std::vector<DetailsPro
     a.computer = Text(line, kComputerKey);
     a.account = Text(line, kAccountKey);
     a.program = Text(line, kProgramKey);
+    a.source.title = Text(line, kTestKey);
+    a.source.file = Text(line, kTestFileKey);
+    a.source.sha256 = Text(line, kTestSha256Key);
+    if (a.source.sha256.size() != 64 ||
+        a.source.sha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      a.source.sha256.clear();
+    }
     a.right = Number(line, kRightKey);
     a.wrong = Number(line, kWrongKey);
     a.total = Number(line, kTotalKey);

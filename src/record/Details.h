@@ -27,6 +27,11 @@ inline constexpr const char* kFinishedKey = "finished";
 inline constexpr const char* kComputerKey = "computer";
 inline constexpr const char* kAccountKey = "account";
 inline constexpr const char* kProgramKey = "program";
+// A teacher's test file's: its title, its file's name, the SHA-256 of its bytes. The built-in
+// test's line has none of them.
+inline constexpr const char* kTestKey = "test";
+inline constexpr const char* kTestFileKey = "test_file";
+inline constexpr const char* kTestSha256Key = "test_sha256";
 inline constexpr const char* kAnswersKey = "answers";  // each: task, chosen, right, seconds
 inline constexpr const char* kTaskKey = "task";
 inline constexpr const char* kChosenKey = "chosen";
@@ -50,6 +55,17 @@ struct WallTime {
   double second = 0;
 };
 
+// The teacher's test file a test was taken from.
+struct TestSource {
+  std::string title;   // its "// Название:", or empty
+  std::string file;    // the file's name, without its folder: "Алгебра 7.gift"
+  std::string sha256;  // of the file's bytes, 64 lowercase hex digits
+  bool operator==(const TestSource&) const = default;
+};
+
+// The source of the test file at `path`, whose bytes are `bytes`.
+TestSource TestSourceOf(const std::string& title, const std::string& path, std::string_view bytes);
+
 // One details line, as read.
 struct Details {
   std::string id;
@@ -57,6 +73,7 @@ struct Details {
   int variant = 0;
   std::string started, finished;  // "2026-12-21T10:15:03.120+03:00"
   std::string computer, account, program;
+  TestSource source;  // all empty for the built-in test; a hash not of 64 hex digits is dropped
   std::vector<session::Answer> answers;
   int right = 0, wrong = 0, total = 0, grade = 0;
 
@@ -66,6 +83,8 @@ struct Details {
   bool StartWallTime(WallTime& at) const;
   // From the start to the results, in seconds; negative when a time is unreadable.
   double Seconds() const;
+  // Whether it was taken from a teacher's test file rather than the built-in test.
+  bool FromTestFile() const { return source != TestSource{}; }
   // When it started, and when it finished, in seconds since 1970 (UTC); false when the time
   // is unreadable.
   bool StartInstant(double& seconds) const;
@@ -82,10 +101,12 @@ std::string NewTestId();
 
 // The line, ending with LF. Texts stay as typed; each byte of malformed UTF-8 becomes U+FFFD,
 // as it becomes '?' in the record, so that the two still name the same pupil. U+2028, U+2029
-// and U+0085 are escaped, since many readers take them for line ends.
+// and U+0085 are escaped, since many readers take them for line ends. A test taken from a
+// teacher's test file has its `source` after the program (its file's name without a folder);
+// the built-in test's line (no source) has no such keys.
 std::string BuildDetailsLine(const session::ResultFigures& figures, const session::Sitting& sitting,
                              const Seat& seat, const std::string& id, const std::string& started,
-                             const std::string& finished);
+                             const std::string& finished, const TestSource* source = nullptr);
 
 // A line of a details file that was not read.
 struct DetailsProblem {

@@ -356,6 +356,46 @@ TEST(Details, TasksAreSummedPerVariantAndTask) {
   EXPECT_EQ(HardestTask({}), -1);
 }
 
+// A teacher's test file's attempts, with tasks past five and options up to four, and answers
+// no test has (a task 0 or 31, an option 9) change nothing of the built-in test's analysis.
+TEST(Details, TasksOfATestFileAndUnplacedAnswersAreNotSummed) {
+  const std::string builtIn =
+      LineOf("Аа", "7б", 2, Key(2)) + LineOf("Бб", "7б", 3, {1, 2, 3, 4, 1});
+  session::Sitting thirty;
+  for (int task = 1; task <= 30; ++task) {
+    thirty.answers.push_back({task, 1 + task % 4, task % 2 == 0, 4.0});
+  }
+  const record::TestSource source{"Алгебра", "Алгебра 7.gift", std::string(64, 'a')};
+  const std::string fileTest = record::BuildDetailsLine(
+      Figures("Вв", "Анна", "7б", 2, 15), thirty, {"PC-01", "pupil", "1.0"}, record::NewTestId(),
+      "2026-12-21T10:15:03.120+03:00", "2026-12-21T10:19:41.907+03:00", &source);
+  session::Sitting odd;
+  odd.answers = {{0, 1, true, 1.0}, {31, 1, true, 1.0}, {2, 9, true, 1.0}, {-4, -1, false, 1.0}};
+  const std::string unplaced = record::BuildDetailsLine(
+      Figures("Гг", "Анна", "7б", 2, 3), odd, {"PC-01", "pupil", "1.0"}, record::NewTestId(),
+      "2026-12-21T10:15:03.120+03:00", "2026-12-21T10:19:41.907+03:00");
+  const std::vector<Details> alone = ParseDetails(builtIn);
+  const std::vector<Details> all = ParseDetails(builtIn + fileTest + unplaced);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_TRUE(all[2].FromTestFile());
+  EXPECT_EQ(all[2].answers.size(), 30u);
+  const std::vector<TaskSums> expected = AnalyseTasks(alone, {0, 1});
+  const std::vector<TaskSums> tasks = AnalyseTasks(all, {0, 1, 2, 3});
+  ASSERT_EQ(tasks.size(), expected.size());
+  ASSERT_EQ(tasks.size(), 10u);
+  for (std::size_t k = 0; k < tasks.size(); ++k) {
+    EXPECT_EQ(tasks[k].variant, expected[k].variant) << k;
+    EXPECT_EQ(tasks[k].task, expected[k].task) << k;
+    // The unplaced attempt's answer to task 2 counts as answered, its option 9 in no column.
+    const int extra = tasks[k].variant == 2 && tasks[k].task == 2 ? 1 : 0;
+    EXPECT_EQ(tasks[k].answered, expected[k].answered + extra) << k;
+    EXPECT_EQ(tasks[k].right, expected[k].right + extra) << k;
+    EXPECT_EQ(tasks[k].chosen, expected[k].chosen) << k;
+  }
+  // Only the test file's attempt: nothing to sum.
+  EXPECT_TRUE(AnalyseTasks(all, {2}).empty());
+}
+
 TEST(Details, TasksCsvForARussianSpreadsheet) {
   TaskSums t;
   t.variant = 2;

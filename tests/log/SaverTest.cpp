@@ -90,5 +90,35 @@ TEST_F(Saver, FinishesAtTheDeadlineWhileASystemCallIsStuck) {
   faults::ReleaseStuck();
 }
 
+// What the results window does for a test file: the stem from the file's path, the details
+// naming the file by its hash, saved on the saver's thread into the test's results file.
+TEST_F(Saver, TakesATestFilesResultToItsOwnResultsFile) {
+  const std::string testFile = "D:\\Тесты\\Алгебра 7.gift";
+  const record::TestSource source = record::TestSourceOf("Алгебра", testFile, "abc");
+  const std::string id = record::NewTestId();
+  session::Sitting sitting;
+  sitting.answers = {{12, 3, true, 2.5}};
+  const std::string line = DetailsLine(Figures("Ученик", "", "5а", 2, 4), sitting, id, &source);
+  RecordSaver saver;
+  AppendOutcome saved;
+  saver.Save(dir.dir(), {id, Record(1), line, record::ResultsStemOf(testFile)}, options,
+             [&](const AppendOutcome& outcome) { saved = outcome; });
+  saver.Finish();
+  ASSERT_TRUE(saved.Saved()) << saved.DescribeInRussian();
+  const std::filesystem::path folder = dir.path() / "rezultat";
+  EXPECT_EQ(ReadFile(folder / support::PathOf("Алгебра 7.txt")), Record(1));
+  EXPECT_FALSE(std::filesystem::exists(dir.file()));
+  const std::vector<record::Details> read =
+      record::ParseDetails(ReadFile(folder / support::PathOf("Алгебра 7.jsonl")));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].id, id);
+  EXPECT_EQ(
+      read[0].source,
+      (record::TestSource{"Алгебра", "Алгебра 7.gift",
+                          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}));
+  ASSERT_EQ(read[0].answers.size(), 1u);
+  EXPECT_EQ(read[0].answers[0].task, 12);
+}
+
 }  // namespace
 }  // namespace resultlog

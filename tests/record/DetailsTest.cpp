@@ -138,6 +138,104 @@ TEST(DetailsLine, LineSeparatorsAreEscaped) {
   }
 }
 
+std::string LineOfBuiltIn() {
+  return BuildDetailsLine(Figures("Белова", "Анна", "7б", 2, 4), Sitting(), kSeat,
+                          "0123456789abcdef0123456789abcdef", "2026-12-21T10:15:03.120+03:00",
+                          "2026-12-21T10:19:41.907+03:00");
+}
+
+const std::string kHash = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+// A teacher's test file's line names the test after the program; its tasks go past five.
+TEST(DetailsLine, OfATestFileNamesTheTestAfterTheProgram) {
+  session::Sitting sitting = Sitting();
+  sitting.answers = {{1, 2, true, 3.0}, {30, 4, false, 5.0}};
+  const TestSource source{"Алгебра, 7 класс", "D:\\Тесты\\Алгебра 7.gift", kHash};
+  const std::string line = BuildDetailsLine(
+      Figures("Белова", "Анна", "7б", 3, 4), sitting, kSeat, "0123456789abcdef0123456789abcdef",
+      "2026-12-21T10:15:03.120+03:00", "2026-12-21T10:19:41.907+03:00", &source);
+  EXPECT_EQ(line,
+            "{\"format\":\"mathtest-attempt/1\",\"id\":\"0123456789abcdef0123456789abcdef\","
+            "\"surname\":\"Белова\",\"first_name\":\"Анна\",\"class\":\"7б\",\"variant\":3,"
+            "\"started\":\"2026-12-21T10:15:03.120+03:00\","
+            "\"finished\":\"2026-12-21T10:19:41.907+03:00\",\"computer\":\"PC-07\","
+            "\"account\":\"pupil\",\"program\":\"1.0\",\"test\":\"Алгебра, 7 класс\","
+            "\"test_file\":\"Алгебра 7.gift\",\"test_sha256\":\"" +
+                kHash +
+                "\",\"answers\":["
+                "{\"task\":1,\"chosen\":2,\"right\":true,\"seconds\":3.0},"
+                "{\"task\":30,\"chosen\":4,\"right\":false,\"seconds\":5.0}],"
+                "\"right\":4,\"wrong\":1,\"total\":5,\"grade\":4}\n");
+  const std::vector<Details> read = ParseDetails(line);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].FromTestFile());
+  EXPECT_EQ(read[0].source, (TestSource{"Алгебра, 7 класс", "Алгебра 7.gift", kHash}));
+  EXPECT_EQ(read[0].variant, 3);
+  ASSERT_EQ(read[0].answers.size(), 2u);
+  EXPECT_EQ(read[0].answers[1].task, 30);
+  EXPECT_EQ(read[0].answers[1].chosen, 4);
+  EXPECT_FALSE(read[0].answers[1].right);
+}
+
+TEST(DetailsLine, OfTheBuiltInTestReadsAsNoTestFile) {
+  const std::vector<Details> read = ParseDetails(LineOfBuiltIn());
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_FALSE(read[0].FromTestFile());
+  EXPECT_EQ(read[0].source, TestSource{});
+  EXPECT_EQ(LineOfBuiltIn().find("\"test"), std::string::npos);
+}
+
+TEST(DetailsLine, TestSourceOfAFileIsItsNameAndTheHashOfItsBytes) {
+  EXPECT_EQ(TestSourceOf("Алгебра", "/home/t/Тесты/Алгебра 7.gift", "abc"),
+            (TestSource{"Алгебра", "Алгебра 7.gift", kHash}));
+  EXPECT_EQ(TestSourceOf("", "D:\\Тесты\\a.gift", "").sha256,
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+struct SourceCase {
+  const char* name;
+  std::string keys;  // put in place of the line's test keys
+  TestSource read;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DetailsSources : public ::testing::TestWithParam<SourceCase> {};
+
+// The reader takes what it knows of the test and ignores what it does not: the line is read
+// all the same.
+TEST_P(DetailsSources, AreReadAsFarAsTheyAreValid) {
+  const SourceCase& c = GetParam();
+  std::string line = LineOfBuiltIn();
+  const std::string program = "\"program\":\"1.0\",";
+  line.insert(line.find(program) + program.size(), c.keys);
+  const std::vector<Details> read = ParseDetails(line);
+  ASSERT_EQ(read.size(), 1u) << line;
+  EXPECT_EQ(read[0].source, c.read);
+  EXPECT_EQ(read[0].surname, "Белова");
+  EXPECT_EQ(read[0].answers.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetailsSources,
+    ::testing::Values(
+        SourceCase{"All",
+                   "\"test\":\"Т\",\"test_file\":\"т.gift\",\"test_sha256\":\"" + kHash + "\",",
+                   {"Т", "т.gift", kHash}},
+        SourceCase{"HashAlone", "\"test_sha256\":\"" + kHash + "\",", {"", "", kHash}},
+        SourceCase{"HashInCapitals",
+                   "\"test_file\":\"т.gift\",\"test_sha256\":"
+                   "\"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\",",
+                   {"", "т.gift", ""}},
+        SourceCase{"HashCutShort", "\"test_sha256\":\"ba7816bf\",", {}},
+        SourceCase{"KeysOfWrongKinds", "\"test\":7,\"test_file\":[1],\"test_sha256\":null,", {}},
+        SourceCase{"UnknownKeys",
+                   "\"test\":\"Т\",\"test_grades\":{\"5\":90},\"later\":[1,2],",
+                   {"Т", "", ""}}),
+    [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
+
 // The line of a pupil as the test program writes it, its id made of the surname.
 std::string LineOf(const std::string& surname) {
   return BuildDetailsLine(Figures(surname, "Анна", "7б", 2, 4), Sitting(), kSeat, "id-" + surname,
