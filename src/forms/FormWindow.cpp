@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "WindowStyle.h"
-#include "formula/FormulaView.h"
+#include "formula/OptionView.h"
 
 namespace forms {
 
@@ -98,7 +98,7 @@ void FormWindow::ShowKeyboardCues(bool on) {
     return;
   }
   keyboardCues_ = on;
-  for (formula::FormulaView* view : findChildren<formula::FormulaView*>()) {
+  for (formula::OptionView* view : findChildren<formula::OptionView*>()) {
     view->setFocusCue(on);
   }
   for (PushButton* button : findChildren<PushButton*>()) {

@@ -16,8 +16,9 @@ namespace forms {
 
 using session::WindowId;
 
-QtWindowHost::QtWindowHost(std::string programDir, std::function<void()> endProgram)
-    : programDir_(std::move(programDir)), endProgram_(std::move(endProgram)) {
+QtWindowHost::QtWindowHost(std::string programDir, std::function<void()> endProgram,
+                           const content::TestFile* test)
+    : programDir_(std::move(programDir)), endProgram_(std::move(endProgram)), test_(test) {
   if (!endProgram_) {
     endProgram_ = [] { QCoreApplication::exit(0); };
   }
@@ -70,15 +71,22 @@ QWidget* QtWindowHost::Create(WindowId id) {
     QObject::connect(window->combo1(), &QComboBox::currentTextChanged, window.get(),
                      [this, form1 = window.get()](const QString& text) {
                        const int variant = text.trimmed().toInt();
-                       if (variant >= 1 && variant <= session::kVariantCount) {
+                       if (core_->Plan().HasVariant(variant)) {
                          PrepareAfter(form1, WindowId::Task(1, variant));
                        }
                      });
     slot = std::move(window);
     core_->OnRegistrationLoad();
   } else if (id.IsResults()) {
-    auto window = std::make_unique<ResultsWindow>(*core_, programDir_, saver_, logOptions_);
+    auto window =
+        std::make_unique<ResultsWindow>(*core_, programDir_, saver_, logOptions_, test_);
     window->setGeometry(designed);
+    slot = std::move(window);
+  } else if (test_ != nullptr) {
+    const content::GiftTask& task = test_->read.test.variants[VariantIndex(id.variant())]
+                                        .tasks[static_cast<std::size_t>(id.task() - 1)];
+    auto window = std::make_unique<TaskWindow>(*core_, FileLayout(id.task(), id.variant()), task);
+    window->Load();
     slot = std::move(window);
   } else {
     auto window = std::make_unique<TaskWindow>(*core_, id.task(), id.variant());
@@ -86,6 +94,25 @@ QWidget* QtWindowHost::Create(WindowId id) {
     slot = std::move(window);
   }
   return slot.get();
+}
+
+std::size_t QtWindowHost::VariantIndex(int variant) const {
+  const auto& variants = test_->read.test.variants;
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    if (variants[v].number == variant) {
+      return v;
+    }
+  }
+  return 0;
+}
+
+const TaskLayout& QtWindowHost::FileLayout(int task, int variant) {
+  if (fileLayouts_.empty()) {
+    fileLayouts_ = ComputeTaskLayouts(test_->read.test);
+  }
+  const int tasks = test_->read.test.TaskCount();
+  return fileLayouts_[VariantIndex(variant) * static_cast<std::size_t>(tasks) +
+                      static_cast<std::size_t>(task - 1)];
 }
 
 TaskWindow* QtWindowHost::TaskOf(WindowId id) {
@@ -109,7 +136,7 @@ void QtWindowHost::ShowWindow(WindowId id) {
     Results()->Activate();  // each show makes it the program's active window
   }
   if (id.IsTask()) {
-    PrepareAfter(window, id.task() < session::kTaskCount
+    PrepareAfter(window, id.task() < core_->Plan().taskCount
                              ? WindowId::Task(id.task() + 1, id.variant())
                              : WindowId::Formrez());
   }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "TaskLayouts.h"
+#include "content/TestFile.h"
 #include "log/RecordSaver.h"
 #include "session/SessionCore.h"
 #include "session/WindowHost.h"
@@ -18,12 +20,15 @@ class TaskWindow;
 class ResultsWindow;
 class SavingNotice;
 
-// The window layer: owns the 22 windows by id, creates each once (running its load step once),
+// The window layer: owns the windows by id, creates each once (running its load step once),
 // on its first show or while the window before it is up, and afterwards only hides and shows it.
+// The task windows show the built-in test from its stored layouts, or a teacher's test file
+// (which outlives the host) from layouts computed for it.
 class QtWindowHost : public session::WindowHost {
  public:
   // endProgram runs when a window is closed; by default it quits the event loop.
-  explicit QtWindowHost(std::string programDir, std::function<void()> endProgram = {});
+  explicit QtWindowHost(std::string programDir, std::function<void()> endProgram = {},
+                        const content::TestFile* test = nullptr);
   ~QtWindowHost() override;
 
   // Wires the core that the windows report to; call once, before Start.
@@ -63,10 +68,16 @@ class QtWindowHost : public session::WindowHost {
   // the pupil moves on.
   void PrepareAfter(QWidget* shown, session::WindowId next);
   TaskWindow* TaskOf(session::WindowId id);
+  // The layout of a task window of the test file, computed for the whole test at first use.
+  const TaskLayout& FileLayout(int task, int variant);
+  // Where a variant stands among the test file's variants.
+  std::size_t VariantIndex(int variant) const;
 
   std::string programDir_;
   std::function<void()> endProgram_;
   session::SessionCore* core_ = nullptr;
+  const content::TestFile* test_;
+  std::vector<TaskLayout> fileLayouts_;  // by variant, then task
   std::array<std::unique_ptr<QWidget>, session::WindowId::kCount> windows_;
   resultlog::AppendOptions logOptions_;
   std::unique_ptr<SavingNotice> notice_;

@@ -36,7 +36,9 @@ RegistrationWindow::RegistrationWindow(session::SessionCore& core)
   combo1_->setEditable(true);
   combo1_->setInsertPolicy(QComboBox::NoInsert);  // typing never extends the list
   combo1_->setCompleter(nullptr);
-  combo1_->addItems({"1", "2", "3", "4"});
+  for (int variant : core.Plan().Variants()) {
+    combo1_->addItem(QString::number(variant));
+  }
   combo1_->setCurrentIndex(-1);
   combo1_->setEditText(QString());
   combo1_->setGeometry(Twips{3120, 3720, 1335, 315}.ToPixels());

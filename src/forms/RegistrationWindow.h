@@ -8,7 +8,8 @@
 
 namespace forms {
 
-// Form1: surname, first name, class and variant, and the start button.
+// Form1: surname, first name, class and variant, and the start button. The variant list holds
+// the variants of the test being run: "1" to "4" for the built-in one.
 class RegistrationWindow : public FormWindow {
  public:
   explicit RegistrationWindow(session::SessionCore& core);

@@ -12,11 +12,16 @@ namespace forms {
 
 ResultsWindow::ResultsWindow(session::SessionCore& core, std::string programDir,
                              resultlog::RecordSaver& saver,
-                             const resultlog::AppendOptions& logOptions)
+                             const resultlog::AppendOptions& logOptions,
+                             const content::TestFile* test)
     : FormWindow(core, QStringLiteral("результаты")),
       programDir_(std::move(programDir)),
       saver_(saver),
       logOptions_(logOptions) {
+  if (test != nullptr) {
+    resultsStem_ = record::ResultsStemOf(test->path);
+    source_ = record::TestSourceOf(test->Title(), test->path, test->bytes);
+  }
   SetBackground(this, kResultsBack);
   struct Row {
     const char* caption;
@@ -85,9 +90,11 @@ void ResultsWindow::Activate() {
   // Beside the record, the details of the sitting: when, where, and each answer.
   const std::optional<session::Sitting> details = core_.Details();
   const std::string id = record::NewTestId();
+  const record::TestSource* source = resultsStem_.empty() ? nullptr : &source_;
   saver_.Save(programDir_,
               {id, record::BuildRecord(figures),
-               details ? resultlog::DetailsLine(figures, *details, id) : std::string()},
+               details ? resultlog::DetailsLine(figures, *details, id, source) : std::string(),
+               resultsStem_},
               logOptions_, [self, figures](const resultlog::AppendOutcome& outcome) {
                 QMetaObject::invokeMethod(
                     qApp,

@@ -10,17 +10,21 @@
 #include <string>
 
 #include "FormWindow.h"
+#include "content/TestFile.h"
 #include "log/RecordSaver.h"
+#include "record/Details.h"
 
 namespace forms {
 
 // Formrez: the figures of the finished test; each activation also appends them to the log,
 // on the saver's thread, so the window never freezes on the file. "заново" waits until the
-// record is kept or spooled, so a failure is told over this pupil's own results.
+// record is kept or spooled, so a failure is told over this pupil's own results. A teacher's
+// test file's records go to its own results file, its details naming the test.
 class ResultsWindow : public FormWindow {
  public:
   ResultsWindow(session::SessionCore& core, std::string programDir, resultlog::RecordSaver& saver,
-                const resultlog::AppendOptions& logOptions);
+                const resultlog::AppendOptions& logOptions,
+                const content::TestFile* test = nullptr);
   ~ResultsWindow() override;
 
   // Fills the six value labels, then queues the record; tells when it could not be saved.
@@ -45,6 +49,8 @@ class ResultsWindow : public FormWindow {
   std::string programDir_;
   resultlog::RecordSaver& saver_;
   const resultlog::AppendOptions& logOptions_;
+  std::string resultsStem_;     // empty for the built-in test
+  record::TestSource source_;   // all empty for the built-in test
   std::array<QLabel*, 6> values_{};  // Label5, 6, 7, 8, 10, 12
   QPushButton* command1_;
   QLabel* status_;

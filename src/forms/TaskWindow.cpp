@@ -27,13 +27,14 @@ TaskWindow::TaskWindow(session::SessionCore& core, int task, int variant)
   const content::TaskContent& content = content::QuestionBank::Instance().Get(task, variant);
   SetBackground(this, kTaskBack);
 
-  label1_ = MakeLabel(this, Qs(content.Prompt), layout.label1);
-  label1_->setFont(WindowFont(task == 5 ? 12 : 13.5));
+  QLabel* label1 = MakeLabel(this, Qs(content.Prompt), layout.label1);
+  label1->setFont(WindowFont(task == 5 ? 12 : 13.5));
+  label1_ = label1;
 
-  ole_ = new FormulaView(content.Question, false, this);
-  ole_->setGeometry(layout.ole.ToPixels());
-  ole_->setAccessibleName(QStringLiteral("Выражение: ") +
-                          Qs(content::LinearText(content.Question)));
+  auto* ole = new FormulaView(content.Question, false, this);
+  ole->setGeometry(layout.ole.ToPixels());
+  ole->setAccessibleName(QStringLiteral("Выражение: ") + Qs(content::LinearText(content.Question)));
+  ole_ = ole;
 
   for (int n = 1; n <= 4; ++n) {
     const content::Formula& formula = content.Options[static_cast<std::size_t>(n - 1)];
@@ -51,7 +52,50 @@ TaskWindow::TaskWindow(session::SessionCore& core, int task, int variant)
     ole5_->setAccessibleName(Qs(content::LinearText(*content.Placeholder)));
     ole5_->raise();  // drawn above the prompt it sits in
   }
+  MakeCommonControls(layout);
+}
 
+TaskWindow::TaskWindow(session::SessionCore& core, const TaskLayout& layout,
+                       const content::GiftTask& task)
+    : FormWindow(core, Caption(layout.task, layout.variant)),
+      task_(layout.task),
+      variant_(layout.variant),
+      computed_(&layout),
+      optionCount_(layout.optionCount) {
+  SetBackground(this, kTaskBack);
+  const content::QuestionParts parts = content::SplitQuestion(task.prompt);
+  const QRect prompt = layout.label1.ToPixels();
+  auto* label1 = new formula::RichTextView(parts.prompt, false, WindowFont(kFilePromptPoints),
+                                           prompt.width(), this);
+  label1->setObjectName(QStringLiteral("Label1"));
+  label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label1->setGeometry(prompt);
+  label1_ = label1;
+
+  auto* ole =
+      new formula::RichTextView(parts.standing, false, WindowFont(kFileQuestionPoints), 0, this);
+  ole->setObjectName(QStringLiteral("OLE"));
+  ole->setAlignment(Qt::AlignHCenter | Qt::AlignTop);  // centred under the prompt
+  ole->setGeometry(layout.ole.ToPixels());
+  ole->setAccessibleName(QStringLiteral("Выражение: ") + ole->accessibleName());
+  ole->setVisible(!parts.standing.empty());
+  ole_ = ole;
+
+  for (int n = 1; n <= optionCount_; ++n) {
+    const content::GiftOption& option = task.options[static_cast<std::size_t>(n - 1)];
+    auto* view = new formula::RichTextView(OptionContent(option), true,
+                                           WindowFont(kFileOptionPoints), 0, this);
+    view->setObjectName(QStringLiteral("OLE%1").arg(n));
+    view->setGeometry(layout.options[static_cast<std::size_t>(n - 1)].ToPixels());
+    view->setAccessibleName(QStringLiteral("Ответ %1: ").arg(n) + view->accessibleName());
+    connect(view, &OptionView::clicked, this,
+            [this, n] { core_.OnOptionClick(task_, variant_, n); });
+    options_[static_cast<std::size_t>(n - 1)] = view;
+  }
+  MakeCommonControls(layout);
+}
+
+void TaskWindow::MakeCommonControls(const TaskLayout& layout) {
   label2_ = MakeLabel(this, QString(), {layout.label2.left, layout.label2.top, 3855, 735});
   label2_->setFont(WindowFont(18));
   SetVerdictColour(session::kDarkBlue);
@@ -64,28 +108,36 @@ TaskWindow::TaskWindow(session::SessionCore& core, int task, int variant)
   command1_->hide();
   connect(command1_, &QPushButton::clicked, this, [this] { core_.OnNextClick(task_, variant_); });
 
-  for (int n = 1; n < 4; ++n) {
+  for (int n = 1; n < optionCount_; ++n) {
     setTabOrder(option(n), option(n + 1));
   }
-  setTabOrder(option(4), command1_);
+  setTabOrder(option(optionCount_), command1_);
 }
 
 void TaskWindow::Load() {
   // Width, height, top, left from the session record: an outer size, of which the classic
   // frame takes 120 x 510 twips, and the outer top left corner.
   const session::TestSession& s = core_.Session();
-  resize((static_cast<int>(s.TaskWidth.Number()) - kFrameWidth) / kTwipsPerPixel,
-         (static_cast<int>(s.TaskHeight.Number()) - kFrameHeight) / kTwipsPerPixel);
+  if (computed_ != nullptr) {
+    resize(computed_->clientWidth / kTwipsPerPixel, computed_->clientHeight / kTwipsPerPixel);
+  } else {
+    resize((static_cast<int>(s.TaskWidth.Number()) - kFrameWidth) / kTwipsPerPixel,
+           (static_cast<int>(s.TaskHeight.Number()) - kFrameHeight) / kTwipsPerPixel);
+  }
   move(Pixels(s.TaskLeft), Pixels(s.TaskTop));
   option(1)->setFocus();
 }
 
 void TaskWindow::SetOptionBorder(int option, bool on) {
-  this->option(option)->setBorder(on);
+  if (option >= 1 && option <= optionCount_) {
+    this->option(option)->setBorder(on);
+  }
 }
 
 void TaskWindow::SetOptionEnabled(int option, bool on) {
-  this->option(option)->setEnabled(on);
+  if (option >= 1 && option <= optionCount_) {
+    this->option(option)->setEnabled(on);
+  }
 }
 
 void TaskWindow::SetVerdictVisible(bool on) {

@@ -10,6 +10,7 @@
 #include "content/GiftCheck.h"
 
 #include "forms/QtWindowHost.h"
+#include "forms/TestChooser.h"
 #include "forms/WindowStyle.h"
 #include "session/SessionCore.h"
 #include "ui/ProgramStart.h"
@@ -19,9 +20,12 @@ namespace {
 
 const ui::ProgramInfo kProgram{
     "mathtest",
-    "Использование: mathtest [--help | --version | --check ФАЙЛ]\n"
+    "Использование: mathtest [ФАЙЛ | --help | --version | --check ФАЙЛ]\n"
     "Тест по математике: ученик вводит фамилию, имя, класс и вариант, решает пять заданий и\n"
     "видит результат; запись дописывается в rezultat/rez.txt рядом с программой.\n"
+    "  ФАЙЛ         провести свой тест из файла (формат GIFT); его записи идут в\n"
+    "               rezultat/<имя файла>.txt. Без ФАЙЛА: один файл .gift рядом с программой\n"
+    "               проводится сам, из нескольких ученик выбирает, без них идёт встроенный тест\n"
     "  -h, --help   эта справка\n"
     "  --version    версия программы\n"
     "  --check ФАЙЛ проверить файл своего теста (формат GIFT): каждая ошибка со строкой и\n"
@@ -56,9 +60,22 @@ int main(int argc, char** argv) {
 
   // The folder of the program file itself (on Windows from its UTF-16 module path), written
   // with the system's own separator.
-  forms::QtWindowHost host(
-      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString());
-  session::SessionCore core(host);
+  const std::string programDir =
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
+  QStringList args = QCoreApplication::arguments().mid(1);  // Qt's own options taken out
+  if (args.size() > 1 || (!args.isEmpty() && args.front().startsWith(QLatin1Char('-')))) {
+    std::fputs("Использование: mathtest [ФАЙЛ]. Справка: mathtest --help\n", stderr);
+    return 2;
+  }
+  const forms::TestPick pick = forms::PickTest(args, programDir);
+  if (!pick.run) {
+    return pick.exitCode;
+  }
+  const content::TestFile* test = pick.file ? &*pick.file : nullptr;
+  const session::TestPlan plan =
+      test ? content::PlanOf(test->read.test) : session::TestPlan::BuiltIn();
+  forms::QtWindowHost host(programDir, {}, test);
+  session::SessionCore core(host, session::Clock::System(), plan);
   host.Attach(core);
   host.Start();
   return QApplication::exec();

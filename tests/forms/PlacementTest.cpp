@@ -9,10 +9,14 @@
 #include <QtTest>
 
 #include "OffscreenScreen.h"
+#include "content/GiftTest.h"
+#include "content/TestFile.h"
 #include "forms/FormWindow.h"
 #include "forms/QtWindowHost.h"
 #include "forms/TaskLayouts.h"
+#include "forms/TaskWindow.h"
 #include "forms/WindowStyle.h"
+#include "formula/RichTextView.h"
 #include "session/SessionCore.h"
 #include "ui/WindowFonts.h"
 
@@ -65,8 +69,7 @@ class PlacementTest : public QObject {
     // Every window's client area is the same, the layouts' 8430 x 5715 twips.
     const QSize designed(forms::kClientWidth / forms::kTwipsPerPixel,
                          forms::kClientHeight / forms::kTwipsPerPixel);
-    for (int i = 0; i < WindowId::kCount; ++i) {
-      const WindowId id = WindowId::FromIndex(i);
+    for (const WindowId id : core.Plan().Windows()) {
       QWidget* window = host.Window(id);
       if (id.IsResults()) {
         // Made ready after the last task window; shown here without the session's figures.
@@ -89,6 +92,71 @@ class PlacementTest : public QObject {
                    : frame.top() >= area.top() && frame.bottom() <= area.bottom(),
                qPrintable(name));
       window->hide();
+    }
+  }
+
+  // A teacher's test's windows, laid out for the screen: the longest prompt, the widest
+  // options and a tall standing formula still give windows inside the area, every control
+  // inside its window and no two options overlapping, their content scaled alike on both axes.
+  void fileTestWindowsFitTheScreen_data() {
+    QTest::addColumn<QString>("gift");
+    const QString longPrompt = QString("Прочитайте внимательно условие задачи. ").repeated(12);
+    QTest::newRow("long prompt, standing fraction")
+        << longPrompt +
+               "Найдите значение выражения $$\\frac{a^{2}-b^{2}}{a+b}$$ {=\\(a-b\\) "
+               "~\\(a+b\\) ~\\(a^{2}\\) ~\\(b\\)}";
+    QTest::newRow("wide options in two rows") << QString(
+        "Какое из равенств верно? {=Равенство \\(\\sqrt{a^{2}}=|a|\\) верно при любом а "
+        "~Равенство \\(\\sqrt{a^{2}}=a\\) верно при любом а ~Оба равенства неверны "
+        "при отрицательных числах ~Ни одно из равенств не верно никогда}");
+    QTest::newRow("very wide standing formula") << QString("Упростите $$") +
+                                                       QString("(x+1)(x+2)+").repeated(14) +
+                                                       "1$$ {=\\(1\\) ~\\(2\\)}";
+    QTest::newRow("two options, short") << QString("Верно ли, что \\(2+2=4\\)? {=Да ~Нет}");
+  }
+  void fileTestWindowsFitTheScreen() {
+    QFETCH(QString, gift);
+    content::TestFile test;
+    test.path = "test.gift";
+    test.bytes = gift.toStdString();
+    test.read = content::ReadGiftTest(test.bytes);
+    QVERIFY2(test.read.ok(), test.read.ok() ? "" : test.read.errors[0].reason.c_str());
+    const session::TestPlan plan = content::PlanOf(test.read.test);
+    QTemporaryDir dir;
+    forms::QtWindowHost host(
+        QDir::toNativeSeparators(dir.path()).toStdString(), [] {}, &test);
+    session::SessionCore core(host, session::Clock::System(), plan);
+    host.Attach(core);
+    host.Start();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    host.ShowWindow(WindowId::Task(1, 1));
+    forms::TaskWindow* window = host.Task(1, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(area.contains(window->frameGeometry()));
+    QVERIFY(window->width() >= 200 && window->height() >= 200);
+    QList<QRect> controls{window->prompt()->geometry(), window->verdict()->geometry(),
+                          window->next()->geometry()};
+    for (int n = 1; n <= window->optionCount(); ++n) {
+      const QRect box = window->option(n)->geometry();
+      for (int m = 1; m < n; ++m) {
+        QVERIFY2(!box.intersects(window->option(m)->geometry()), qPrintable(QString::number(n)));
+      }
+      QVERIFY(!box.intersects(window->next()->geometry()));
+      controls << box;
+      auto* view = static_cast<formula::RichTextView*>(window->option(n));
+      QVERIFY(view->scale() > 0.3 && view->scale() <= 1.0);
+      const QRectF content = view->contentRect();
+      QVERIFY(QRectF(view->rect()).contains(content.adjusted(1, 1, -1, -1)));
+    }
+    if (window->question()->isVisible()) {
+      controls << window->question()->geometry();
+    }
+    for (const QRect& control : controls) {
+      QVERIFY2(window->rect().contains(control), qPrintable(QString("%1,%2 %3x%4")
+                                                                .arg(control.x())
+                                                                .arg(control.y())
+                                                                .arg(control.width())
+                                                                .arg(control.height())));
     }
   }
 };
