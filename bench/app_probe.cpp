@@ -1,5 +1,6 @@
 // One measured run of the program's windows, for the start-up, response and memory benchmarks:
 //   app_probe startup-app | startup-bare   prints CLOCK_MONOTONIC ns at the first frame, exits
+//   app_probe startup-file TEST_FILE       the same for the program started with a test file
 //   app_probe memory-app | memory-bare     prints the peak resident set, KiB, and exits
 //   app_probe response                     prints verdict and next-window times, ms, of
 //                                          clicks made as a pupil would, after reading
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "content/TestFile.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
 #include "forms/ResultsWindow.h"
@@ -213,6 +215,21 @@ int main(int argc, char** argv) {
     PrintOnFirstFrame(host.Registration());
     return QApplication::exec();
   }
+  if (mode == "startup-file" && argc > 2) {
+    // As main() does with a test file: read and checked whole, its windows laid out from it.
+    const content::TestFile test = content::LoadTestFile(argv[2]);
+    if (!test.Runnable()) {
+      std::fprintf(stderr, "%s\n", test.Problem().c_str());
+      return 1;
+    }
+    const session::TestPlan plan = content::PlanOf(test.read.test);
+    forms::QtWindowHost host(QCoreApplication::applicationDirPath().toStdString(), {}, &test);
+    session::SessionCore core(host, session::Clock::System(), plan);
+    host.Attach(core);
+    host.Start();
+    PrintOnFirstFrame(host.Registration());
+    return QApplication::exec();
+  }
   if (mode == "memory-app") {
     return MemoryApp();
   }
@@ -220,6 +237,7 @@ int main(int argc, char** argv) {
     return Response();
   }
   std::fprintf(stderr,
-               "usage: app_probe startup-app|startup-bare|memory-app|memory-bare|response\n");
+               "usage: app_probe startup-app|startup-bare|startup-file FILE|memory-app|"
+               "memory-bare|response\n");
   return 2;
 }

@@ -1,5 +1,6 @@
 // Start-up and memory of the program against an empty window, each run as its own process,
-// alternating the two: startup_bench PROBE [PAIRS]
+// alternating the two: startup_bench PROBE [PAIRS [startup | memory | file TEST_FILE]]; "file"
+// starts the program with a teacher's test file.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +20,9 @@ namespace {
 using bench::Median;
 using bench::MonotonicNs;
 
-// Runs the probe in a mode and returns what it prints.
-std::string RunProbeText(const std::string& probe, const char* mode) {
+// Runs the probe in a mode (with the test file, when given) and returns what it prints.
+std::string RunProbeText(const std::string& probe, const char* mode,
+                         const std::string& testFile = "") {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
     return {};
@@ -31,7 +33,9 @@ std::string RunProbeText(const std::string& probe, const char* mode) {
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::string path = probe;
   std::string modeArg = mode;
-  char* argv[] = {path.data(), modeArg.data(), nullptr};
+  std::string fileArg = testFile;
+  char* argv[] = {path.data(), modeArg.data(), testFile.empty() ? nullptr : fileArg.data(),
+                  nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -50,8 +54,8 @@ std::string RunProbeText(const std::string& probe, const char* mode) {
 }
 
 // The first number the probe prints, -1 when it printed none.
-long long RunProbe(const std::string& probe, const char* mode) {
-  const std::string out = RunProbeText(probe, mode);
+long long RunProbe(const std::string& probe, const char* mode, const std::string& testFile = "") {
+  const std::string out = RunProbeText(probe, mode, testFile);
   return out.empty() ? -1 : std::atoll(out.c_str());
 }
 
@@ -67,12 +71,17 @@ std::pair<double, double> RunMemoryProbe(const std::string& probe, const char* m
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: startup_bench PROBE [PAIRS] [startup|memory]\n");
+    std::fprintf(stderr, "usage: startup_bench PROBE [PAIRS] [startup|memory|file TEST_FILE]\n");
     return 2;
   }
   const std::string probe = argv[1];
   const int pairs = argc > 2 ? std::atoi(argv[2]) : 21;
   const std::string what = argc > 3 ? argv[3] : "startup";
+  const std::string testFile = what == "file" && argc > 4 ? argv[4] : "";
+  if (what == "file" && testFile.empty()) {
+    std::fprintf(stderr, "startup_bench: file needs the test file\n");
+    return 2;
+  }
 
   if (what == "memory") {
     std::vector<double> app;
@@ -101,7 +110,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < pairs; ++i) {
     for (const bool isApp : {true, false}) {
       const long long start = MonotonicNs();
-      const long long frame = RunProbe(probe, isApp ? "startup-app" : "startup-bare");
+      const long long frame =
+          isApp ? RunProbe(probe, testFile.empty() ? "startup-app" : "startup-file", testFile)
+                : RunProbe(probe, "startup-bare");
       if (frame < 0) {
         std::fprintf(stderr, "the probe showed no frame\n");
         return 1;
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
   }
   const double a = Median(app);
   const double b = Median(bare);
-  std::printf("startup: %.1f ms, bare window %.1f ms, ratio %.2f\n", a, b, a / b);
+  std::printf("startup%s: %.1f ms, bare window %.1f ms, ratio %.2f\n",
+              testFile.empty() ? "" : " (test file)", a, b, a / b);
   return 0;
 }
