@@ -78,8 +78,7 @@ QWidget* QtWindowHost::Create(WindowId id) {
     slot = std::move(window);
     core_->OnRegistrationLoad();
   } else if (id.IsResults()) {
-    auto window =
-        std::make_unique<ResultsWindow>(*core_, programDir_, saver_, logOptions_, test_);
+    auto window = std::make_unique<ResultsWindow>(*core_, programDir_, saver_, logOptions_, test_);
     window->setGeometry(designed);
     slot = std::move(window);
   } else if (test_ != nullptr) {

@@ -49,8 +49,8 @@ class ResultsWindow : public FormWindow {
   std::string programDir_;
   resultlog::RecordSaver& saver_;
   const resultlog::AppendOptions& logOptions_;
-  std::string resultsStem_;     // empty for the built-in test
-  record::TestSource source_;   // all empty for the built-in test
+  std::string resultsStem_;          // empty for the built-in test
+  record::TestSource source_;        // all empty for the built-in test
   std::array<QLabel*, 6> values_{};  // Label5, 6, 7, 8, 10, 12
   QPushButton* command1_;
   QLabel* status_;
