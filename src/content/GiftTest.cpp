@@ -902,6 +902,15 @@ QuestionParts SplitQuestion(const RichText& question) {
   return parts;
 }
 
+RichText OptionContent(const RichText& option) {
+  if (option.size() == 1 && option[0].kind == SegmentKind::InlineFormula) {
+    RichText display = option;
+    display[0].kind = SegmentKind::DisplayFormula;
+    return display;
+  }
+  return option;
+}
+
 int GiftTask::RightOption() const {
   for (std::size_t o = 0; o < options.size(); ++o) {
     if (options[o].right) {

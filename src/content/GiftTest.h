@@ -45,6 +45,10 @@ struct QuestionParts {
 };
 QuestionParts SplitQuestion(const RichText& question);
 
+// An option as its window sets it: one formula and nothing else in display style, as a formula
+// option of the built-in test; any other as written.
+RichText OptionContent(const RichText& option);
+
 struct GiftOption {
   RichText content;
   bool right = false;

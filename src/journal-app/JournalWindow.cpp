@@ -1,5 +1,6 @@
 #include "JournalWindow.h"
 
+#include "AttemptWindow.h"
 #include "CellDelegate.h"
 #include "ClassSheet.h"
 #include "SummaryView.h"
@@ -339,6 +340,14 @@ QWidget* JournalWindow::MakeRecordsPage(QWidget* parent) {
   table_->setWordWrap(false);
   table_->setAccessibleName(QStringLiteral("Результаты"));
   table_->setItemDelegate(new CellDelegate(table_));
+  // Double-click or Enter on a row opens its attempt, as does the row's menu.
+  connect(table_, &QAbstractItemView::activated, this,
+          [this](const QModelIndex& index) { OpenAttempt(index.row()); });
+  auto* attempt = new QAction(QStringLiteral("Открыть попытку"), table_);
+  connect(attempt, &QAction::triggered, this,
+          [this] { OpenAttempt(table_->currentIndex().row()); });
+  table_->addAction(attempt);
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* side = new QWidget(split_);
   auto* sideLayout = new QVBoxLayout(side);
   totals_ = new QLabel(side);
@@ -412,6 +421,16 @@ void JournalWindow::ConnectFilters() {
     RefreshLessons();
     ApplyFilter();
   });
+}
+
+AttemptWindow* JournalWindow::OpenAttempt(int row) {
+  if (row < 0 || row >= model_->rowCount()) {
+    return nullptr;
+  }
+  auto* window = new AttemptWindow(model_->document(), model_->EntryAt(row), model_->DetailsAt(row),
+                                   path_, &content::BuiltInTest(), this);
+  window->show();
+  return window;
 }
 
 void JournalWindow::ConnectModel() {

@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace journalapp {
 
+class AttemptWindow;
 class SummaryView;
 
 // The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
@@ -57,6 +58,9 @@ class JournalWindow : public QMainWindow {
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
+
+  // Opens the attempt of a row of the table in a window of its own; null for no row.
+  AttemptWindow* OpenAttempt(int row);
 
   QString path() const { return path_; }
   // The files opened before, the latest first.

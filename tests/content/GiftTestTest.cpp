@@ -140,6 +140,26 @@ TEST(GiftReading, KeepsHeaderAndFormulaTrees) {
   EXPECT_EQ(formula.line[0].kind, ElementKind::Scripts);
 }
 
+// An option of one formula is set as a formula option, in display style; text with or without
+// formulas stays in the line.
+TEST(GiftReading, OptionOfOneFormulaIsDisplayed) {
+  const GiftRead read =
+      ReadGiftTest("Вопрос {=\\(\\frac{1}{2}\\) ~\\(x\\) км ~половина ~\\(a\\)\\(b\\)}\n");
+  ASSERT_TRUE(read.ok());
+  const std::vector<GiftOption>& options = read.test.variants[0].tasks[0].options;
+  const RichText alone = OptionContent(options[0].content);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].kind, SegmentKind::DisplayFormula);
+  EXPECT_EQ(alone[0].text, options[0].content[0].text);
+  for (std::size_t o = 1; o < options.size(); ++o) {
+    const RichText kept = OptionContent(options[o].content);
+    ASSERT_EQ(kept.size(), options[o].content.size()) << o;
+    for (std::size_t s = 0; s < kept.size(); ++s) {
+      EXPECT_EQ(kept[s].kind, options[o].content[s].kind) << o;
+    }
+  }
+}
+
 TEST(GiftReading, ReadsEachLineInItsOwnEncoding) {
   // An editor re-saved the top in UTF-8; a line added later is Windows-1251.
   const GiftRead read = ReadGiftTest("::Первый:: Вопрос {=да ~нет}\n\n" +
