@@ -903,12 +903,20 @@ QuestionParts SplitQuestion(const RichText& question) {
 }
 
 RichText OptionContent(const RichText& option) {
-  if (option.size() == 1 && option[0].kind == SegmentKind::InlineFormula) {
-    RichText display = option;
-    display[0].kind = SegmentKind::DisplayFormula;
-    return display;
+  RichText shown;
+  bool text = false;
+  for (const Segment& segment : option) {
+    if (segment.kind == SegmentKind::Text) {
+      text = text || segment.text.find_first_not_of(' ') != std::string::npos;
+    } else {
+      shown.push_back(segment);
+    }
   }
-  return option;
+  if (text || shown.size() != 1) {
+    return option;
+  }
+  shown.front().kind = SegmentKind::DisplayFormula;
+  return shown;
 }
 
 int GiftTask::RightOption() const {

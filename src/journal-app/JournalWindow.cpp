@@ -427,8 +427,12 @@ AttemptWindow* JournalWindow::OpenAttempt(int row) {
   if (row < 0 || row >= model_->rowCount()) {
     return nullptr;
   }
-  auto* window = new AttemptWindow(model_->document(), model_->EntryAt(row), model_->DetailsAt(row),
-                                   path_, &content::BuiltInTest(), this);
+  // A teacher's test file's attempt is drawn only with that file's tasks, never the built-in ones.
+  const record::Details* details = model_->DetailsAt(row);
+  const content::GiftTest* test =
+      details != nullptr && details->FromTestFile() ? nullptr : &content::BuiltInTest();
+  auto* window =
+      new AttemptWindow(model_->document(), model_->EntryAt(row), details, path_, test, this);
   window->show();
   return window;
 }
