@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,9 +21,11 @@
 
 #include <filesystem>
 
+#include "../forms/OffscreenScreen.h"
 #include "../support/TestSupport.h"
 #include "Exports.h"
 #include "JournalWindow.h"
+#include "SummaryView.h"
 #include "forms/WindowStyle.h"
 #include "log/DetailsLine.h"
 #include "log/ResultLog.h"
@@ -546,6 +549,9 @@ class JournalWindowTest : public QObject {
       if (details && size.width() < 1000) {
         break;  // twelve columns need the school screen's width; narrower, the table scrolls
       }
+      if (size.width() > w.screen()->availableGeometry().width()) {
+        continue;  // at 150 % the screen is narrower than the table's columns: they scroll
+      }
       w.resize(size);
       QTRY_COMPARE(w.size(), size);
       QApplication::processEvents();
@@ -563,6 +569,115 @@ class JournalWindowTest : public QObject {
     }
     const int row = w.table()->rowHeight(0);
     QVERIFY(row <= w.table()->fontMetrics().height() + 8);
+  }
+
+  // Every part of the summary can be scrolled into view whole, at the size the window opens
+  // at: the totals (a dash for the mean of no record), the chart with its counts and axis,
+  // every class and every variant, with a notice above the table taking room; a bar of one
+  // stays visible beside a tall one.
+  void summaryShowsEveryPart_data() {
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<bool>("ownFile");  // a drop box's own file, told in the notice
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("two classes") << QByteArray::fromStdString(
+                                        BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)) +
+                                        BuildRecord(Figures("Белова", "Анна", "7б", 2, 5)))
+                                 << false
+                                 << QStringList{"Всего: 2 попытки, 2 ученика",
+                                                "Средняя оценка: 4,00",
+                                                "По классам",
+                                                "7б",
+                                                "10а",
+                                                "По вариантам",
+                                                "1",
+                                                "2"};
+    // Seven pupils in each of twelve classes, one more with a single right answer.
+    std::string many;
+    QStringList parts{"Средняя оценка: 3,97", "По классам"};
+    const char* classes[] = {"5а", "5б", "6а", "6б", "7а",  "7б",
+                             "8а", "8б", "9а", "9б", "10а", "11а"};
+    for (const char* klass : classes) {
+      parts << QString::fromUtf8(klass);
+      for (int pupil = 0; pupil < 7; ++pupil) {
+        many += BuildRecord(Figures("Ученик" + std::string(1, static_cast<char>('a' + pupil)),
+                                    "Имя", klass, pupil % 4 + 1, 4));
+      }
+    }
+    many += BuildRecord(Figures("Последний", "Имя", "11а", 1, 1));
+    parts << "По вариантам"
+          << "1"
+          << "2"
+          << "3"
+          << "4";
+    QTest::newRow("twelve classes and a notice")
+        << QByteArray::fromStdString(many) << true << parts;
+    QTest::newRow("no record") << QByteArray() << false
+                               << QStringList{"Всего: 0 попыток, 0 учеников", "Средняя оценка: —",
+                                              "По классам", "По вариантам"};
+  }
+  void summaryShowsEveryPart() {
+    QFETCH(QByteArray, records);
+    QFETCH(bool, ownFile);
+    QFETCH(QStringList, parts);
+    const QString own = dir_.filePath("rezultat/rez-" + QString(32, 'c') + ".txt");
+    const auto removeOwn = qScopeGuard([&] { QFile::remove(own); });
+    Write(Results(), records.toStdString());
+    if (ownFile) {
+      Write(own, BuildRecord(Figures("Отдельнов", "Иван", "4а", 1, 4)));
+      parts.insert(parts.indexOf("По классам") + 1, "4а");
+    }
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.notice()->isVisible(), ownFile || records.isEmpty());
+    auto* summary = w.findChild<journalapp::SummaryView*>();
+    QVERIFY(summary);
+    QTRY_VERIFY2(summary->accessibleDescription().contains(parts[0]),
+                 qPrintable(summary->accessibleDescription()));
+    QApplication::processEvents();
+    QWidget* sums = summary->sums();
+    const QFontMetrics metrics(sums->font());
+    const auto& pieces = summary->pieces();
+    // Each part in its order, after the one before.
+    std::size_t next = 0;
+    for (const QString& part : parts) {
+      while (next < pieces.size() && pieces[next].text != part) {
+        ++next;
+      }
+      QVERIFY2(next < pieces.size(), qPrintable(part));
+      const QRect rect = pieces[next].rect;
+      QVERIFY2(sums->rect().contains(rect), qPrintable(part));
+      QVERIFY2(rect.width() >= metrics.horizontalAdvance(part) && rect.height() >= metrics.height(),
+               qPrintable(part));
+      summary->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2 + 1);
+      QVERIFY2(summary->viewport()->rect().contains(rect.translated(sums->pos())),
+               qPrintable(part));
+    }
+    // No text is cut off at the sums' edges: the counts and the axis under the bars too.
+    for (const auto& piece : pieces) {
+      QVERIFY2(sums->rect().contains(piece.rect), qPrintable(piece.text));
+    }
+    // The bars, left to right under their counts, drawn in pixels: none for no answer, a bar
+    // of one at least two pixels tall.
+    const QImage image = sums->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    int bar = 0;
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+      if (!pieces[k].text.isEmpty()) {
+        continue;
+      }
+      const int x = static_cast<int>(pieces[k].rect.center().x() * ratio);
+      int blue = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        blue += image.pixelColor(x, y) == QColor(0, 0, 192) ? 1 : 0;
+      }
+      const QString count = pieces[k - 1].text;
+      QVERIFY2(count == "0" ? blue == 0 : blue >= 2,
+               qPrintable(QString("%1 right: %2, %3 px").arg(bar).arg(count).arg(blue)));
+      ++bar;
+    }
+    QCOMPARE(bar, 6);
   }
 
   // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
@@ -1050,10 +1165,16 @@ class JournalWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // A school's 1024 x 768 screen, at the scale MATHTEST_SCREEN_SCALE asks for (100 % unless
+  // told), in the program's style and font.
+  const QByteArray scale = qgetenv("MATHTEST_SCREEN_SCALE");
+  qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? "1" : scale);
+  OffscreenScreen screen(argc, argv, 1024, 768);
   ui::UseEmbeddedFontsOnly();
-  QApplication app(argc, argv);
+  QApplication app(screen.argc(), screen.argv());
   QApplication::setOrganizationName(QStringLiteral("mathtest-tests"));  // settings of its own
   QApplication::setApplicationName(QStringLiteral("journal_window_tests"));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));
   JournalWindowTest test;
   return QTest::qExec(&test, argc, argv);
