@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -96,6 +97,7 @@ JournalWindow::JournalWindow(QWidget* parent)
   resize(std::min(1000, screen.width() - 24), std::min(700, screen.height() - 48));
 
   MakeToolbar();
+  MakeMenu(findChild<QToolBar*>());
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   MakeFilterBar(central, layout);
@@ -152,12 +154,9 @@ void JournalWindow::MakeToolbar() {
   recentMenu_ = new QMenu(this);
   QAction* recent = tools->addAction(QStringLiteral("Недавние"));
   recent->setMenu(recentMenu_);
-  connect(recent, &QAction::triggered, this, [this, tools, recent] {
-    if (QWidget* button = tools->widgetForAction(recent)) {
-      recentMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
-    }
-  });
+  recent->setPriority(QAction::LowPriority);
   RefreshRecentMenu();
+  tools->addSeparator();
   tools->addAction(QStringLiteral("Кто не прошёл…"), this, [this] { ShowNotYetTaken(); });
   // Shown while a drop box holds tests in files of their own beside rez.txt.
   gather_ = tools->addAction(QStringLiteral("Собрать в rez.txt"), this,
@@ -172,6 +171,7 @@ void JournalWindow::MakeToolbar() {
   }
   std::stable_sort(exports.begin(), exports.end(),
                    [](const auto* a, const auto* b) { return a->toolbarPlace < b->toolbarPlace; });
+  tools->addSeparator();
   for (const ExportFormat* format : exports) {
     if (format->printable) {
       AddPrintAction(tools, *format);
@@ -181,9 +181,26 @@ void JournalWindow::MakeToolbar() {
     if (format->shortcut != QKeySequence::UnknownKey) {
       action->setShortcut(format->shortcut);
     }
+    if (format->toolbarText != nullptr) {
+      action->setIconText(QString::fromUtf8(format->toolbarText));
+    } else {
+      action->setPriority(QAction::LowPriority);
+    }
     if (format->fromAttempts) {
       action->setVisible(false);  // once there are attempts to analyse
       attemptsExports_.push_back(action);
+    }
+  }
+}
+
+void JournalWindow::MakeMenu(QToolBar* tools) {
+  // Every action of the toolbar, in its order, under "Файл"; those of low priority only there,
+  // so that the toolbar keeps the main ones in sight at a large scale on a small screen.
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
+  for (QAction* action : tools->actions()) {
+    file->addAction(action);
+    if (action->priority() == QAction::LowPriority) {
+      tools->removeAction(action);
     }
   }
 }

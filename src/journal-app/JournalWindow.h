@@ -95,6 +95,7 @@ class JournalWindow : public QMainWindow {
  private:
   // The window's parts, each made once by the constructor, then what each is connected to.
   void MakeToolbar();
+  void MakeMenu(QToolBar* tools);  // every action, those of low priority there only
   void AddPrintAction(QToolBar* tools, const ExportFormat& sheet);
   void MakeFilterBar(QWidget* central, QVBoxLayout* layout);  // the filters and the lessons
   QWidget* MakeRecordsPage(QWidget* parent);                  // the table and the summary

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -680,6 +681,61 @@ class JournalWindowTest : public QObject {
     QCOMPARE(bar, 6);
   }
 
+  // The toolbar keeps the main actions in sight at the size the window opens at, none of them
+  // pushed off its end; every action, with the drop box's and the attempts' shown, is in the
+  // "Файл" menu.
+  void toolbarShowsTheMainActions() {
+    const QString own = dir_.filePath("rezultat/rez-" + QString(32, 'd') + ".txt");
+    const auto remove = qScopeGuard([&] {
+      QFile::remove(own);
+      QFile::remove(dir_.filePath("rezultat/rez.jsonl"));
+    });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    Write(own, BuildRecord(Figures("Отдельнов", "Иван", "7б", 1, 4)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.gatherAction()->isVisible());
+    auto* tools = w.findChild<QToolBar*>();
+    QVERIFY(tools);
+    QApplication::processEvents();
+    const QRect window = w.rect();
+    QStringList shown;
+    for (QAction* action : tools->actions()) {
+      if (!action->isVisible() || action->isSeparator()) {
+        continue;
+      }
+      QWidget* button = tools->widgetForAction(action);
+      QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+      const QRect at(button->mapTo(&w, QPoint()), button->size());
+      QVERIFY2(window.contains(at) && tools->rect().contains(button->geometry()),
+               qPrintable(action->text()));
+      QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(action->text()));
+      shown << action->text();
+    }
+    for (const char* main :
+         {"Открыть…", "Кто не прошёл…", "Собрать в rez.txt", "Печать…", "Сохранить Excel…"}) {
+      QVERIFY2(shown.contains(QString::fromUtf8(main)), qPrintable(shown.join(" | ")));
+    }
+    QStringList menu;
+    for (QAction* top : w.menuBar()->actions()) {
+      QVERIFY(top->menu());
+      for (QAction* action : top->menu()->actions()) {
+        if (action->isVisible() && !action->isSeparator()) {
+          menu << action->text();
+        }
+      }
+    }
+    QStringList every{"Открыть…", "Недавние", "Кто не прошёл…", "Собрать в rez.txt", "Печать…"};
+    for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
+      every << QString::fromUtf8(format.action);
+    }
+    for (const QString& action : every + shown) {
+      QVERIFY2(menu.contains(action), qPrintable(action + ": " + menu.join(" | ")));
+    }
+  }
+
   // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
   // buttons.
   void qtsOwnTextsAreRussian() {
@@ -1087,7 +1143,8 @@ class JournalWindowTest : public QObject {
   }
 
   // Each format of the export table is offered everywhere: a line of the help, an option of
-  // the command line, an action on the toolbar, and the window's export of the rows shown.
+  // the command line, an action in the window's menu, and the window's export of the rows
+  // shown.
   void everyExportIsOfferedEverywhere_data() {
     QTest::addColumn<QString>("option");
     for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
@@ -1121,9 +1178,11 @@ class JournalWindowTest : public QObject {
     journalapp::JournalWindow w;
     w.OpenFile(Results());
     QStringList actions;
-    for (const QAction* action : w.findChild<QToolBar*>()->actions()) {
-      if (action->isVisible()) {
-        actions << action->text();
+    for (const QAction* menu : w.menuBar()->actions()) {
+      for (const QAction* action : menu->menu()->actions()) {
+        if (action->isVisible()) {
+          actions << action->text();
+        }
       }
     }
     QVERIFY2(actions.contains(QString::fromUtf8(format->action)), qPrintable(actions.join(' ')));
