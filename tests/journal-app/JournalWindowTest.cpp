@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -734,6 +737,134 @@ class JournalWindowTest : public QObject {
     for (const QString& action : every + shown) {
       QVERIFY2(menu.contains(action), qPrintable(action + ": " + menu.join(" | ")));
     }
+  }
+
+  // A sorted column's title stays whole beside the sort arrow, as the style lays the header
+  // out; at 100 % the table still needs no scrolling beside the summary.
+  void sortedHeadersKeepTheirTitles_data() {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("records only") << false;
+    QTest::newRow("with the attempts file") << true;
+  }
+  void sortedHeadersKeepTheirTitles() {
+    QFETCH(bool, details);
+    const auto remove = qScopeGuard([&] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    if (details) {
+      WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    }
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QHeaderView* header = w.table()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const bool wide = w.width() >= 1000;
+    const int before = header->length();
+    std::vector<int> sizes;
+    for (int c = 0; c < header->count(); ++c) {
+      sizes.push_back(header->sectionSize(c));
+    }
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      for (int c = 0; c < header->count(); ++c) {
+        w.table()->sortByColumn(c, order);
+        QApplication::processEvents();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.rect = QRect(0, 0, header->sectionSize(c), header->height());
+        option.sortIndicator =
+            order == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+        const QString title = w.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        option.text = title;
+        const QRect label =
+            header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        QVERIFY2(metrics.horizontalAdvance(title) <= label.width(),
+                 qPrintable(QString("%1: %2 of %3")
+                                .arg(title)
+                                .arg(label.width())
+                                .arg(metrics.horizontalAdvance(title))));
+        // Only the column sorted by is wider.
+        for (int other = 0; other < header->count(); ++other) {
+          QVERIFY(other == c || header->sectionSize(other) == sizes[other]);
+        }
+        if (wide && !details) {
+          QCOMPARE(w.table()->horizontalScrollBar()->maximum(), 0);
+        }
+      }
+    }
+    w.table()->sortByColumn(-1, Qt::AscendingOrder);
+    QCOMPARE(header->length(), before);
+  }
+
+  // The lesson box is as wide as its longest lesson: every title shows whole.
+  void lessonBoxShowsItsWholeText() {
+    const auto remove = qScopeGuard([&] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QComboBox* lessons = w.lessonFilter();
+    QVERIFY(lessons->isVisible());
+    QVERIFY(lessons->count() > 2);
+    for (int i = 0; i < lessons->count(); ++i) {
+      lessons->setCurrentIndex(i);
+      QStyleOptionComboBox option;
+      option.initFrom(lessons);
+      option.editable = false;
+      option.frame = true;
+      option.currentText = lessons->itemText(i);
+      const QRect field = lessons->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, lessons);
+      QVERIFY2(lessons->fontMetrics().horizontalAdvance(lessons->itemText(i)) <= field.width() - 2,
+               qPrintable(lessons->itemText(i)));
+      QVERIFY(w.rect().contains(QRect(lessons->mapTo(&w, QPoint()), lessons->size())));
+    }
+  }
+
+  // A line that is no record spans its row from the surname on, wherever sorting, filtering
+  // and arriving records put it; records keep their cells.
+  void notesSpanTheirRow() {
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int surname = journalapp::ColumnAt(journal::Column::Surname);
+    const auto check = [&](int notes) {
+      int seen = 0;
+      for (int r = 0; r < w.model()->rowCount(); ++r) {
+        const bool note = w.model()->index(r, surname).data().toString().startsWith("не запись");
+        seen += note ? 1 : 0;
+        const int across = note ? w.model()->columnCount() - surname : 1;
+        if (w.table()->columnSpan(r, surname) != across) {
+          return false;
+        }
+        if (note) {
+          const QRect cell = w.table()->visualRect(w.model()->index(r, surname));
+          int width = 0;
+          for (int c = surname; c < w.model()->columnCount(); ++c) {
+            width += w.table()->columnWidth(c);
+          }
+          if (cell.width() < width - 1) {
+            return false;
+          }
+        }
+      }
+      return seen == notes;
+    };
+    QTRY_VERIFY(check(1));
+    w.table()->sortByColumn(journal::kColumnCount - 1, Qt::DescendingOrder);
+    QTRY_VERIFY(check(1));
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData(QString("10а")));
+    QTRY_VERIFY(check(static_cast<int>(w.model()->NotesShown())));
+    w.classFilter()->setCurrentIndex(0);
+    QTRY_VERIFY(check(1));
+    Write(Results(), Bytes(Results()) + BuildRecord(Figures("Новиков", "Олег", "7б", 2, 4)) +
+                         text::EncodeCp1251("ещё заметка") + "\r\n");
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), 6);
+    QTRY_VERIFY(check(2));
   }
 
   // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
