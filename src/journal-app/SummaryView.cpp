@@ -65,6 +65,8 @@ SummaryView::SummaryView(QWidget* parent) : QScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(true);
   setWidget(new Sums(this));
+  // On the pane's own background, as before it scrolled.
+  viewport()->setAutoFillBackground(false);
   widget()->setAutoFillBackground(false);
 }
 
