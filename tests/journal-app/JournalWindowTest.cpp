@@ -541,6 +541,11 @@ class JournalWindowTest : public QObject {
     w.OpenFile(Results());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The screen of 1024 x 768 pixels at the scale this run is for.
+    const double scale = qEnvironmentVariable("MATHTEST_SCREEN_SCALE", "1").toDouble();
+    QCOMPARE(w.devicePixelRatio(), scale);
+    const QSizeF pixels = QSizeF(w.screen()->geometry().size()) * scale;
+    QVERIFY(std::abs(pixels.width() - 1024) <= 2 && std::abs(pixels.height() - 768) <= 2);
     QVERIFY(w.screen()->availableGeometry().contains(w.frameGeometry()));
     QWidget* summary = nullptr;
     for (QWidget* child : w.findChildren<QWidget*>()) {
