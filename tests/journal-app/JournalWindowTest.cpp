@@ -745,7 +745,7 @@ class JournalWindowTest : public QObject {
   }
 
   // A sorted column's title stays whole beside the sort arrow, as the style lays the header
-  // out; at 100 % the table still needs no scrolling beside the summary.
+  // out; at 100 % the table still needs no scrolling, the summary still beside it.
   void sortedHeadersKeepTheirTitles_data() {
     QTest::addColumn<bool>("details");
     QTest::newRow("records only") << false;
@@ -795,6 +795,9 @@ class JournalWindowTest : public QObject {
         }
         if (wide && !details) {
           QCOMPARE(w.table()->horizontalScrollBar()->maximum(), 0);
+          auto* summary = w.findChild<journalapp::SummaryView*>();
+          QVERIFY(summary->mapTo(&w, QPoint()).x() >=
+                  w.table()->mapTo(&w, QPoint()).x() + w.table()->width());
         }
       }
     }
