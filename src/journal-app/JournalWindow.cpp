@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -97,6 +98,7 @@ JournalWindow::JournalWindow(QWidget* parent)
   resize(std::min(1000, screen.width() - 24), std::min(700, screen.height() - 48));
 
   MakeToolbar();
+  MakeMenu(findChild<QToolBar*>());
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   MakeFilterBar(central, layout);
@@ -153,12 +155,9 @@ void JournalWindow::MakeToolbar() {
   recentMenu_ = new QMenu(this);
   QAction* recent = tools->addAction(QStringLiteral("Недавние"));
   recent->setMenu(recentMenu_);
-  connect(recent, &QAction::triggered, this, [this, tools, recent] {
-    if (QWidget* button = tools->widgetForAction(recent)) {
-      recentMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
-    }
-  });
+  recent->setPriority(QAction::LowPriority);
   RefreshRecentMenu();
+  tools->addSeparator();
   tools->addAction(QStringLiteral("Кто не прошёл…"), this, [this] { ShowNotYetTaken(); });
   // Shown while a drop box holds tests in files of their own beside rez.txt.
   gather_ = tools->addAction(QStringLiteral("Собрать в rez.txt"), this,
@@ -173,6 +172,7 @@ void JournalWindow::MakeToolbar() {
   }
   std::stable_sort(exports.begin(), exports.end(),
                    [](const auto* a, const auto* b) { return a->toolbarPlace < b->toolbarPlace; });
+  tools->addSeparator();
   for (const ExportFormat* format : exports) {
     if (format->printable) {
       AddPrintAction(tools, *format);
@@ -182,9 +182,26 @@ void JournalWindow::MakeToolbar() {
     if (format->shortcut != QKeySequence::UnknownKey) {
       action->setShortcut(format->shortcut);
     }
+    if (format->toolbarText != nullptr) {
+      action->setIconText(QString::fromUtf8(format->toolbarText));
+    } else {
+      action->setPriority(QAction::LowPriority);
+    }
     if (format->fromAttempts) {
       action->setVisible(false);  // once there are attempts to analyse
       attemptsExports_.push_back(action);
+    }
+  }
+}
+
+void JournalWindow::MakeMenu(QToolBar* tools) {
+  // Every action of the toolbar, in its order, under "Файл"; those of low priority only there,
+  // so that the toolbar keeps the main ones in sight at a large scale on a small screen.
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
+  for (QAction* action : tools->actions()) {
+    file->addAction(action);
+    if (action->priority() == QAction::LowPriority) {
+      tools->removeAction(action);
     }
   }
 }
@@ -245,8 +262,7 @@ void JournalWindow::MakeFilterBar(QWidget* central, QVBoxLayout* layout) {
   lessonLabel_ = new QLabel(QStringLiteral("&Урок:"), central);
   lessons_ = new QComboBox(central);
   lessons_->setAccessibleName(QStringLiteral("Урок"));
-  lessons_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  lessons_->setMinimumContentsLength(14);
+  lessons_->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // a lesson's whole title
   lessons_->setToolTip(QStringLiteral("Попытки одного урока или сегодняшние"));
   lessonLabel_->setBuddy(lessons_);
   // How long a break starts a new lesson: kept for the next time the journal opens.
@@ -304,12 +320,48 @@ int JournalWindow::HeaderPad() const {
   return 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
 }
 
+void JournalWindow::MakeRoomForSortArrow() {
+  QHeaderView* header = table_->horizontalHeader();
+  if (widened_.column >= 0 && widened_.column < header->count() &&
+      table_->columnWidth(widened_.column) == widened_.width) {
+    table_->setColumnWidth(widened_.column, widened_.width - widened_.by);
+  }
+  widened_ = {};
+  const int column = header->sortIndicatorSection();
+  if (column < 0 || column >= header->count()) {
+    return;
+  }
+  // What the style's arrow takes of the title's room, the header as it is drawn.
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.state |= QStyle::State_Horizontal;
+  option.orientation = Qt::Horizontal;
+  option.rect = QRect(0, 0, 1000, std::max(header->height(), header->sizeHint().height()));
+  const int plain =
+      header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+  option.sortIndicator = QStyleOptionHeader::SortDown;
+  const int sorted =
+      header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+  const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  const int needed =
+      QFontMetrics(header->font()).horizontalAdvance(title) + HeaderPad() + plain - sorted;
+  const int width = table_->columnWidth(column);
+  if (needed > width) {
+    table_->setColumnWidth(column, needed);
+    widened_ = {column, needed, needed - width};
+  }
+  FitSplit(this->width());
+}
+
 QWidget* JournalWindow::MakeRecordsPage(QWidget* parent) {
   split_ = new QSplitter(parent);
   table_ = new QTableView(split_);
   table_->setModel(model_);
   table_->setSortingEnabled(true);
   table_->sortByColumn(-1, Qt::AscendingOrder);  // file order until a column is chosen
+  // The column sorted by widens by what the sort arrow takes, so its title stays whole.
+  connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { MakeRoomForSortArrow(); });
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setAlternatingRowColors(true);
   table_->verticalHeader()->hide();
@@ -438,6 +490,14 @@ AttemptWindow* JournalWindow::OpenAttempt(int row) {
 }
 
 void JournalWindow::ConnectModel() {
+  spans_.setSingleShot(true);
+  spans_.setInterval(0);
+  connect(&spans_, &QTimer::timeout, this, [this] { SpanNotes(); });
+  const auto respan = [this] { spans_.start(); };
+  connect(model_, &QAbstractItemModel::modelReset, this, respan);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, respan);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, respan);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, respan);
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
   connect(model_, &JournalModel::attemptsCounted, this,
           [this] { summary_->SetSummary(model_->Summary(), model_->filter().attempts); });
@@ -463,6 +523,10 @@ void JournalWindow::ConnectModel() {
       const auto column = static_cast<DetailColumn>(k);
       table_->setColumnWidth(ColumnAt(column), metrics.horizontalAdvance(widest(column)) + pad);
     }
+    if (widened_.column >= journal::kColumnCount) {
+      widened_ = {};  // sized afresh above
+    }
+    MakeRoomForSortArrow();
   });
   // A record that sorts in above the rows being read does not move them: the row at the top
   // stays at the top.
@@ -485,6 +549,19 @@ void JournalWindow::ConnectModel() {
     }
     topEntry_ = -1;
   });
+}
+
+void JournalWindow::SpanNotes() {
+  table_->clearSpans();
+  if (model_->NotesShown() == 0) {
+    return;
+  }
+  const int from = ColumnAt(journal::Column::Surname);
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (!model_->EntryAt(r).isRecord) {
+      table_->setSpan(r, from, 1, model_->columnCount() - from);
+    }
+  }
 }
 
 void JournalWindow::FollowFile() {
@@ -819,6 +896,7 @@ void JournalWindow::RefreshSummary() {
                               : QStringLiteral("Строк, которые не являются записями: %1 "
                                                "(выделены красным).")
                                     .arg(notes));
+  totals_->setVisible(notes != 0);
 }
 
 bool JournalWindow::Export(std::string_view option, const QString& path) {
@@ -1002,21 +1080,25 @@ SheetContent JournalWindow::Sheet() const {
 }
 
 void JournalWindow::resizeEvent(QResizeEvent* event) {
+  FitSplit(event->size().width());
+  QMainWindow::resizeEvent(event);
+}
+
+void JournalWindow::FitSplit(int windowWidth) {
   // The summary folds under the table where there is no room beside it.
   const QMargins margins = centralWidget()->layout()->contentsMargins();
   const int beside = table_->horizontalHeader()->length() + 4 +
                      table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() +
                      split_->handleWidth() + summary_->minimumWidth() + margins.left() +
                      margins.right();
-  const bool fits = event->size().width() >= beside;
+  const bool fits = windowWidth >= beside;
   split_->setOrientation(fits ? Qt::Horizontal : Qt::Vertical);
   if (fits) {
     // The table gets what its columns need, the summary the rest.
     const int table = beside - summary_->minimumWidth() - margins.left() - margins.right() -
                       split_->handleWidth();
-    split_->setSizes({table, event->size().width() - beside + summary_->minimumWidth()});
+    split_->setSizes({table, windowWidth - beside + summary_->minimumWidth()});
   }
-  QMainWindow::resizeEvent(event);
 }
 
 void JournalWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -99,6 +99,7 @@ class JournalWindow : public QMainWindow {
  private:
   // The window's parts, each made once by the constructor, then what each is connected to.
   void MakeToolbar();
+  void MakeMenu(QToolBar* tools);  // every action, those of low priority there only
   void AddPrintAction(QToolBar* tools, const ExportFormat& sheet);
   void MakeFilterBar(QWidget* central, QVBoxLayout* layout);  // the filters and the lessons
   QWidget* MakeRecordsPage(QWidget* parent);                  // the table and the summary
@@ -107,6 +108,13 @@ class JournalWindow : public QMainWindow {
   void ConnectModel();
   void FollowFile();      // the file watched, and polled on shares that do not tell
   int HeaderPad() const;  // room around a header's title, as the columns are sized
+  // Widens the column sorted by to hold its title beside the sort arrow; the one before
+  // narrows back.
+  void MakeRoomForSortArrow();
+  // The summary beside the table where the window is wide enough, else under it.
+  void FitSplit(int windowWidth);
+  // Where a line that is no record spans its row from the surname on.
+  void SpanNotes();
 
   void ApplyFilter();
   void RefreshClasses();
@@ -147,6 +155,12 @@ class JournalWindow : public QMainWindow {
   QString fileNotice_;            // what last happened to the file, until more records arrive
   std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move
   QTableView* table_;
+  struct Widened {
+    int column = -1;
+    int width = 0;  // as widened
+    int by = 0;
+  } widened_;     // the column widened for its sort arrow
+  QTimer spans_;  // the notes' spans laid once after the rows change
   QTabWidget* views_;
   QTableWidget* tasks_;
   QLabel* tasksNote_;
