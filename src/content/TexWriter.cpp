@@ -112,6 +112,20 @@ std::string Utf8(std::u32string_view text) {
   return out;
 }
 
+// The text of \text{…} or \operatorname{…}: a closing brace in it written as "{}", which TeX's
+// reader takes as one (an opening brace it never keeps).
+std::string RawText(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c == U'}') {
+      out += "{}";
+    } else {
+      text::AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
 // A character other than a comma or a \text{…} letter: as it is typed, or its command; in
 // braces where TeX would give it another class than the tree's ordinary one.
 std::string Character(const Element& e) {
@@ -214,6 +228,8 @@ std::string Scripts(const Element& e) {
   if (primes < e.second.size()) {
     const Line rest(e.second.begin() + static_cast<std::ptrdiff_t>(primes), e.second.end());
     out += "^" + Argument(rest);
+  } else if (e.second.empty() && e.third.empty()) {
+    out += "^{}";  // scripts with nothing in them, as written
   }
   return out;
 }
@@ -221,6 +237,8 @@ std::string Scripts(const Element& e) {
 std::string Operator(const Element& e) {
   if (e.text.empty()) {
     switch (e.character) {
+      case 0:
+        return "\\operatorname{}";
       case U'∫':
         return "\\int";
       case U'∑':
@@ -231,8 +249,8 @@ std::string Operator(const Element& e) {
         return text::EncodeUtf8(e.character);
     }
   }
-  const std::string name = Utf8(e.text);
-  return TexOperatorKnown(e.text, e.limits) ? "\\" + name : "\\operatorname{" + name + "}";
+  return TexOperatorKnown(e.text, e.limits) ? "\\" + Utf8(e.text)
+                                            : "\\operatorname{" + RawText(e.text) + "}";
 }
 
 std::string Rows(const Element& e) {
@@ -303,12 +321,15 @@ std::string Write(const Line& line) {
       if (i > 0 && line[i - 1].kind == ElementKind::Character && line[i - 1].style == Style::Text) {
         continue;
       }
-      std::string words;
+      std::u32string words;
       for (std::size_t k = i;
            k < n && line[k].kind == ElementKind::Character && line[k].style == Style::Text; ++k) {
-        text::AppendUtf8(words, line[k].character);
+        words += line[k].character;
       }
-      pieces[i] = "\\text{" + words + "}";
+      pieces[i] = "\\text{" + RawText(words) + "}";
+    } else if (e.kind == ElementKind::Scripts && e.first.empty() && i > 0) {
+      // Scripts on nothing after something: in braces, or they would go to what stands before.
+      pieces[i] = "{" + Piece(e) + "}";
     } else if (!(e.kind == ElementKind::Character && e.character == U',')) {
       pieces[i] = Piece(e);
     }

@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\sqrt[3]{\\sin^2x} + \\operatorname{sh}x"},
         WriterCase{"Fences", true, "\\left\\{x\\right.\\left\\langle y\\right\\|",
                    "\\left\\{x\\right.\\left\\langle y\\right\\|"},
+        // Scripts on nothing, or with nothing in them, and a brace inside \text{…}.
+        WriterCase{"EmptyScripts", true, "a{^2}(^{}\\text{b{c}d}", "a{^2}(^{}\\text{bc{}d}"},
         WriterCase{"System", true, "\\begin{cases}x=1&y\\\\z\\end{cases}",
                    "\\begin{cases}x = 1 & y \\\\ z\\end{cases}"}),
     [](const testing::TestParamInfo<WriterCase>& info) { return info.param.name; });
