@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
+#include "../support/TestSupport.h"
 #include "content/GiftTest.h"
 #include "content/Notation.h"
 #include "content/QuestionBank.h"
@@ -194,7 +194,7 @@ TEST(TexWriting, EverySchoolFormulaReadsBackTheSame) {
 TEST(TexWriting, ShapeTellsEveryPieceApart) {
   const Formula bank = FromBank("⦅{2 / 3}⦆^{−1}−(−5)^{−4}");
   ASSERT_EQ(Shape(FromTex(WriteTex(bank)).line), Shape(bank.line));
-  for (const char* near : {
+  for (const char* miss : {
            "\\left(\\frac{2}{3}\\right)-(-5)^{-4}",       // an exponent dropped
            "\\left(\\frac{2}{3}\\right)^{1}-(-5)^{-4}",   // its sign dropped
            "(\\frac{2}{3})^{-1}-(-5)^{-4}",               // typed parentheses for growing ones
@@ -202,7 +202,7 @@ TEST(TexWriting, ShapeTellsEveryPieceApart) {
            "\\left(\\frac{2}{3}\\right)^{-1}+(-5)^{-4}",  // another sign
            "\\left(\\frac{2}{3}\\right)^{-1}-\\left(-5\\right)^{-4}",
        }) {
-    EXPECT_NE(Shape(FromTex(near).line), Shape(bank.line)) << near;
+    EXPECT_NE(Shape(FromTex(miss).line), Shape(bank.line)) << miss;
   }
 }
 
@@ -313,20 +313,16 @@ TEST(BuiltinExportBytes, AreTheCommittedExample) {
       << MATHTEST_BUILTIN_TEST << " is out of date: mathtest --export-test writes it again";
 }
 
+// Paths are UTF-8, as the program passes them, on both systems.
 class BuiltinExportFile : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mathtest-export-" + std::to_string(std::random_device{}() % 100000000));
-    std::filesystem::create_directory(dir_);
+  std::string Path(const std::string& name) const {
+    return support::Utf8Of(dir_.path() / support::PathOf(name));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return support::ReadFile(support::PathOf(path));
   }
-  std::filesystem::path dir_;
+  support::TempDir dir_;
 };
 
 TEST_F(BuiltinExportFile, WritesANewFileAndAgainTheSame) {
@@ -341,14 +337,14 @@ TEST_F(BuiltinExportFile, WritesANewFileAndAgainTheSame) {
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(Read(path), BuiltinTestFile());
   // Nothing but the file is left in the folder: no temporary one.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 // A teacher's own file (or a results file) in the way is kept as it was, and said so.
 TEST_F(BuiltinExportFile, NeverWritesOverAnotherFile) {
   const std::string path = Path("мой.gift");
   const std::string own = "// Название: мой тест\r\nВопрос {=да ~нет}\r\n";
-  std::ofstream(path, std::ios::binary) << own;
+  support::WriteFile(support::PathOf(path), own);
   const BuiltinExport refused = ExportBuiltinTest(path);
   EXPECT_EQ(refused.code, 2);
   EXPECT_EQ(refused.out, "");
@@ -359,16 +355,16 @@ TEST_F(BuiltinExportFile, NeverWritesOverAnotherFile) {
 }
 
 TEST_F(BuiltinExportFile, SaysWhyItCouldNotWrite) {
-  const BuiltinExport folder = ExportBuiltinTest(dir_.string());
+  const BuiltinExport folder = ExportBuiltinTest(dir_.dir());
   EXPECT_EQ(folder.code, 2);
-  EXPECT_EQ(folder.err, "Встроенный тест не записан в " + dir_.string() +
+  EXPECT_EQ(folder.err, "Встроенный тест не записан в " + dir_.dir() +
                             ": это не файл, а папка или устройство. Укажите имя файла.\n");
   const std::string nowhere = Path("нет-папки/тест.gift");
   const BuiltinExport missing = ExportBuiltinTest(nowhere);
   EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.err, "Встроенный тест не записан в " + nowhere +
                              ": папки, в которую он записывается, нет.\n");
-  EXPECT_FALSE(std::filesystem::exists(nowhere));
+  EXPECT_FALSE(std::filesystem::exists(support::PathOf(nowhere)));
 }
 
 }  // namespace
