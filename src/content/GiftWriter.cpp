@@ -48,7 +48,8 @@ void Question(std::string& out, const GiftTask& task) {
   }
   // A formula that stands alone goes on a line of its own; the text after it on the next.
   bool afterDisplay = false;
-  for (const Segment& s : task.prompt) {
+  for (std::size_t k = 0; k < task.prompt.size(); ++k) {
+    const Segment& s = task.prompt[k];
     if (s.kind == SegmentKind::DisplayFormula) {
       if (!line.empty()) {
         out += line + '\n';
@@ -57,7 +58,15 @@ void Question(std::string& out, const GiftTask& task) {
       afterDisplay = true;
       continue;
     }
-    const std::string piece = s.kind == SegmentKind::Text ? Escaped(s.text) : Formula(s);
+    std::string piece = s.kind == SegmentKind::Text ? Escaped(s.text) : Formula(s);
+    // The reader keeps no space at a line's end or beside a standing formula; none is written.
+    if (s.kind == SegmentKind::Text &&
+        (k + 1 == task.prompt.size() || task.prompt[k + 1].kind == SegmentKind::DisplayFormula)) {
+      piece.erase(piece.find_last_not_of(' ') + 1);
+    }
+    if (s.kind == SegmentKind::Text && afterDisplay) {
+      piece.erase(0, piece.find_first_not_of(' '));
+    }
     if (afterDisplay && !ReadOtherwise(piece)) {
       out += line + '\n';
       line.clear();

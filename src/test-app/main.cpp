@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "content/BuiltinTest.h"
+#include "content/BuiltinExport.h"
 #include "content/GiftCheck.h"
 
 #include "forms/QtWindowHost.h"

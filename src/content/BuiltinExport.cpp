@@ -1,75 +1,38 @@
-#include "BuiltinTest.h"
+#include "BuiltinExport.h"
 
 #include "GiftWriter.h"
 #include "QuestionBank.h"
-#include "TexNotation.h"
 #include "TexWriter.h"
 #include "platform/File.h"
-#include "session/AnswerKey.h"
 
 namespace content {
 
 namespace {
 
-constexpr int kTasks = 5;
-constexpr int kVariants = 4;
 // Larger than any test file; a file there that is larger is not this one.
 constexpr std::uint64_t kLargestKept = 4 << 20;
 
-Segment TexSegment(SegmentKind kind, const Formula& formula) {
-  Segment s;
-  s.kind = kind;
-  s.text = WriteTex(formula);
-  s.formula = ParseTex(s.text).formula;
-  return s;
-}
-
-Segment TextSegment(std::string text) {
-  return {SegmentKind::Text, std::move(text), {}};
-}
-
-// The prompt, with task 5's placeholder where the built-in window shows it: in the run of
-// spaces kept for it.
-RichText Prompt(const TaskContent& content) {
-  const std::string& prompt = content.Prompt;
-  const std::size_t gap = prompt.find("  ");
-  if (!content.Placeholder || gap == std::string::npos) {
-    RichText rich{TextSegment(prompt)};
-    if (content.Placeholder) {
-      rich.push_back(TextSegment(" "));
-      rich.push_back(TexSegment(SegmentKind::InlineFormula, *content.Placeholder));
+void InTex(RichText& rich) {
+  for (Segment& s : rich) {
+    if (s.kind != SegmentKind::Text) {
+      s.text = WriteTex(s.formula);
     }
-    return rich;
   }
-  const std::size_t after = prompt.find_first_not_of(' ', gap);
-  return {TextSegment(prompt.substr(0, gap + 1)),
-          TexSegment(SegmentKind::InlineFormula, *content.Placeholder),
-          TextSegment(" " + prompt.substr(after == std::string::npos ? prompt.size() : after))};
 }
 
-GiftTest Builtin() {
-  const QuestionBank& bank = QuestionBank::Instance();
-  GiftTest test;
+// The built-in test as the bank has it, its tasks named, each formula's source in TeX.
+GiftTest Exported() {
+  GiftTest test = BuiltInTest();
   test.title = "Степень с целым показателем, 8 класс";
-  for (int v = 1; v <= kVariants; ++v) {
-    GiftVariant variant;
-    variant.number = v;
-    for (int t = 1; t <= kTasks; ++t) {
-      const TaskContent& content = bank.Get(t, v);
-      GiftTask task;
-      task.name = "Задание " + std::to_string(t);
-      task.prompt = Prompt(content);
-      task.prompt.push_back(TexSegment(SegmentKind::DisplayFormula, content.Question));
-      for (int n = 1; n <= 4; ++n) {
-        GiftOption option;
-        option.content = {TexSegment(SegmentKind::InlineFormula,
-                                     content.Options[static_cast<std::size_t>(n - 1)])};
-        option.right = n == session::AnswerKey(t, v);
-        task.options.push_back(std::move(option));
+  for (GiftVariant& variant : test.variants) {
+    for (std::size_t t = 0; t < variant.tasks.size(); ++t) {
+      GiftTask& task = variant.tasks[t];
+      task.name = "Задание " + std::to_string(t + 1);
+      InTex(task.prompt);
+      for (GiftOption& option : task.options) {
+        InTex(option.content);
       }
-      variant.tasks.push_back(std::move(task));
     }
-    test.variants.push_back(std::move(variant));
   }
   return test;
 }
@@ -98,7 +61,7 @@ std::string WriteReason(const platform::Error& error, const std::string& path) {
 
 std::string BuiltinTestFile() {
   const std::string lf = WriteGift(
-      Builtin(),
+      Exported(),
       {
           "",
           "Встроенный тест программы, записанный как файл своего теста: 4 варианта по 5 заданий.",

@@ -4,8 +4,9 @@
 
 namespace content {
 
-// The built-in test as a teacher's test file: its four variants of five tasks from the question
-// bank, each formula of the bank's notation written in TeX, the right options by the answer key.
+// The built-in test as a teacher's test file: its four variants of five tasks (BuiltInTest, from
+// the question bank and the built-in keys), each formula of the bank's notation written in TeX,
+// task 5's placeholder inline in its prompt.
 // UTF-8 with a byte order mark and CR LF line ends, so that Notepad shows it as it is; no scale,
 // so that it grades as the built-in test does, by the number of right answers.
 std::string BuiltinTestFile();

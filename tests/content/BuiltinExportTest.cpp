@@ -1,4 +1,4 @@
-#include "content/BuiltinTest.h"
+#include "content/BuiltinExport.h"
 
 #include <gtest/gtest.h>
 
