@@ -13,6 +13,7 @@
 #include "content/TexNotation.h"
 #include "content/TexWriter.h"
 #include "session/AnswerKey.h"
+#include "session/TestPlan.h"
 #include "text/Utf8.h"
 
 namespace content {
@@ -283,6 +284,19 @@ TEST_F(BuiltinExportRead, GivesTheBanksTasksAndKeys) {
       EXPECT_EQ(task.RightOption(), session::AnswerKey(t, v));
     }
   }
+}
+
+// Run as a file, the export is the built-in test to the session core: its tasks, options, keys
+// and grading by the number right.
+TEST_F(BuiltinExportRead, PlansAsTheBuiltInTest) {
+  ASSERT_TRUE(read_->ok());
+  const session::TestPlan plan = PlanOf(read_->test);
+  const session::TestPlan& builtIn = session::TestPlan::BuiltIn();
+  EXPECT_EQ(plan.taskCount, builtIn.taskCount);
+  EXPECT_EQ(plan.keys, builtIn.keys);
+  EXPECT_EQ(plan.optionCounts, builtIn.optionCounts);
+  EXPECT_TRUE(plan.GradedByCount());
+  EXPECT_EQ(plan.Variants(), builtIn.Variants());
 }
 
 // UTF-8 with a byte order mark and CR LF line ends, for Notepad on a school's computer.
