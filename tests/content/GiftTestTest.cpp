@@ -8,6 +8,7 @@
 #include <random>
 
 #include "content/GiftCheck.h"
+#include "content/GiftWriter.h"
 #include "text/Cp1251.h"
 
 namespace content {
@@ -70,6 +71,34 @@ TEST_P(GiftReading, ReadsAsWritten) {
   const GiftRead read = ReadGiftTest(GetParam().input);
   EXPECT_EQ(Errors(read), "");
   EXPECT_EQ(Describe(read.test), GetParam().expected);
+}
+
+// What was read, written again, reads back the same: text escaped where GIFT would take it
+// otherwise, formulas as TeX wrote them.
+TEST_P(GiftReading, WritesBackAsRead) {
+  const GiftRead read = ReadGiftTest(GetParam().input);
+  const std::string written = WriteGift(read.test);
+  const GiftRead again = ReadGiftTest(written);
+  EXPECT_EQ(Errors(again), "") << written;
+  EXPECT_EQ(Describe(again.test), Describe(read.test)) << written;
+  EXPECT_EQ(again.test.title, read.test.title);
+}
+
+// The header's name and scale are written as the reader takes them.
+TEST(GiftWriting, KeepsTheHeader) {
+  const GiftRead read = ReadGiftTest(
+      "// Название: Степени\n// Оценки: 5 — 80 %, 4 — 60 %, 3 — 40 %\nВопрос {=да ~нет}");
+  ASSERT_EQ(Errors(read), "");
+  const std::string written = WriteGift(read.test, {"", "заметка"});
+  EXPECT_EQ(written,
+            "// Название: Степени\n// Оценки: 5 — 80 %, 4 — 60 %, 3 — 40 %\n//\n// заметка\n"
+            "\nВопрос\n{\n=да\n~нет\n}\n");
+  const GiftRead again = ReadGiftTest(written);
+  EXPECT_EQ(again.test.title, "Степени");
+  ASSERT_TRUE(again.test.scaleWritten);
+  ASSERT_EQ(again.test.scale.size(), 3u);
+  EXPECT_EQ(again.test.scale[2].grade, 3);
+  EXPECT_EQ(again.test.scale[2].percent, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(
