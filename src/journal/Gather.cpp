@@ -81,10 +81,13 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
       outcome.readDenied = true;  // the teacher's account must read both to add to them
       return fail({platform::ErrorKind::NoPermission, 0}, resultsPath);
     }
-    if (const platform::Error error = log.Lock(deadline)) {
-      return fail(error, resultsPath);
+    // Windows opens the file again by its name to lock it: a file renamed since its open
+    // may be gone by that name.
+    const platform::Error locked = log.Lock(deadline);
+    if (locked && !locked.Missing()) {
+      return fail(locked, resultsPath);
     }
-    if (!log.Moved()) {
+    if (!locked && !log.Moved()) {
       break;
     }
     log.Close();

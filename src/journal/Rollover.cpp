@@ -257,10 +257,13 @@ RolloverOutcome Rollover(const std::string& resultsPath, std::chrono::millisecon
     }
     // Where the file system cannot lock, pupils' saves go into files of their own, never into
     // rez.txt: nobody else appends to it.
-    if (const platform::Error error = log.Lock(deadline)) {
-      return fail(error, resultsPath);
+    // Windows opens the file again by its name to lock it: a file renamed since its open
+    // may be gone by that name.
+    const platform::Error locked = log.Lock(deadline);
+    if (locked && !locked.Missing()) {
+      return fail(locked, resultsPath);
     }
-    if (!log.Moved()) {
+    if (!locked && !log.Moved()) {
       break;
     }
     log.Close();

@@ -567,15 +567,19 @@ Stored Store(const Job& job, Handoff& handoff) {
       log.Close();
       return StoreOwn(job, handoff, stored);  // what cannot be read cannot be checked
     }
+    // Windows opens the file again by its name to lock it: a file renamed since its open may
+    // be gone by that name.
+    bool gone = false;
     if (!error) {
       error = log.Lock(job.deadline);
+      gone = error.Missing();
     }
     if (!error && !log.locked()) {
       NoteUnlocked(job.path);
       log.Close();
       return StoreOwn(job, handoff, stored);  // without taking turns no append is safe
     }
-    if (error || !log.Moved()) {
+    if (!gone && (error || !log.Moved())) {
       break;
     }
     log.Close();

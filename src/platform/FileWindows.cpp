@@ -310,6 +310,17 @@ HANDLE Again(HANDLE file, const std::wstring& path, DWORD access) {
   return again;
 }
 
+// Whether two handles are open on one file.
+bool SameFileOf(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return MATHTEST_SYS(GetFileInformationByHandle)(a, &first) &&
+         MATHTEST_SYS(GetFileInformationByHandle)(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 }  // namespace
 
 bool LockUnsupported(int code) {
@@ -540,19 +551,25 @@ Error SharedFile::Sync() {
 
 Error SharedFile::TruncateTo(std::int64_t size) {
   // The appending handle may not cut the file; a second handle to the same file that may
-  // write does it.
+  // write does it. Wine's ReOpenFile opens again the name the file was opened by, which
+  // another file may have taken since a rename: such a handle is let go, and the file cut
+  // through its own handle, which Wine allows.
   HANDLE writer = Again(Native(handle_), Wide(path_), FILE_WRITE_DATA);
-  if (writer == INVALID_HANDLE_VALUE) {
-    return LastError();
+  if (writer != INVALID_HANDLE_VALUE && !SameFileOf(Native(handle_), writer)) {
+    platform::Close(writer);
+    writer = INVALID_HANDLE_VALUE;
   }
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
+  HANDLE through = writer != INVALID_HANDLE_VALUE ? writer : Native(handle_);
   Error error;
-  if (!MATHTEST_SYS(SetFileInformationByHandle)(writer, FileEndOfFileInfo, &end, sizeof end) ||
-      !MATHTEST_SYS(FlushFileBuffers)(writer)) {
+  if (!MATHTEST_SYS(SetFileInformationByHandle)(through, FileEndOfFileInfo, &end, sizeof end) ||
+      !MATHTEST_SYS(FlushFileBuffers)(through)) {
     error = LastError();
   }
-  platform::Close(writer);
+  if (writer != INVALID_HANDLE_VALUE) {
+    platform::Close(writer);
+  }
   return error;
 }
 

@@ -204,6 +204,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamingByFileTime,
                                            FileTimeCase{"December31", Noon(2026, 12, 31), 2026}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The writer program the log's tests run, built beside them.
+std::string WriterPath() {
+#ifdef _WIN32
+  return support::Utf8Of(support::PathOf(HelperPath()).parent_path().parent_path() / "log" /
+                         "append_helper.exe");
+#else
+  return HelperPath();
+#endif
+}
+
 class NewYear : public Append {
  protected:
   fs::path Archive(const std::string& stem = "rez-2025-2026") const {
@@ -409,11 +419,13 @@ TEST_F(NewYear, WritersAppendingWhileTheYearTurnsLoseAndSplitNothing) {
   fs::create_directories(Folder());
   std::vector<support::Process> writers;
   for (int w = 0; w < kWriters; ++w) {
-    writers.emplace_back(std::vector<std::string>{HelperPath(), dir.dir(), std::to_string(w),
+    writers.emplace_back(std::vector<std::string>{WriterPath(), dir.dir(), std::to_string(w),
                                                   std::to_string(kRecords), "--details", "1"});
   }
   // Turned once the writers are well under way.
-  for (int i = 0; i < 20000 && ParseRecords(ReadFile(dir.file())).records.size() < 20; ++i) {
+  const auto started = std::chrono::steady_clock::now();
+  while (ParseRecords(ReadFile(dir.file())).records.size() < 20 &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const RolloverOutcome outcome = Rollover(support::Utf8Of(dir.file()), std::chrono::seconds(30));

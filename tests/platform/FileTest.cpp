@@ -78,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Marked read-only by hand where it stands: still the file to write.
         MovedCase{"MarkedReadOnlyInPlace",
                   [](const fs::path& f) { ASSERT_FALSE(MarkReadOnly(support::Utf8Of(f))); }, false},
-        MovedCase{"Renamed", [](const fs::path& f) { fs::rename(f, Beside(f)); }, true},
         MovedCase{"RenamedAndMarkedAsTheNewYearDoes",
                   [](const fs::path& f) {
                     bool taken = false;
@@ -86,6 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_FALSE(MarkReadOnly(support::Utf8Of(Beside(f))));
                   },
                   true},
+        MovedCase{"RenamedMarkedAndReplaced",
+                  [](const fs::path& f) {
+                    bool taken = false;
+                    ASSERT_FALSE(RenameNew(support::Utf8Of(f), support::Utf8Of(Beside(f)), taken));
+                    ASSERT_FALSE(MarkReadOnly(support::Utf8Of(Beside(f))));
+                    WriteFile(f, "a new year\r\n");
+                  },
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    Posix, HeldFile,
+    ::testing::Values(
+        // On Windows a rename alone is told only where the handle's name is kept up with it (a
+        // local disk; not Wine, nor a share's client): the new school year marks its archive.
+        MovedCase{"Renamed", [](const fs::path& f) { fs::rename(f, Beside(f)); }, true},
         MovedCase{"RenamedAndReplaced",
                   [](const fs::path& f) {
                     fs::rename(f, Beside(f));
@@ -93,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // A rename never goes over a file that stands at the new name.
 TEST(RenameNew, NeverReplacesAFile) {
