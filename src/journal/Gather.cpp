@@ -81,7 +81,7 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
       outcome.readDenied = true;  // the teacher's account must read both to add to them
       return fail({platform::ErrorKind::NoPermission, 0}, resultsPath);
     }
-    // Windows opens the file again by its name to lock it: a file renamed since its open
+    // Under Wine the lock reopens the file by the name it was opened by: one renamed since
     // may be gone by that name.
     const platform::Error locked = log.Lock(deadline);
     if (locked && !locked.Missing()) {

@@ -257,7 +257,7 @@ RolloverOutcome Rollover(const std::string& resultsPath, std::chrono::millisecon
     }
     // Where the file system cannot lock, pupils' saves go into files of their own, never into
     // rez.txt: nobody else appends to it.
-    // Windows opens the file again by its name to lock it: a file renamed since its open
+    // Under Wine the lock reopens the file by the name it was opened by: one renamed since
     // may be gone by that name.
     const platform::Error locked = log.Lock(deadline);
     if (locked && !locked.Missing()) {

@@ -567,7 +567,7 @@ Stored Store(const Job& job, Handoff& handoff) {
       log.Close();
       return StoreOwn(job, handoff, stored);  // what cannot be read cannot be checked
     }
-    // Windows opens the file again by its name to lock it: a file renamed since its open may
+    // Under Wine the lock reopens the file by the name it was opened by: one renamed since may
     // be gone by that name.
     bool gone = false;
     if (!error) {
