@@ -256,9 +256,8 @@ RolloverOutcome Rollover(const std::string& resultsPath, std::chrono::millisecon
       return fail({platform::ErrorKind::NoPermission, 0}, resultsPath);
     }
     // Where the file system cannot lock, pupils' saves go into files of their own, never into
-    // rez.txt: nobody else appends to it.
-    // Under Wine the lock reopens the file by the name it was opened by: one renamed since
-    // may be gone by that name.
+    // rez.txt, so it is renamed unlocked. Under Wine the lock reopens the file by the name it
+    // was opened by: one renamed since may be gone by that name.
     const platform::Error locked = log.Lock(deadline);
     if (locked && !locked.Missing()) {
       return fail(locked, resultsPath);
@@ -295,7 +294,7 @@ RolloverOutcome Rollover(const std::string& resultsPath, std::chrono::millisecon
   // new rez.txt once the old one is renamed finds no old rez.jsonl to write its details to.
   // A name taken meanwhile by someone else is passed for the next.
   platform::Backoff backoff(deadline);
-  for (;;) {
+  for (int passed = 0;;) {
     if (name.stem.empty()) {
       outcome.refusal = NoName(name);
       return outcome;
@@ -323,7 +322,7 @@ RolloverOutcome Rollover(const std::string& resultsPath, std::chrono::millisecon
     if (!error) {
       break;
     }
-    if (taken) {
+    if (taken && ++passed < kArchiveNames) {
       name = NameNow(resultsPath, results, details);
       continue;
     }
