@@ -49,6 +49,7 @@
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
+#include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/Strings.h"
 
@@ -165,6 +166,9 @@ void JournalWindow::MakeToolbar() {
   gather_->setToolTip(QStringLiteral(
       "Дописать в rez.txt результаты, которые ученики сохранили отдельными файлами"));
   gather_->setVisible(false);
+  newYear_ = tools->addAction(QStringLiteral("Новый учебный год…"), this, [this] { AskNewYear(); });
+  newYear_->setToolTip(QStringLiteral(
+      "Переименовать rez.txt и rez.jsonl в архив прошлого учебного года и начать новый файл"));
   // The exports, in their places on the toolbar; printing stands before the sheet's.
   std::vector<const ExportFormat*> exports;
   for (const ExportFormat& format : ExportFormats()) {
@@ -730,6 +734,70 @@ void JournalWindow::RefreshNotice() {
   }
   notice_->setText(lines.join(QLatin1Char('\n')));
   notice_->setVisible(!lines.isEmpty());
+}
+
+QString JournalWindow::NewYearQuestion(bool* ok) const {
+  const journal::RolloverPlan plan =
+      journal::PlanRollover(QDir::toNativeSeparators(path_).toStdString());
+  if (ok != nullptr) {
+    *ok = plan.ok;
+  }
+  if (!plan.ok) {
+    return Qs(plan.message);
+  }
+  QString text;
+  if (plan.ownFiles > 0) {
+    text = QStringLiteral(
+               "Сначала результаты, сохранённые учениками отдельными файлами (%1), "
+               "будут дописаны в rez.txt.\n\n")
+               .arg(plan.ownFiles);
+  }
+  text += QStringLiteral("Файл %1 будет переименован в %2")
+              .arg(Qs(plan.results), Qs(platform::NameOf(plan.archive)));
+  if (!plan.details.empty()) {
+    text += QStringLiteral(", а %1 — в %2")
+                .arg(Qs(platform::NameOf(plan.details)), Qs(platform::NameOf(plan.archiveDetails)));
+  }
+  text += QStringLiteral(
+              " (учебный год %1–%2, по %3). Архив останется в той же папке, только для "
+              "чтения, и откроется в журнале с разбором заданий. Новый rez.txt "
+              "появится с первым результатом.\n\nНачать новый учебный год?")
+              .arg(plan.name.firstYear)
+              .arg(plan.name.firstYear + 1)
+              .arg(plan.name.fromDates ? QStringLiteral("дате последней попытки")
+                                       : QStringLiteral("дате последней записи в файл"));
+  return text;
+}
+
+QString JournalWindow::StartNewYear() {
+  const journal::RolloverOutcome outcome =
+      journal::Rollover(QDir::toNativeSeparators(path_).toStdString());
+  if (outcome.Done()) {
+    QStringList recent = RecentFiles();
+    const QString archive = QFileInfo(Qs(outcome.archive)).absoluteFilePath();
+    recent.removeAll(archive);
+    recent.prepend(archive);
+    QSettings().setValue(QStringLiteral("recentFiles"), recent.mid(0, 8));
+    OpenFile(path_);  // rez.txt, until its first record a file still to come
+  } else {
+    Reload();  // own files gathered before a refusal are shown in rez.txt
+  }
+  return Qs(outcome.DescribeInRussian());
+}
+
+void JournalWindow::AskNewYear() {
+  bool ok = false;
+  const QString question = NewYearQuestion(&ok);
+  if (!ok) {
+    QMessageBox::information(this, QStringLiteral("Новый учебный год"), question);
+    return;
+  }
+  if (QMessageBox::question(this, QStringLiteral("Новый учебный год"), question,
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  QMessageBox::information(this, QStringLiteral("Новый учебный год"), StartNewYear());
 }
 
 QString JournalWindow::Gather() {

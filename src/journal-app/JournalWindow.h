@@ -55,6 +55,13 @@ class JournalWindow : public QMainWindow {
   bool Export(std::string_view option, const QString& path);
   // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
   QString Gather();
+  // "Новый учебный год…": what the teacher is asked first, naming the files and the names they
+  // take; `ok` false when the year cannot begin (the text then says why).
+  QString NewYearQuestion(bool* ok = nullptr) const;
+  // Renames rez.txt and rez.jsonl to the last school year's names (journal::Rollover), then
+  // shows the new rez.txt, still to come, with the archive first under "Недавние"; says how it
+  // went.
+  QString StartNewYear();
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
@@ -80,6 +87,7 @@ class JournalWindow : public QMainWindow {
   QLineEdit* search() const { return search_; }
   QComboBox* lessonFilter() const { return lessons_; }
   QAction* gatherAction() const { return gather_; }
+  QAction* newYearAction() const { return newYear_; }
   QSpinBox* lessonGap() const { return gap_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
@@ -139,6 +147,8 @@ class JournalWindow : public QMainWindow {
   void ExportAs(const ExportFormat& format);
   // Asks for a class list and tells who of it has no record yet, as NotYetTaken.
   void ShowNotYetTaken();
+  // Asks NewYearQuestion, then StartNewYear.
+  void AskNewYear();
   SheetContent Sheet() const;
 
   JournalModel* model_;
@@ -191,6 +201,7 @@ class JournalWindow : public QMainWindow {
   QString warning_;            // about what stands in the results file's place
   std::size_t fileBytes_ = 0;  // of the results file itself, within the document
   QAction* gather_;
+  QAction* newYear_;
   QDateTime modified_;
 };
 

@@ -170,6 +170,60 @@ class JournalWindowTest : public QObject {
     QCOMPARE(w.model()->DetailsAt(5)->id, std::string(32, 'b'));
   }
 
+  // "Новый учебный год…": asked with the files named, both renamed to the year of the latest
+  // attempt; the window shows rez.txt still to come, and the archive, first under "Недавние",
+  // opens with its attempts and their analysis. An archive begins no year of its own; from the
+  // command line the same.
+  void newSchoolYearKeepsTheAnalysisWithTheArchive() {
+    const QString archive = dir_.filePath("rezultat/rez-2026-2027.txt");
+    const auto removeFiles = qScopeGuard([this] {
+      for (const QString& name : QDir(dir_.filePath("rezultat")).entryList(QDir::Files)) {
+        QFile file(dir_.filePath("rezultat/" + name));
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        file.remove();
+      }
+    });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(w.newYearAction()->isVisible());
+    bool ok = false;
+    const QString question = w.NewYearQuestion(&ok);
+    QVERIFY2(ok, qPrintable(question));
+    for (const QString& named :
+         {QDir::toNativeSeparators(Results()), QString("rez-2026-2027.txt"), QString("rez.jsonl"),
+          QString("rez-2026-2027.jsonl"), QString("2026–2027")}) {
+      QVERIFY2(question.contains(named), qPrintable(question));
+    }
+    const QString told = w.StartNewYear();
+    QVERIFY2(told.contains("rez-2026-2027.txt"), qPrintable(told));
+    QCOMPARE(w.path(), Results());
+    QVERIFY(!QFileInfo::exists(Results()));
+    QVERIFY(!w.showingTable());
+    QVERIFY(w.message()->text().contains("Файл появится"));
+    QCOMPARE(journalapp::JournalWindow::RecentFiles().value(0), Results());
+    QCOMPARE(journalapp::JournalWindow::RecentFiles().value(1), archive);
+
+    w.OpenFile(archive);
+    QCOMPARE(Column(w, 1), (QStringList{"Яковлев", "Белова", "не запись: проверено", "Ёжиков"}));
+    QCOMPARE(w.model()->DetailsAt(1)->computer, std::string("PC-02"));
+    QCOMPARE(w.tasks()->rowCount(), 15);
+    QVERIFY(!w.NewYearQuestion(&ok).isEmpty());
+    QVERIFY(!ok);
+
+    Write(Results(), BuildRecord(Figures("Новиков", "", "7б", 1, 2)));
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--new-year", Results()});
+    QVERIFY(run.waitForFinished(30000));
+    const QString said = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(said.contains("rez-2026-2027 (2).txt"), qPrintable(said));
+    QVERIFY(QFileInfo::exists(dir_.filePath("rezultat/rez-2026-2027 (2).txt")));
+    run.start(JOURNAL_EXE, {"--new-year", Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 1);
+  }
+
   // Records the details file has no line for are counted where the teacher sees them.
   void recordsWithoutDetailsAreCounted() {
     const auto removeDetails =
