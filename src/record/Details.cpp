@@ -272,8 +272,9 @@ class LineReader {
       }
       first = false;
     }
+    // A NUL byte ends the text, as for readers that stop at one: what follows it is not read.
     SkipSpace();
-    return at_ == end_;
+    return at_ == end_ || *at_ == '\0';
   }
 
  private:
