@@ -508,6 +508,7 @@ void JournalWindow::ConnectModel() {
   connect(model_, &JournalModel::detailsChanged, this, [this] {
     RefreshLessons();
     RefreshSummary();
+    RefreshNotice();
   });
   const QFontMetrics metrics(table_->font());
   connect(model_, &QAbstractItemModel::modelReset, this, [this, metrics, pad = HeaderPad()] {
@@ -616,8 +617,9 @@ void JournalWindow::Reload() {
   ownSeen_ = ownNow;
   if (detailsNow != detailsSeen_ || ownChanged) {
     detailsSeen_ = detailsNow;
-    model_->RefreshDetails(details.filePath().toStdString(),
-                           ownNow.empty() ? std::string() : journal::ReadOwnTests(native).details);
+    model_->RefreshDetailsSoon(
+        details.filePath().toStdString(),
+        ownNow.empty() ? std::string() : journal::ReadOwnTests(native).details);
   }
   const qint64 sizeNow = info.exists() ? info.size() : -1;
   if (!ownChanged && sizeNow == size_ && info.lastModified() == modified_) {
@@ -722,6 +724,9 @@ void JournalWindow::RefreshNotice() {
   }
   const std::string detailsName =
       QFileInfo(Qs(record::DetailsFilePath(path_.toStdString()))).fileName().toStdString();
+  if (const std::uint64_t bytes = model_->detailsTooLarge(); bytes > 0) {
+    lines << Qs(journal::DescribeDetailsTooLarge(detailsName, bytes));
+  }
   for (const std::string& told :
        journal::DescribeDetailsProblems(model_->detailsProblems(), detailsName)) {
     lines << Qs(told);
