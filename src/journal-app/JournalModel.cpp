@@ -155,7 +155,9 @@ void JournalModel::RefreshDetailsSoon(const std::string& detailsPath, const std:
   }
   const QFileInfo file(QString::fromStdString(detailsPath));
   const auto size = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
-  if (size < details_.bytesRead() + kReadApartBytes || size > journal::kMaxFileBytes) {
+  // What is new past what was read, or the whole of a file shorter than that (replaced).
+  const std::uint64_t toRead = size >= details_.bytesRead() ? size - details_.bytesRead() : size;
+  if (toRead < kReadApartBytes || size > journal::kMaxFileBytes) {
     RefreshDetails(detailsPath, own);  // little to read, or nothing to read at all
     return;
   }
