@@ -601,12 +601,19 @@ class LineReader {
     }
   }
 
-  // A string value into `out`; anything else skipped, and `out` empty.
+  // A string value into `out`; anything else skipped, and `out` empty. The text is made in
+  // room of the reader's own and copied once, so that each field takes one piece of memory of
+  // its size, which those who go over many attempts later read faster.
   bool ReadText(std::string& out) {
     out.clear();
     if (Next('"')) {
       ++at_;
-      return ReadStringRest(&out);
+      text_.clear();
+      if (!ReadStringRest(&text_)) {
+        return false;
+      }
+      out = text_;
+      return true;
     }
     return SkipValue();
   }
@@ -640,7 +647,15 @@ class LineReader {
     }
     if (key == kAnswersKey) {
       a.answers.clear();
-      return Next('[') ? ReadAnswers(a.answers) : SkipValue();
+      if (!Next('[')) {
+        return SkipValue();
+      }
+      answers_.clear();
+      if (!ReadAnswers(answers_)) {
+        return false;
+      }
+      a.answers = answers_;  // in one piece of its size, as the texts
+      return true;
     }
     struct TextField {
       const char* key;
@@ -765,6 +780,8 @@ class LineReader {
   const char* at_;
   const char* end_;
   std::string key_;
+  std::string text_;
+  std::vector<session::Answer> answers_;
 };
 
 }  // namespace
