@@ -1,7 +1,7 @@
 // The test editor's preview: from a keystroke in a task's prompt of a 120-task file (four
 // variants of 30 tasks with formulas) to the task's page painted again, the median of 100
 // edits. With a path, writes a picture of the editor there instead, with the test file given
-// (else the 120-task one) and the cursor in its second task.
+// (else the 120-task one) and the cursor in its first task.
 // Usage: editor_preview_bench [PICTURE.png [TEST_FILE]]
 #include <QApplication>
 #include <QFile>
@@ -84,12 +84,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the editor was not shown\n");
     return 1;
   }
-  if (editor->draft().read().test.TaskCount() < 2) {
-    std::fprintf(stderr, "the test has fewer than two tasks\n");
+  if (editor->draft().read().test.TaskCount() < 1) {
+    std::fprintf(stderr, "the test has no task\n");
     return 1;
   }
-  PutCursorInTask(*editor, 0, 1);
   if (argc > 1) {
+    PutCursorInTask(*editor, 0, 0);
     QApplication::processEvents();
     if (!editor->grab().save(QString::fromLocal8Bit(argv[1]))) {
       std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -421,6 +421,7 @@ TestEditor::TestEditor(const QString& resultsPath, QWidget* parent)
   textSplit->addWidget(errorList_);
   textSplit->setStretchFactor(0, 4);
   textSplit->setStretchFactor(1, 1);
+  textSplit->setSizes({500, 100});
   leftLayout->addWidget(textSplit);
   splitter->addWidget(left);
 
