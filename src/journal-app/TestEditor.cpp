@@ -443,10 +443,7 @@ TestEditor::TestEditor(const QString& resultsPath, QWidget* parent)
   timer_->setSingleShot(true);
   timer_->setInterval(0);  // coalesced: the keystrokes waiting are handled before it runs
   connect(timer_, &QTimer::timeout, this, &TestEditor::UpdatePreview);
-  connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] {
-    readRevision_ = -1;
-    Schedule();
-  });
+  connect(edit_->document(), &QTextDocument::contentsChanged, this, &TestEditor::Schedule);
   connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, &TestEditor::Schedule);
   connect(edit_->document(), &QTextDocument::modificationChanged, this,
           &QWidget::setWindowModified);
@@ -507,10 +504,6 @@ void TestEditor::MakeActions() {
       {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   redo->setEnabled(false);
   connect(edit_, &QPlainTextEdit::redoAvailable, redo, &QAction::setEnabled);
-  // The text field takes these keys itself while it has the focus; the actions serve the rest.
-  for (QAction* action : {undo, redo}) {
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  }
 
   QToolBar* tools = addToolBar(QStringLiteral("Вставить"));
   tools->setMovable(false);
@@ -548,8 +541,14 @@ void TestEditor::Schedule() {
 }
 
 void TestEditor::ReadText() {
-  draft_.SetText(edit_->toPlainText().toStdString());
-  readRevision_ = 0;
+  // Only when the text changed: the highlighter's own repainting of a line signals too.
+  QString text = edit_->toPlainText();
+  if (read_ && text == readText_) {
+    return;
+  }
+  draft_.SetText(text.toStdString());
+  readText_ = std::move(text);
+  read_ = true;
   ShowErrors();
 }
 
@@ -589,9 +588,7 @@ void TestEditor::GoToError(int row) {
 
 void TestEditor::UpdatePreview() {
   timer_->stop();
-  if (readRevision_ < 0) {
-    ReadText();
-  }
+  ReadText();
   const content::GiftTest& test = draft_.read().test;
   const int line = edit_->textCursor().blockNumber() + 1;
   const std::optional<journal::TaskPlace> place = draft_.TaskAt(line);
@@ -716,11 +713,11 @@ bool TestEditor::OpenFile(const QString& path) {
   return true;
 }
 
-void TestEditor::NewTest(const std::string& text) {
+void TestEditor::NewTest(const std::string& text, const QString& path) {
   edit_->setPlainText(QString::fromStdString(text));
   crlf_ = true;  // as the built-in test is written: so that Notepad shows it as it is
   bom_ = true;
-  SetPath({});
+  SetPath(path);
   edit_->document()->setModified(true);
   UpdatePreview();
 }

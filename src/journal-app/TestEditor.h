@@ -104,8 +104,8 @@ class TestEditor : public QMainWindow {
 
   // Opens a test file; false, after telling why, when it cannot be read.
   bool OpenFile(const QString& path);
-  // A new test of the text given, not yet saved anywhere.
-  void NewTest(const std::string& text);
+  // A new test of the text given, not yet saved (to be saved at `path` when one is given).
+  void NewTest(const std::string& text, const QString& path = {});
   // Saves where it came from (else asks where); false when not saved, after telling why.
   bool Save();
   bool SaveAs();
@@ -160,7 +160,8 @@ class TestEditor : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QTimer* timer_;
   journal::TestDraft draft_;
-  int readRevision_ = -1;
+  QString readText_;  // the text draft_ last read
+  bool read_ = false;
   std::unordered_map<std::string, Measured> measured_;
   formula::TaskPageFonts fonts_;
 };

@@ -213,7 +213,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     auto* editor = new journalapp::TestEditor;  // deleted when closed
-    if (args.size() < 3 || !editor->OpenFile(args[2])) {
+    if (args.size() < 3 || !QFileInfo::exists(args[2])) {
+      editor->NewTest(journal::EmptyTestTemplate(), args.value(2));  // saved where it is named
+    } else if (!editor->OpenFile(args[2])) {
       editor->NewTest(journal::EmptyTestTemplate());
     }
     editor->show();
