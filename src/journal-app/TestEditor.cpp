@@ -683,7 +683,9 @@ void TestEditor::Insert(journal::Construct construct) {
     cursor.setPosition(at + Utf16Length(std::string_view(in.text).substr(0, in.selectTo)),
                        QTextCursor::KeepAnchor);
   } else {
-    const std::string selected = cursor.selectedText().toStdString();
+    // A selection over several lines has the paragraph separator between them.
+    const std::string selected =
+        cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')).toStdString();
     in = journal::InsertConstruct(construct, selected,
                                   journal::InFormula(utf8, Utf8Offset(all, start)));
     cursor.insertText(QString::fromStdString(in.text));  // one step to undo
