@@ -389,6 +389,7 @@ class Reader {
     }
     block.origin.push_back(block.origin.back() + 1);
     GiftTask task = Question(block);
+    task.lastLine = src_.At(block.origin[block.origin.size() - 2], {}).line;
     ++questions_;
     if (part >= 0) {
       Part& p = parts_[static_cast<std::size_t>(part)];

@@ -57,6 +57,7 @@ struct GiftOption {
 struct GiftTask {
   std::string name;  // "::Название::", empty when the question has none
   int line = 0;      // the file's line the question starts on, from 1
+  int lastLine = 0;  // and the last line of its text (the line before a blank one)
   RichText prompt;
   std::vector<GiftOption> options;  // 2 to 4, exactly one right
   // The right option, counted from 1.

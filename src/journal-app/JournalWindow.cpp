@@ -4,6 +4,7 @@
 #include "CellDelegate.h"
 #include "ClassSheet.h"
 #include "SummaryView.h"
+#include "TestEditor.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -208,6 +209,20 @@ void JournalWindow::MakeMenu(QToolBar* tools) {
       tools->removeAction(action);
     }
   }
+  file->addSeparator();
+  file->addAction(QStringLiteral("Тест…"), this, [this] { OpenTestEditor(); })
+      ->setToolTip(QStringLiteral("Написать или исправить тест и увидеть его задания, как ученик"));
+}
+
+TestEditor* JournalWindow::OpenTestEditor(const QString& testPath) {
+  auto* editor = new TestEditor(path_);
+  if (testPath.isEmpty()) {
+    editor->NewTest(journal::EmptyTestTemplate());
+  } else if (!editor->OpenFile(testPath)) {
+    editor->NewTest(journal::EmptyTestTemplate());
+  }
+  editor->show();
+  return editor;
 }
 
 void JournalWindow::AddPrintAction(QToolBar* tools, const ExportFormat& sheet) {

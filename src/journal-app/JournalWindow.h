@@ -35,6 +35,7 @@ class QVBoxLayout;
 namespace journalapp {
 
 class AttemptWindow;
+class TestEditor;
 class SummaryView;
 
 // The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
@@ -68,6 +69,8 @@ class JournalWindow : public QMainWindow {
 
   // Opens the attempt of a row of the table in a window of its own; null for no row.
   AttemptWindow* OpenAttempt(int row);
+  // "Тест…": the test editor in a window of its own, with a test file or a new test.
+  TestEditor* OpenTestEditor(const QString& testPath = {});
 
   QString path() const { return path_; }
   // The files opened before, the latest first.

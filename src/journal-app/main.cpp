@@ -16,6 +16,7 @@
 #include "ClassSheet.h"
 #include "Exports.h"
 #include "JournalWindow.h"
+#include "TestEditor.h"
 #include "journal/Analysis.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
@@ -33,7 +34,10 @@ std::string Usage() {
       "Использование:\n"
       "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
       "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
-      "      программой или последний открытый файл\n";
+      "      программой или последний открытый файл\n"
+      "  mathtest-journal --edit [ФАЙЛ_ТЕСТА]\n"
+      "      редактор теста: текст слева, задание под курсором справа, как его увидит\n"
+      "      ученик; без файла — новый тест\n";
   for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
     usage += std::string("  mathtest-journal ") + format.option + ' ' + format.output +
              " ФАЙЛ_РЕЗУЛЬТАТОВ\n      " + format.help + '\n';
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) == 0 && journalapp::FindExport(argv[i]) == nullptr &&
         std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--new-year") != 0 &&
+        std::strcmp(argv[i], "--edit") != 0 &&
         std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
       ui::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
@@ -211,10 +216,26 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));
 
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() >= 2 && args[1] == QLatin1String("--edit")) {
+    if (args.size() > 3) {
+      ui::UseStartingConsole();
+      Say("Использование: mathtest-journal --edit [ФАЙЛ_ТЕСТА]. Справка: mathtest-journal --help");
+      return 2;
+    }
+    auto* editor = new journalapp::TestEditor;  // deleted when closed
+    if (args.size() < 3 || !QFileInfo::exists(args[2])) {
+      editor->NewTest(journal::EmptyTestTemplate(), args.value(2));  // saved where it is named
+    } else if (!editor->OpenFile(args[2])) {
+      editor->NewTest(journal::EmptyTestTemplate());
+    }
+    editor->show();
+    return QApplication::exec();
+  }
+
   // The file named on the command line, else the last one opened, else the results file
   // beside the program, where the test program writes it.
   QString path;
-  const QStringList args = QCoreApplication::arguments();
   if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1Char('-')))) {
     ui::UseStartingConsole();
     Say("Непонятные параметры: " + args.mid(1).join(QLatin1Char(' ')).toStdString() +
