@@ -55,6 +55,9 @@ class JournalWindow : public QMainWindow {
   bool Export(std::string_view option, const QString& path);
   // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
   QString Gather();
+  // Publishes the teacher's test `giftPath` for the class as `outPath` (".mtest"), as
+  // journal::PublishTest; says where it went in the saved bar, or why not in a box.
+  bool Publish(const QString& outPath, const QString& giftPath);
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
@@ -139,6 +142,9 @@ class JournalWindow : public QMainWindow {
   void ExportAs(const ExportFormat& format);
   // Asks for a class list and tells who of it has no record yet, as NotYetTaken.
   void ShowNotYetTaken();
+  // Asks for a test file and where to publish it ("<имя>.mtest" beside it offered), then
+  // Publish.
+  void PublishForClass();
   SheetContent Sheet() const;
 
   JournalModel* model_;
