@@ -167,8 +167,16 @@ GiftRead ReadPublishedTest(std::string_view bytes) {
   const std::string_view first = rest.substr(0, firstEnd);
   const std::string own = "// " + Format() + std::string(kSaltWord);
   if (!first.starts_with(own)) {
-    const std::string_view named = first.substr(3, first.find(' ', 3) - 3);
-    return Refused("тест опубликован в формате " + std::string(named) +
+    // "// mathtest-test/2 соль …": another version, said by its name.
+    const std::size_t digits = prefix.size();
+    std::size_t end = digits;
+    while (end < first.size() && first[end] >= '0' && first[end] <= '9') {
+      ++end;
+    }
+    if (end == digits || !first.substr(end).starts_with(kSaltWord)) {
+      return Refused(changed);
+    }
+    return Refused("тест опубликован в формате " + std::string(first.substr(3, end - 3)) +
                    ", а эта программа читает " + Format() +
                    ": откройте его программой той версии, что его опубликовала, или опубликуйте "
                    "тест заново");
@@ -178,7 +186,7 @@ GiftRead ReadPublishedTest(std::string_view bytes) {
     return Refused(changed);
   }
   // The check's line is the last, ended by CR LF like every other.
-  if (!bytes.ends_with("\r\n")) {
+  if (bytes.size() < 4 || !bytes.ends_with("\r\n")) {
     return Refused(changed);
   }
   const std::size_t checkAt = bytes.rfind("\r\n", bytes.size() - 3);
