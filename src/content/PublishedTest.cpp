@@ -216,7 +216,8 @@ GiftRead ReadPublishedTest(std::string_view bytes) {
     const std::string_view body = line.substr(kKeyLine.size());
     const std::size_t dot = body.find('.');
     const std::size_t colon = body.find(": ");
-    if (dot == std::string_view::npos || colon == std::string_view::npos || dot > colon) {
+    if (dot == std::string_view::npos || colon == std::string_view::npos || dot > colon ||
+        !IsHex(body.substr(colon + 2), kHashDigits)) {
       return Refused(changed);
     }
     try {
