@@ -655,9 +655,8 @@ class Reader {
               CountOf(static_cast<int>(count), "вариант", "варианта", "вариантов") +
                   " ответа: можно от 2 до 4");
     }
-    if (neutral_) {
-      // The right option is the key's to tell, after the whole file is read.
-    } else if (rights == static_cast<std::ptrdiff_t>(count)) {
+    // With neutral marks the right option is the key's to tell, once the whole file is read.
+    if (!neutral_ && rights == static_cast<std::ptrdiff_t>(count)) {
       ErrorIn(b, open,
               "задание с кратким ответом (все варианты со знаком =) эта программа не "
               "задаёт: отметьте один верный вариант знаком =, неверные знаком ~");
