@@ -107,9 +107,16 @@ struct GiftRead {
   bool ok() const { return errors.empty(); }
 };
 
+// How a file marks its options: GIFT's "=" before the right one and "~" before the others, or
+// a published test's one neutral mark before every option, which tells none of them right (its
+// keys do, PublishedTest.h); "#", GIFT's feedback mark, which text escapes as it does = and ~.
+enum class OptionMarks { RightAndWrong, Neutral };
+inline constexpr char kNeutralMark = '#';
+
 // Reads a test file's bytes: UTF-8, with or without a byte order mark; a line that is not
-// valid UTF-8 is read as Windows-1251. Line ends LF, CR LF or CR.
-GiftRead ReadGiftTest(std::string_view bytes);
+// valid UTF-8 is read as Windows-1251. Line ends LF, CR LF or CR. With neutral marks no option
+// is set right.
+GiftRead ReadGiftTest(std::string_view bytes, OptionMarks marks = OptionMarks::RightAndWrong);
 
 // "ФАЙЛ:строка:столбец: причина".
 std::string FormatGiftError(std::string_view file, const GiftError& error);

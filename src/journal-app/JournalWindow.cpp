@@ -51,6 +51,7 @@
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "journal/Rollover.h"
+#include "journal/Publish.h"
 #include "record/Folder.h"
 #include "ui/Strings.h"
 
@@ -197,6 +198,11 @@ void JournalWindow::MakeToolbar() {
       attemptsExports_.push_back(action);
     }
   }
+  QAction* publish = tools->addAction(QStringLiteral("Опубликовать для класса…"), this,
+                                      [this] { PublishForClass(); });
+  publish->setToolTip(QStringLiteral(
+      "Записать свой тест (.gift) файлом .mtest, в котором не видно верных ответов"));
+  publish->setPriority(QAction::LowPriority);
 }
 
 void JournalWindow::MakeMenu(QToolBar* tools) {
@@ -1056,6 +1062,38 @@ QString JournalWindow::ExportPath(const QString& extension, const QString& nameE
   }
   return QDir(folder).filePath(
       name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_")));
+}
+
+void JournalWindow::PublishForClass() {
+  const QString gift = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Опубликовать для класса: файл теста"),
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+      QStringLiteral("Файлы тестов (*.gift);;Все файлы (*)"));
+  if (gift.isEmpty()) {
+    return;
+  }
+  const QString offered = QString::fromStdString(
+      journal::PublishedPathOf(QDir::toNativeSeparators(gift).toStdString()));
+  const QString out =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Куда записать опубликованный тест"),
+                                   offered, QStringLiteral("Опубликованные тесты (*.mtest)"));
+  if (!out.isEmpty()) {
+    Publish(out, gift);
+  }
+}
+
+bool JournalWindow::Publish(const QString& outPath, const QString& giftPath) {
+  const journal::PublishOutcome outcome =
+      journal::PublishTest(QDir::toNativeSeparators(outPath).toStdString(),
+                           QDir::toNativeSeparators(giftPath).toStdString());
+  if (!outcome.ok) {
+    ShowExportError(QString::fromStdString(outcome.message));
+    return false;
+  }
+  savedFolder_ = QFileInfo(outPath).absolutePath();
+  saved_->setText(QString::fromStdString(outcome.message));
+  savedBar_->show();
+  return true;
 }
 
 void JournalWindow::ShowNotYetTaken() {

@@ -63,6 +63,9 @@ class JournalWindow : public QMainWindow {
   // shows the new rez.txt, still to come, with the archive first under "Недавние"; says how it
   // went.
   QString StartNewYear();
+  // Publishes the teacher's test `giftPath` for the class as `outPath` (".mtest"), as
+  // journal::PublishTest; says where it went in the saved bar, or why not in a box.
+  bool Publish(const QString& outPath, const QString& giftPath);
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
@@ -152,6 +155,9 @@ class JournalWindow : public QMainWindow {
   void ShowNotYetTaken();
   // Asks NewYearQuestion, then StartNewYear.
   void AskNewYear();
+  // Asks for a test file and where to publish it ("<имя>.mtest" beside it offered), then
+  // Publish.
+  void PublishForClass();
   SheetContent Sheet() const;
 
   JournalModel* model_;

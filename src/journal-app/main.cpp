@@ -1,5 +1,6 @@
 // The teacher's journal: mathtest-journal [RESULTS_FILE], or with no window
-// mathtest-journal --csv|--xlsx|--tasks|--pdf OUT RESULTS_FILE (the formats of Exports.h).
+// mathtest-journal --csv|--xlsx|--tasks|--pdf OUT RESULTS_FILE (the formats of Exports.h),
+// --gather RESULTS_FILE and --publish OUT.mtest TEST.gift.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "journal/Rollover.h"
+#include "journal/Publish.h"
 #include "record/Folder.h"
 #include "ui/ProgramStart.h"
 #include "ui/WindowFonts.h"
@@ -49,6 +51,10 @@ std::string Usage() {
          "  mathtest-journal --new-year ФАЙЛ_РЕЗУЛЬТАТОВ\n"
          "      новый учебный год: переименовать rez.txt и rez.jsonl в rez-ГГГГ-ГГГГ.txt и\n"
          "      .jsonl (год по дате последней попытки), не теряя записей, без окна\n"
+         "  mathtest-journal --publish ВЫХОД.mtest ФАЙЛ_ТЕСТА.gift\n"
+         "      опубликовать свой тест для класса: тот же тест без отметок верных ответов,\n"
+         "      его программа теста проводит как .gift; с ошибками в тесте не пишется\n"
+         "      (код 1), экран не нужен\n"
          "  Выгрузка никогда не записывается поверх файла результатов.\n"
          "  -h, --help   эта справка\n"
          "  --version    версия программы\n";
@@ -160,7 +166,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) == 0 && journalapp::FindExport(argv[i]) == nullptr &&
         std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--new-year") != 0 &&
-        std::strcmp(argv[i], "--edit") != 0 &&
+        std::strcmp(argv[i], "--edit") != 0 && std::strcmp(argv[i], "--publish") != 0 &&
         std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
       ui::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
@@ -186,6 +192,25 @@ int main(int argc, char** argv) {
     const journal::RolloverOutcome outcome = journal::Rollover(path);
     Say(outcome.DescribeInRussian());
     return outcome.Done() ? 0 : 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--publish") == 0) {
+    ui::UseStartingConsole();
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4) {
+      Say("Использование: mathtest-journal --publish ВЫХОД.mtest ФАЙЛ_ТЕСТА.gift. Справка: "
+          "mathtest-journal --help");
+      return 2;
+    }
+    const journal::PublishOutcome outcome =
+        journal::PublishTest(QDir::toNativeSeparators(args[2]).toStdString(),
+                             QDir::toNativeSeparators(args[3]).toStdString());
+    if (outcome.ok) {
+      std::printf("%s\n", outcome.message.c_str());
+      return 0;
+    }
+    Say(outcome.message);
+    return 1;
   }
   if (const journalapp::ExportFormat* format =
           argc >= 2 ? journalapp::FindExport(argv[1]) : nullptr) {

@@ -373,6 +373,34 @@ class JournalWindowTest : public QObject {
     QVERIFY(!w.savedNote()->isVisibleTo(&w));
   }
 
+  // "Опубликовать для класса…": the published test beside the teacher's, said where in the
+  // saved bar; a test with errors told in the box, with its errors, and nothing written.
+  void publishingTellsWhereOrWhy() {
+    const QString gift = dir_.filePath("Степени.gift");
+    Write(gift, "Чему равно \\( 2^{0} \\)? {=1 ~0 ~2}\n");
+    const QString out = dir_.filePath("Степени.mtest");
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(w.Publish(out, gift));
+    QVERIFY(w.savedNote()->isVisibleTo(&w));
+    QVERIFY2(w.savedNote()->text().contains(QDir::toNativeSeparators(out)),
+             qPrintable(w.savedNote()->text()));
+    QVERIFY(Bytes(out).starts_with("\xEF\xBB\xBF// mathtest-test/1 "));
+
+    const QString bad = dir_.filePath("плохой.gift");
+    Write(bad, "Вопрос {~а ~б}\n");
+    QVERIFY(!w.Publish(dir_.filePath("плохой.mtest"), bad));
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
+    QVERIFY(w.exportError() != nullptr && w.exportError()->isVisible());
+    QVERIFY2(w.exportError()->text().contains("нет верного варианта ответа"),
+             qPrintable(w.exportError()->text()));
+    QVERIFY(!QFile::exists(dir_.filePath("плохой.mtest")));
+    w.exportError()->close();
+    QFile::remove(gift);
+    QFile::remove(out);
+    QFile::remove(bad);
+  }
+
   // A pupil's later attempts are marked beside the name; on a fresh file the marks come once
   // the attempts are counted, and the table is told so.
   void repeatsAreMarkedOnceCounted() {
@@ -789,7 +817,8 @@ class JournalWindowTest : public QObject {
         }
       }
     }
-    QStringList every{"Открыть…", "Недавние", "Кто не прошёл…", "Собрать в rez.txt", "Печать…"};
+    QStringList every{"Открыть…",          "Недавние", "Кто не прошёл…",
+                      "Собрать в rez.txt", "Печать…",  "Опубликовать для класса…"};
     for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
       every << QString::fromUtf8(format.action);
     }
