@@ -101,11 +101,12 @@ void SummaryView::SetSummary(const journal::Summary& summary, journal::Attempts 
 
   QString text = total_ + QStringLiteral(". ") + mean_ + QStringLiteral(". ");
   text += counted_.left(1).toUpper() + counted_.mid(1) + QStringLiteral(": ");
-  for (int k = 0; k <= 5; ++k) {
+  const int end = summary.all.SpreadEnd();
+  for (int k = 0; k <= end; ++k) {
     text += QStringLiteral("%1 — %2%3")
                 .arg(k)
                 .arg(summary.all.rightAnswers[static_cast<std::size_t>(k)])
-                .arg(k < 5 ? "; " : ".");
+                .arg(k < end ? "; " : ".");
   }
   const auto lines = [](const std::vector<Group>& groups) {
     QStringList said;
@@ -140,23 +141,32 @@ void SummaryView::paintEvent(QPaintEvent*) {
   y += say(y, total_);
   y += say(y, mean_);
 
-  // The spread of right answers, 0 to 5, as bars.
+  // The spread of right answers, 0 to the test's tasks, as bars; where the bars are too narrow
+  // for every figure under them, every fifth is written, and the counts above only where not 0.
+  const int end = summary_.all.SpreadEnd();
   const int chartTop = y + line / 2;
   const int chartHeight = std::max(6 * line, height() / 3);
-  const int slot = width / 6;
+  const double slot = static_cast<double>(width) / (end + 1);
+  const bool roomy = slot >= fm.horizontalAdvance(QStringLiteral("00"));
   int most = 1;
   for (const int n : summary_.all.rightAnswers) {
     most = std::max(most, n);
   }
   const int barRoom = chartHeight - 2 * line;
-  for (int k = 0; k <= 5; ++k) {
+  for (int k = 0; k <= end; ++k) {
     const int n = summary_.all.rightAnswers[static_cast<std::size_t>(k)];
     const int h = barRoom * n / most;
-    const QRect bar(left + k * slot + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h);
+    const double x = left + k * slot;
+    const QRectF bar(x + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h);
     p.fillRect(bar, QColor(0, 0, 192));
-    p.drawText(QRect(left + k * slot, chartTop, slot, line), Qt::AlignCenter, QString::number(n));
-    p.drawText(QRect(left + k * slot, chartTop + line + barRoom, slot, line), Qt::AlignCenter,
-               QString::number(k));
+    const QRectF above(x - slot, chartTop, 3 * slot, line);
+    if (roomy || n > 0) {
+      p.drawText(above, Qt::AlignCenter, QString::number(n));
+    }
+    if (roomy || k % 5 == 0 || k == end) {
+      p.drawText(QRectF(x - slot, chartTop + line + barRoom, 3 * slot, line), Qt::AlignCenter,
+                 QString::number(k));
+    }
   }
   y = chartTop + line + barRoom + line;
   y += say(y, counted_, Qt::AlignHCenter);
