@@ -50,6 +50,10 @@ struct GiftOption {
   bool right = false;
 };
 
+// An option as a task window sets it: one formula alone in display style, as the built-in
+// windows show theirs (a fraction full size, not a line's small one); text as written.
+RichText OptionContent(const GiftOption& option);
+
 struct GiftTask {
   std::string name;  // "::Название::", empty when the question has none
   int line = 0;      // the file's line the question starts on, from 1

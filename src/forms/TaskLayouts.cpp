@@ -151,25 +151,6 @@ struct Measured {
 
 }  // namespace
 
-std::vector<content::Segment> OptionContent(const content::GiftOption& option) {
-  std::vector<content::Segment> shown;
-  int formulas = 0;
-  bool text = false;
-  for (const content::Segment& segment : option.content) {
-    if (segment.kind == content::SegmentKind::Text) {
-      text = text || segment.text.find_first_not_of(' ') != std::string::npos;
-    } else {
-      ++formulas;
-      shown.push_back(segment);
-    }
-  }
-  if (formulas != 1 || text) {
-    return option.content;
-  }
-  shown.front().kind = content::SegmentKind::DisplayFormula;
-  return shown;
-}
-
 std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test) {
   const QFont promptFont = ui::WindowFont(kFilePromptPoints);
   const QFont questionFont = ui::WindowFont(kFileQuestionPoints);
@@ -196,8 +177,8 @@ std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test) {
                        : formula::RichTextView::NaturalSize(parts.standing, questionFont, 0, false);
       m.optionCount = static_cast<int>(task.options.size());
       for (const content::GiftOption& option : task.options) {
-        m.option = m.option.expandedTo(
-            formula::RichTextView::NaturalSize(OptionContent(option), optionFont, 0, true));
+        m.option = m.option.expandedTo(formula::RichTextView::NaturalSize(
+            content::OptionContent(option), optionFont, 0, true));
       }
       const double box = std::ceil(m.option.width()) + 2 * kOptionPad;
       const double row = m.optionCount * box + (m.optionCount - 1) * kGap + 2 * kMargin;

@@ -59,8 +59,4 @@ inline constexpr double kFileOptionPoints = 16;
 // still does not fit is scaled down, never stretched.
 std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test);
 
-// An option as its window sets it: one formula alone in display style, as the built-in
-// windows show theirs (a fraction full size, not a line's small one); text as written.
-std::vector<content::Segment> OptionContent(const content::GiftOption& option);
-
 }  // namespace forms

@@ -35,6 +35,7 @@ class QVBoxLayout;
 namespace journalapp {
 
 class SummaryView;
+class TaskTable;
 
 // The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
 // analysis beside it; the exports of Exports.h and printing. Follows the file while pupils
@@ -52,7 +53,8 @@ class JournalWindow : public QMainWindow {
   // Writes the export of the rows shown in the format of a command-line option ("--csv"), never
   // over a results file; false when refused or failed, after telling why.
   bool Export(std::string_view option, const QString& path);
-  // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
+  // Gathers the tests a drop box keeps in files of their own into the results file open; says
+  // how it went.
   QString Gather();
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
@@ -65,7 +67,8 @@ class JournalWindow : public QMainWindow {
   QString ExportPath(const QString& extension, const QString& nameEnd = {}) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
-  QTableWidget* tasks() const { return tasks_; }
+  // The tasks' analysis; a click on a row opens who chose each option (TaskChoosers).
+  TaskTable* tasks() const { return tasks_; }
   // The attempts with no record in the results file: the line that counts them, with its link
   // that shows or hides the list of them.
   QLabel* unpairedLine() const { return lostLine_; }
@@ -108,6 +111,11 @@ class JournalWindow : public QMainWindow {
   void RefreshClasses();
   void RefreshSummary();
   void RefreshTasks();
+  // The title names the file and, for a teacher's test file's results, the test.
+  void RefreshTitle();
+  void NameGatherAction();  // "Собрать в <the file open>"
+  // Who chose each option of a row's task, `option` the one clicked (0: none).
+  void ShowChoosers(int row, int option);
   void RefreshLessons();
   static int LessonGapMinutes();
   static constexpr int kAllLessons = -1;
@@ -144,7 +152,7 @@ class JournalWindow : public QMainWindow {
   std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move
   QTableView* table_;
   QTabWidget* views_;
-  QTableWidget* tasks_;
+  TaskTable* tasks_;
   QLabel* tasksNote_;
   QLabel* lostLine_;
   QScrollArea* lostList_;
