@@ -393,10 +393,10 @@ class SheetPainter {
       tasksGrid_.alignRight.insert(tasksGrid_.alignRight.begin() + kQuestionColumn, false);
       widths.insert(widths.begin() + kQuestionColumn, 0);
       const double free = width_ - fixed;
-      widths[kQuestionColumn] = free * 0.32;
+      widths[kQuestionColumn] = free * 0.4;
       for (std::size_t c = 0; c < widths.size(); ++c) {
         if (OptionOfColumn(c) > 0) {
-          widths[c] += free * 0.68 / 4;
+          widths[c] += free * 0.6 / 4;
         }
       }
     } else {

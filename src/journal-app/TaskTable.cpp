@@ -16,8 +16,8 @@ namespace journalapp {
 namespace {
 
 constexpr double kPad = 3;
-constexpr double kQuestionWrap = 300;  // pixels a prompt without a formula wraps at
-constexpr int kQuestionMostWidth = 340;
+constexpr double kQuestionWrap = 210;  // pixels a prompt without a formula wraps at
+constexpr int kQuestionMostWidth = 220;
 
 // The option a column of the window's table counts, 1 to 4; 0 for the others.
 int OptionAtColumn(int column) {
@@ -45,7 +45,9 @@ class TaskCell : public QStyledItemDelegate {
     }
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
-    const QString count = item.text;
+    // The question's text is its accessible form; an option's, how many chose it.
+    const bool question = index.column() == kQuestionColumn;
+    const QString count = question ? QString() : item.text;
     item.text.clear();
     const QWidget* widget = item.widget;
     widget->style()->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
@@ -58,7 +60,6 @@ class TaskCell : public QStyledItemDelegate {
       scale =
           std::min({1.0, formulaRoom.width() / need.width(), formulaRoom.height() / need.height()});
     }
-    const bool question = index.column() == kQuestionColumn;
     const double x = question
                          ? formulaRoom.left()
                          : formulaRoom.left() + (formulaRoom.width() - need.width() * scale) / 2;
@@ -211,8 +212,8 @@ void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
   const int hardest = journal::HardestTask(sums_);
   setRowCount(static_cast<int>(sums_.size()));
   setColumnHidden(kQuestionColumn, test_ == nullptr);
-  const QFont questionFont = ui::WindowFont(11);
-  const QFont optionFont = ui::WindowFont(11);
+  const QFont questionFont = ui::WindowFont(10.5);
+  const QFont optionFont = ui::WindowFont(10.5);
   for (int r = 0; r < static_cast<int>(sums_.size()); ++r) {
     const journal::TaskSums& t = sums_[static_cast<std::size_t>(r)];
     const content::GiftTask* task = test_ != nullptr ? TaskOf(*test_, t.variant, t.task) : nullptr;
