@@ -90,7 +90,8 @@ class TaskCell : public QStyledItemDelegate {
     if (index.column() == kQuestionColumn) {
       width = std::min(width, kQuestionMostWidth);
     }
-    return {std::max(base.width(), width),
+    // The text under the picture is not drawn: its width does not count.
+    return {width,
             std::max(base.height(), static_cast<int>(std::ceil(need.height() + 2 * kPad + 2)))};
   }
 
