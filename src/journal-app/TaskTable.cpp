@@ -203,6 +203,15 @@ const formula::RichTextLayout* TaskTable::Picture(int row, int option) const {
              : nullptr;
 }
 
+void TaskTable::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      currentIndex().isValid()) {
+    emit taskChosen(currentIndex().row(), OptionAtColumn(currentIndex().column()));
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
 void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
                      std::shared_ptr<const content::GiftTest> test) {
   if (test != test_) {

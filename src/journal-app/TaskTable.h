@@ -53,8 +53,11 @@ class TaskTable : public QTableWidget {
   // A cell's picture: the question's (option 0) or an option's (1..4) of a row; null without.
   const formula::RichTextLayout* Picture(int row, int option) const;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  signals:
-  // A row was clicked or activated: `option` is the option's cell clicked, else 0.
+  // A row was clicked, or Enter pressed on it: `option` is the option's cell clicked, else 0.
   void taskChosen(int row, int option);
 
  private:

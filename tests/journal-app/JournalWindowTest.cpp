@@ -1097,7 +1097,15 @@ class JournalWindowTest : public QObject {
       QVERIFY(choosers->HeadingOf(2).contains("правильный"));
     }
     QCOMPARE(choosers->findChild<formula::RichTextView*>("Option1") != nullptr, kind != 2);
-    choosers->close();
+    delete choosers;
+    // From the keyboard: Enter on a task's row.
+    tasks->setCurrentCell(1, journalapp::TaskColumnAt(journal::TaskColumn::Answered));
+    QTest::keyClick(tasks, Qt::Key_Return);
+    choosers = w.findChild<journalapp::TaskChoosers*>();
+    QVERIFY(choosers != nullptr);
+    QVERIFY(
+        choosers->windowTitle().contains(QStringLiteral("задание %1").arg(tasks->sums()[1].task)));
+    delete choosers;
   }
 
   // The printed sheet of a test file's results names the test and draws its tasks' formulas as
