@@ -47,6 +47,7 @@ std::shared_ptr<const content::GiftTest> TestFinder::Find(const record::TestSour
 }
 
 void TestFinder::Scan(const std::string& missedName) {
+  std::vector<std::string> present;
   for (const std::string& folder : folders_) {
     for (const std::string& path : content::TestFilesIn(folder)) {
       // Its size alone, without reading it: a file that kept its size is not read again,
@@ -56,6 +57,7 @@ void TestFinder::Scan(const std::string& missedName) {
       if (sized.error) {
         continue;
       }
+      present.push_back(path);
       const auto cached = byPath_.find(path);
       if (cached != byPath_.end() && cached->second.size == sized.size &&
           platform::NameOf(path) != missedName) {
@@ -63,6 +65,8 @@ void TestFinder::Scan(const std::string& missedName) {
       }
       const content::TestFile file = content::LoadTestFile(path);
       if (!file.error.empty()) {
+        byPath_.erase(path);
+        present.pop_back();
         continue;
       }
       Candidate candidate;
@@ -71,13 +75,13 @@ void TestFinder::Scan(const std::string& missedName) {
       if (file.read.ok()) {
         candidate.test = std::make_shared<const content::GiftTest>(file.read.test);
       }
-      if (cached != byPath_.end() && pathOf_[cached->second.sha256] == path) {
-        pathOf_.erase(cached->second.sha256);
-      }
-      // The first folder's file stands for a hash found in several.
-      pathOf_.try_emplace(candidate.sha256, path);
       byPath_[path] = std::move(candidate);
     }
+  }
+  // The files there now; of a hash found in several, the first folder's.
+  pathOf_.clear();
+  for (const std::string& path : present) {
+    pathOf_.try_emplace(byPath_[path].sha256, path);
   }
 }
 
