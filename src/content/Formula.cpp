@@ -150,8 +150,9 @@ std::string Linear(const Line& line) {
         break;
       }
       case ElementKind::Fraction: {
+        // A whole number before a fraction makes a mixed number, in either notation.
         const bool mixed = i > 0 && line[i - 1].kind == ElementKind::Character &&
-                           line[i - 1].style == Style::Number;
+                           line[i - 1].character >= U'0' && line[i - 1].character <= U'9';
         out += (mixed ? " " : "") + Grouped(e.first) + "/" + Grouped(e.second);
         break;
       }

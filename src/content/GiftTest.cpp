@@ -893,25 +893,6 @@ class Reader {
 
 }  // namespace
 
-RichText OptionContent(const GiftOption& option) {
-  RichText shown;
-  int formulas = 0;
-  bool text = false;
-  for (const Segment& segment : option.content) {
-    if (segment.kind == SegmentKind::Text) {
-      text = text || segment.text.find_first_not_of(' ') != std::string::npos;
-    } else {
-      ++formulas;
-      shown.push_back(segment);
-    }
-  }
-  if (formulas != 1 || text) {
-    return option.content;
-  }
-  shown.front().kind = SegmentKind::DisplayFormula;
-  return shown;
-}
-
 QuestionParts SplitQuestion(const RichText& question) {
   QuestionParts parts;
   auto first = std::find_if(question.begin(), question.end(),
@@ -919,6 +900,23 @@ QuestionParts SplitQuestion(const RichText& question) {
   parts.prompt.assign(question.begin(), first);
   parts.standing.assign(first, question.end());
   return parts;
+}
+
+RichText OptionContent(const RichText& option) {
+  RichText shown;
+  bool text = false;
+  for (const Segment& segment : option) {
+    if (segment.kind == SegmentKind::Text) {
+      text = text || segment.text.find_first_not_of(' ') != std::string::npos;
+    } else {
+      shown.push_back(segment);
+    }
+  }
+  if (text || shown.size() != 1) {
+    return option;
+  }
+  shown.front().kind = SegmentKind::DisplayFormula;
+  return shown;
 }
 
 int GiftTask::RightOption() const {

@@ -45,14 +45,14 @@ struct QuestionParts {
 };
 QuestionParts SplitQuestion(const RichText& question);
 
+// An option as its window sets it: one formula and nothing else in display style, as a formula
+// option of the built-in test; any other as written.
+RichText OptionContent(const RichText& option);
+
 struct GiftOption {
   RichText content;
   bool right = false;
 };
-
-// An option as a task window sets it: one formula alone in display style, as the built-in
-// windows show theirs (a fraction full size, not a line's small one); text as written.
-RichText OptionContent(const GiftOption& option);
 
 struct GiftTask {
   std::string name;  // "::Название::", empty when the question has none

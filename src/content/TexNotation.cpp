@@ -682,6 +682,24 @@ class TexParser {
 
 }  // namespace
 
+bool TexPlainCharacter(char32_t c, Element& out) {
+  return PlainCharacter(c, out);
+}
+
+std::u32string_view TexSymbolName(char32_t c) {
+  for (const SymbolEntry& s : kSymbols) {
+    if (s.character == c) {
+      return s.name;
+    }
+  }
+  return {};
+}
+
+bool TexOperatorKnown(std::u32string_view name, bool limits) {
+  return std::any_of(kOperators.begin(), kOperators.end(),
+                     [&](const OperatorEntry& o) { return o.name == name && o.limits == limits; });
+}
+
 TexResult ParseTex(std::string_view tex) {
   return TexParser(tex).Run();
 }

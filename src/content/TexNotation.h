@@ -34,4 +34,14 @@ struct TexListEntry {
 };
 std::vector<TexListEntry> SplitTexList(std::string_view list);
 
+// What the TeX writer asks of the reader's tables, so that the two never disagree.
+// The element a character typed as itself is read as (TeX's class with it); false for one that
+// is not read that way.
+bool TexPlainCharacter(char32_t c, Element& out);
+// The command ParseTex reads as this character ("cdot" for ⋅, "{" for \{), the first of several;
+// empty when there is none.
+std::u32string_view TexSymbolName(char32_t c);
+// Whether ParseTex reads \name as an operator with these limits (\sin, \lim).
+bool TexOperatorKnown(std::u32string_view name, bool limits);
+
 }  // namespace content

@@ -178,7 +178,7 @@ std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test) {
       m.optionCount = static_cast<int>(task.options.size());
       for (const content::GiftOption& option : task.options) {
         m.option = m.option.expandedTo(formula::RichTextView::NaturalSize(
-            content::OptionContent(option), optionFont, 0, true));
+            content::OptionContent(option.content), optionFont, 0, true));
       }
       const double box = std::ceil(m.option.width()) + 2 * kOptionPad;
       const double row = m.optionCount * box + (m.optionCount - 1) * kGap + 2 * kMargin;

@@ -83,7 +83,7 @@ TaskWindow::TaskWindow(session::SessionCore& core, const TaskLayout& layout,
 
   for (int n = 1; n <= optionCount_; ++n) {
     const content::GiftOption& option = task.options[static_cast<std::size_t>(n - 1)];
-    auto* view = new formula::RichTextView(content::OptionContent(option), true,
+    auto* view = new formula::RichTextView(content::OptionContent(option.content), true,
                                            WindowFont(kFileOptionPoints), 0, this);
     view->setObjectName(QStringLiteral("OLE%1").arg(n));
     view->setGeometry(layout.options[static_cast<std::size_t>(n - 1)].ToPixels());

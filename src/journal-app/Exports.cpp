@@ -43,6 +43,7 @@ const ExportFormat kFormats[] = {
      .help = "все записи и итоги в книгу Excel, без окна",
      .action = "Сохранить Excel…",
      .toolbarPlace = 2,
+     .toolbarText = "В Excel…",
      .dialogTitle = "Сохранить как электронную таблицу",
      .dialogFilter = "Книга Excel (*.xlsx)",
      .extension = "xlsx",

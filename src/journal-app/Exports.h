@@ -26,9 +26,12 @@ struct ExportFormat {
   const char* option;
   const char* output;
   const char* help;
-  // The window: the toolbar's action, where it stands there (from the left), its shortcut.
+  // The window: the action (in the menu, and on the toolbar where it has a text there), where it
+  // stands (from the left), its shortcut.
   const char* action;
   int toolbarPlace;
+  // Its shorter text on the toolbar; none: in the window's menu only.
+  const char* toolbarText = nullptr;
   QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
   // The save dialog: its title and filter; the name offered is the class and the day, then
   // `nameEnd`, then the extension.

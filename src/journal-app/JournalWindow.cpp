@@ -1,5 +1,6 @@
 #include "JournalWindow.h"
 
+#include "AttemptWindow.h"
 #include "CellDelegate.h"
 #include "ClassSheet.h"
 #include "SummaryView.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -50,6 +52,7 @@
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
+#include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/Strings.h"
 
@@ -75,6 +78,7 @@ JournalWindow::JournalWindow(QWidget* parent)
   resize(std::min(1000, screen.width() - 24), std::min(700, screen.height() - 48));
 
   MakeToolbar();
+  MakeMenu(findChild<QToolBar*>());
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   MakeFilterBar(central, layout);
@@ -131,12 +135,9 @@ void JournalWindow::MakeToolbar() {
   recentMenu_ = new QMenu(this);
   QAction* recent = tools->addAction(QStringLiteral("Недавние"));
   recent->setMenu(recentMenu_);
-  connect(recent, &QAction::triggered, this, [this, tools, recent] {
-    if (QWidget* button = tools->widgetForAction(recent)) {
-      recentMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
-    }
-  });
+  recent->setPriority(QAction::LowPriority);
   RefreshRecentMenu();
+  tools->addSeparator();
   tools->addAction(QStringLiteral("Кто не прошёл…"), this, [this] { ShowNotYetTaken(); });
   // Shown while a drop box holds tests in files of their own beside the results file; named
   // by it when one is open.
@@ -144,6 +145,9 @@ void JournalWindow::MakeToolbar() {
                              [this] { QMessageBox::information(this, windowTitle(), Gather()); });
   NameGatherAction();
   gather_->setVisible(false);
+  newYear_ = tools->addAction(QStringLiteral("Новый учебный год…"), this, [this] { AskNewYear(); });
+  newYear_->setToolTip(QStringLiteral(
+      "Переименовать rez.txt и rez.jsonl в архив прошлого учебного года и начать новый файл"));
   // The exports, in their places on the toolbar; printing stands before the sheet's.
   std::vector<const ExportFormat*> exports;
   for (const ExportFormat& format : ExportFormats()) {
@@ -151,6 +155,7 @@ void JournalWindow::MakeToolbar() {
   }
   std::stable_sort(exports.begin(), exports.end(),
                    [](const auto* a, const auto* b) { return a->toolbarPlace < b->toolbarPlace; });
+  tools->addSeparator();
   for (const ExportFormat* format : exports) {
     if (format->printable) {
       AddPrintAction(tools, *format);
@@ -160,9 +165,26 @@ void JournalWindow::MakeToolbar() {
     if (format->shortcut != QKeySequence::UnknownKey) {
       action->setShortcut(format->shortcut);
     }
+    if (format->toolbarText != nullptr) {
+      action->setIconText(QString::fromUtf8(format->toolbarText));
+    } else {
+      action->setPriority(QAction::LowPriority);
+    }
     if (format->fromAttempts) {
       action->setVisible(false);  // once there are attempts to analyse
       attemptsExports_.push_back(action);
+    }
+  }
+}
+
+void JournalWindow::MakeMenu(QToolBar* tools) {
+  // Every action of the toolbar, in its order, under "Файл"; those of low priority only there,
+  // so that the toolbar keeps the main ones in sight at a large scale on a small screen.
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
+  for (QAction* action : tools->actions()) {
+    file->addAction(action);
+    if (action->priority() == QAction::LowPriority) {
+      tools->removeAction(action);
     }
   }
 }
@@ -223,8 +245,7 @@ void JournalWindow::MakeFilterBar(QWidget* central, QVBoxLayout* layout) {
   lessonLabel_ = new QLabel(QStringLiteral("&Урок:"), central);
   lessons_ = new QComboBox(central);
   lessons_->setAccessibleName(QStringLiteral("Урок"));
-  lessons_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  lessons_->setMinimumContentsLength(14);
+  lessons_->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // a lesson's whole title
   lessons_->setToolTip(QStringLiteral("Попытки одного урока или сегодняшние"));
   lessonLabel_->setBuddy(lessons_);
   // How long a break starts a new lesson: kept for the next time the journal opens.
@@ -282,12 +303,48 @@ int JournalWindow::HeaderPad() const {
   return 2 * table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 6;
 }
 
+void JournalWindow::MakeRoomForSortArrow() {
+  QHeaderView* header = table_->horizontalHeader();
+  if (widened_.column >= 0 && widened_.column < header->count() &&
+      table_->columnWidth(widened_.column) == widened_.width) {
+    table_->setColumnWidth(widened_.column, widened_.width - widened_.by);
+  }
+  widened_ = {};
+  const int column = header->sortIndicatorSection();
+  if (column < 0 || column >= header->count()) {
+    return;
+  }
+  // What the style's arrow takes of the title's room, the header as it is drawn.
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.state |= QStyle::State_Horizontal;
+  option.orientation = Qt::Horizontal;
+  option.rect = QRect(0, 0, 1000, std::max(header->height(), header->sizeHint().height()));
+  const int plain =
+      header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+  option.sortIndicator = QStyleOptionHeader::SortDown;
+  const int sorted =
+      header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+  const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  const int needed =
+      QFontMetrics(header->font()).horizontalAdvance(title) + HeaderPad() + plain - sorted;
+  const int width = table_->columnWidth(column);
+  if (needed > width) {
+    table_->setColumnWidth(column, needed);
+    widened_ = {column, needed, needed - width};
+  }
+  FitSplit(this->width());
+}
+
 QWidget* JournalWindow::MakeRecordsPage(QWidget* parent) {
   split_ = new QSplitter(parent);
   table_ = new QTableView(split_);
   table_->setModel(model_);
   table_->setSortingEnabled(true);
   table_->sortByColumn(-1, Qt::AscendingOrder);  // file order until a column is chosen
+  // The column sorted by widens by what the sort arrow takes, so its title stays whole.
+  connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { MakeRoomForSortArrow(); });
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setAlternatingRowColors(true);
   table_->verticalHeader()->hide();
@@ -318,6 +375,14 @@ QWidget* JournalWindow::MakeRecordsPage(QWidget* parent) {
   table_->setWordWrap(false);
   table_->setAccessibleName(QStringLiteral("Результаты"));
   table_->setItemDelegate(new CellDelegate(table_));
+  // Double-click or Enter on a row opens its attempt, as does the row's menu.
+  connect(table_, &QAbstractItemView::activated, this,
+          [this](const QModelIndex& index) { OpenAttempt(index.row()); });
+  auto* attempt = new QAction(QStringLiteral("Открыть попытку"), table_);
+  connect(attempt, &QAction::triggered, this,
+          [this] { OpenAttempt(table_->currentIndex().row()); });
+  table_->addAction(attempt);
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* side = new QWidget(split_);
   auto* sideLayout = new QVBoxLayout(side);
   totals_ = new QLabel(side);
@@ -382,7 +447,31 @@ void JournalWindow::ConnectFilters() {
   });
 }
 
+AttemptWindow* JournalWindow::OpenAttempt(int row) {
+  if (row < 0 || row >= model_->rowCount()) {
+    return nullptr;
+  }
+  // A teacher's test file's attempt is drawn only with that file's tasks (found by its hash, or
+  // none), never the built-in ones.
+  const record::Details* details = model_->DetailsAt(row);
+  const content::GiftTest* test = details != nullptr && details->FromTestFile()
+                                      ? model_->TestOf(details)
+                                      : &content::BuiltInTest();
+  auto* window =
+      new AttemptWindow(model_->document(), model_->EntryAt(row), details, path_, test, this);
+  window->show();
+  return window;
+}
+
 void JournalWindow::ConnectModel() {
+  spans_.setSingleShot(true);
+  spans_.setInterval(0);
+  connect(&spans_, &QTimer::timeout, this, [this] { SpanNotes(); });
+  const auto respan = [this] { spans_.start(); };
+  connect(model_, &QAbstractItemModel::modelReset, this, respan);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, respan);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, respan);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, respan);
   connect(model_, &JournalModel::rowsShownChanged, this, [this] { RefreshSummary(); });
   connect(model_, &JournalModel::attemptsCounted, this,
           [this] { summary_->SetSummary(model_->Summary(), model_->filter().attempts); });
@@ -409,6 +498,10 @@ void JournalWindow::ConnectModel() {
       const auto column = static_cast<DetailColumn>(k);
       table_->setColumnWidth(ColumnAt(column), metrics.horizontalAdvance(widest(column)) + pad);
     }
+    if (widened_.column >= journal::kColumnCount) {
+      widened_ = {};  // sized afresh above
+    }
+    MakeRoomForSortArrow();
   });
   // A record that sorts in above the rows being read does not move them: the row at the top
   // stays at the top.
@@ -431,6 +524,19 @@ void JournalWindow::ConnectModel() {
     }
     topEntry_ = -1;
   });
+}
+
+void JournalWindow::SpanNotes() {
+  table_->clearSpans();
+  if (model_->NotesShown() == 0) {
+    return;
+  }
+  const int from = ColumnAt(journal::Column::Surname);
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (!model_->EntryAt(r).isRecord) {
+      table_->setSpan(r, from, 1, model_->columnCount() - from);
+    }
+  }
 }
 
 void JournalWindow::FollowFile() {
@@ -614,6 +720,70 @@ void JournalWindow::RefreshNotice() {
   notice_->setVisible(!lines.isEmpty());
 }
 
+QString JournalWindow::NewYearQuestion(bool* ok) const {
+  const journal::RolloverPlan plan =
+      journal::PlanRollover(QDir::toNativeSeparators(path_).toStdString());
+  if (ok != nullptr) {
+    *ok = plan.ok;
+  }
+  if (!plan.ok) {
+    return Qs(plan.message);
+  }
+  QString text;
+  if (plan.ownFiles > 0) {
+    text = QStringLiteral(
+               "Сначала результаты, сохранённые учениками отдельными файлами (%1), "
+               "будут дописаны в rez.txt.\n\n")
+               .arg(plan.ownFiles);
+  }
+  text += QStringLiteral("Файл %1 будет переименован в %2")
+              .arg(Qs(plan.results), Qs(platform::NameOf(plan.archive)));
+  if (!plan.details.empty()) {
+    text += QStringLiteral(", а %1 — в %2")
+                .arg(Qs(platform::NameOf(plan.details)), Qs(platform::NameOf(plan.archiveDetails)));
+  }
+  text += QStringLiteral(
+              " (учебный год %1–%2, по %3). Архив останется в той же папке, только для "
+              "чтения, и откроется в журнале с разбором заданий. Новый rez.txt "
+              "появится с первым результатом.\n\nНачать новый учебный год?")
+              .arg(plan.name.firstYear)
+              .arg(plan.name.firstYear + 1)
+              .arg(plan.name.fromDates ? QStringLiteral("дате последней попытки")
+                                       : QStringLiteral("дате последней записи в файл"));
+  return text;
+}
+
+QString JournalWindow::StartNewYear() {
+  const journal::RolloverOutcome outcome =
+      journal::Rollover(QDir::toNativeSeparators(path_).toStdString());
+  if (outcome.Done()) {
+    QStringList recent = RecentFiles();
+    const QString archive = QFileInfo(Qs(outcome.archive)).absoluteFilePath();
+    recent.removeAll(archive);
+    recent.prepend(archive);
+    QSettings().setValue(QStringLiteral("recentFiles"), recent.mid(0, 8));
+    OpenFile(path_);  // rez.txt, until its first record a file still to come
+  } else {
+    Reload();  // own files gathered before a refusal are shown in rez.txt
+  }
+  return Qs(outcome.DescribeInRussian());
+}
+
+void JournalWindow::AskNewYear() {
+  bool ok = false;
+  const QString question = NewYearQuestion(&ok);
+  if (!ok) {
+    QMessageBox::information(this, QStringLiteral("Новый учебный год"), question);
+    return;
+  }
+  if (QMessageBox::question(this, QStringLiteral("Новый учебный год"), question,
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  QMessageBox::information(this, QStringLiteral("Новый учебный год"), StartNewYear());
+}
+
 QString JournalWindow::Gather() {
   const journal::GatherOutcome outcome =
       journal::GatherOwnFiles(QDir::toNativeSeparators(path_).toStdString());
@@ -761,6 +931,7 @@ void JournalWindow::RefreshSummary() {
                               : QStringLiteral("Строк, которые не являются записями: %1 "
                                                "(выделены красным).")
                                     .arg(notes));
+  totals_->setVisible(notes != 0);
 }
 
 bool JournalWindow::Export(std::string_view option, const QString& path) {
@@ -948,21 +1119,25 @@ SheetContent JournalWindow::Sheet() const {
 }
 
 void JournalWindow::resizeEvent(QResizeEvent* event) {
+  FitSplit(event->size().width());
+  QMainWindow::resizeEvent(event);
+}
+
+void JournalWindow::FitSplit(int windowWidth) {
   // The summary folds under the table where there is no room beside it.
   const QMargins margins = centralWidget()->layout()->contentsMargins();
   const int beside = table_->horizontalHeader()->length() + 4 +
                      table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() +
                      split_->handleWidth() + summary_->minimumWidth() + margins.left() +
                      margins.right();
-  const bool fits = event->size().width() >= beside;
+  const bool fits = windowWidth >= beside;
   split_->setOrientation(fits ? Qt::Horizontal : Qt::Vertical);
   if (fits) {
     // The table gets what its columns need, the summary the rest.
     const int table = beside - summary_->minimumWidth() - margins.left() - margins.right() -
                       split_->handleWidth();
-    split_->setSizes({table, event->size().width() - beside + summary_->minimumWidth()});
+    split_->setSizes({table, windowWidth - beside + summary_->minimumWidth()});
   }
-  QMainWindow::resizeEvent(event);
 }
 
 void JournalWindow::dragEnterEvent(QDragEnterEvent* event) {

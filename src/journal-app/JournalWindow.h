@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace journalapp {
 
+class AttemptWindow;
 class SummaryView;
 class TaskTable;
 
@@ -56,9 +57,19 @@ class JournalWindow : public QMainWindow {
   // Gathers the tests a drop box keeps in files of their own into the results file open; says
   // how it went.
   QString Gather();
+  // "Новый учебный год…": what the teacher is asked first, naming the files and the names they
+  // take; `ok` false when the year cannot begin (the text then says why).
+  QString NewYearQuestion(bool* ok = nullptr) const;
+  // Renames rez.txt and rez.jsonl to the last school year's names (journal::Rollover), then
+  // shows the new rez.txt, still to come, with the archive first under "Недавние"; says how it
+  // went.
+  QString StartNewYear();
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
+
+  // Opens the attempt of a row of the table in a window of its own; null for no row.
+  AttemptWindow* OpenAttempt(int row);
 
   QString path() const { return path_; }
   // The files opened before, the latest first.
@@ -79,6 +90,7 @@ class JournalWindow : public QMainWindow {
   QLineEdit* search() const { return search_; }
   QComboBox* lessonFilter() const { return lessons_; }
   QAction* gatherAction() const { return gather_; }
+  QAction* newYearAction() const { return newYear_; }
   QSpinBox* lessonGap() const { return gap_; }
   QLabel* message() const { return message_; }
   QLabel* notice() const { return notice_; }
@@ -98,6 +110,7 @@ class JournalWindow : public QMainWindow {
  private:
   // The window's parts, each made once by the constructor, then what each is connected to.
   void MakeToolbar();
+  void MakeMenu(QToolBar* tools);  // every action, those of low priority there only
   void AddPrintAction(QToolBar* tools, const ExportFormat& sheet);
   void MakeFilterBar(QWidget* central, QVBoxLayout* layout);  // the filters and the lessons
   QWidget* MakeRecordsPage(QWidget* parent);                  // the table and the summary
@@ -106,6 +119,13 @@ class JournalWindow : public QMainWindow {
   void ConnectModel();
   void FollowFile();      // the file watched, and polled on shares that do not tell
   int HeaderPad() const;  // room around a header's title, as the columns are sized
+  // Widens the column sorted by to hold its title beside the sort arrow; the one before
+  // narrows back.
+  void MakeRoomForSortArrow();
+  // The summary beside the table where the window is wide enough, else under it.
+  void FitSplit(int windowWidth);
+  // Where a line that is no record spans its row from the surname on.
+  void SpanNotes();
 
   void ApplyFilter();
   void RefreshClasses();
@@ -135,6 +155,8 @@ class JournalWindow : public QMainWindow {
   void ExportAs(const ExportFormat& format);
   // Asks for a class list and tells who of it has no record yet, as NotYetTaken.
   void ShowNotYetTaken();
+  // Asks NewYearQuestion, then StartNewYear.
+  void AskNewYear();
   SheetContent Sheet() const;
 
   JournalModel* model_;
@@ -151,6 +173,12 @@ class JournalWindow : public QMainWindow {
   QString fileNotice_;            // what last happened to the file, until more records arrive
   std::ptrdiff_t topEntry_ = -1;  // the entry at the top of the table while rows move
   QTableView* table_;
+  struct Widened {
+    int column = -1;
+    int width = 0;  // as widened
+    int by = 0;
+  } widened_;     // the column widened for its sort arrow
+  QTimer spans_;  // the notes' spans laid once after the rows change
   QTabWidget* views_;
   TaskTable* tasks_;
   QLabel* tasksNote_;
@@ -181,6 +209,7 @@ class JournalWindow : public QMainWindow {
   QString warning_;            // about what stands in the results file's place
   std::size_t fileBytes_ = 0;  // of the results file itself, within the document
   QAction* gather_;
+  QAction* newYear_;
   QDateTime modified_;
 };
 

@@ -42,16 +42,45 @@ QString Counted(const journal::Sums& sums, bool everyAttempt, bool pupilsKnown) 
 
 }  // namespace
 
-SummaryView::SummaryView(QWidget* parent) : QWidget(parent) {
+// The sums as the pane lays them out, painted; laid out afresh at each width.
+class SummaryView::Sums : public QWidget {
+ public:
+  explicit Sums(SummaryView* owner) : QWidget(owner), owner_(owner) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    owner_->Paint(p);
+  }
+  void resizeEvent(QResizeEvent*) override { owner_->Relayout(); }
+
+ private:
+  SummaryView* owner_;
+};
+
+SummaryView::SummaryView(QWidget* parent) : QScrollArea(parent) {
   setAccessibleName(QStringLiteral("Сводка"));
   setMinimumWidth(240);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(true);
+  setWidget(new Sums(this));
+  // On the pane's own background, as before it scrolled.
+  viewport()->setAutoFillBackground(false);
+  widget()->setAutoFillBackground(false);
+}
+
+void SummaryView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  Relayout();  // the chart takes a share of the room shown
 }
 
 void SummaryView::SetSummary(const journal::Summary& summary, journal::Attempts attempts) {
   summary_ = summary;
   const bool every = attempts == journal::Attempts::All;
   total_ = QStringLiteral("Всего: %1").arg(Counted(summary.all, every, summary.pupilsKnown));
-  mean_ = QStringLiteral("Средняя оценка: %1").arg(Mean(summary.all.meanGrade));
+  mean_ = QStringLiteral("Средняя оценка: %1")
+              .arg(summary.all.attempts > 0 ? Mean(summary.all.meanGrade) : QStringLiteral("—"));
   switch (attempts) {
     case journal::Attempts::All:
       counted_ = QStringLiteral("попыток по числу правильных ответов");
@@ -120,52 +149,58 @@ void SummaryView::SetSummary(const journal::Summary& summary, journal::Attempts 
             lines(variants_) + QStringLiteral(".");
   }
   setAccessibleDescription(text);
-  update();
+  Relayout();
 }
 
-void SummaryView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+void SummaryView::Relayout() {
+  QWidget* sums = widget();
   const QFontMetrics fm(font());
   const int line = fm.height();
   const int left = 8;
-  const int width = this->width() - 16;
+  const int width = std::max(sums->width() - 16, 6);
+  pieces_.clear();
   // A text from the top of its line, wrapped where the pane is narrow; returns its height.
   const auto say = [&](int y, const QString& text, int flags = Qt::AlignLeft) {
-    QRect used;
-    p.drawText(QRect(left, y, width, 4 * line), flags | Qt::AlignTop | Qt::TextWordWrap, text,
-               &used);
-    return std::max(line, used.height());
+    flags |= Qt::AlignTop | Qt::TextWordWrap;
+    const QRect used = fm.boundingRect(QRect(left, y, width, 1000 * line), flags, text);
+    const int height = std::max(line, used.height());
+    pieces_.push_back({QRect(left, y, width, height), text, flags});
+    return height;
   };
   int y = line / 4;
   y += say(y, total_);
   y += say(y, mean_);
 
-  // The spread of right answers, 0 to the test's tasks, as bars; where the bars are too narrow
-  // for every figure under them, every fifth is written, and the counts above only where not 0.
+  // The spread of right answers, 0 to the test's tasks, as bars: the counts above, the axis
+  // below; where the bars are too narrow for every figure, the counts above only where not 0 and
+  // every fifth under them. A bar of one stays a few pixels tall however many the tallest counts.
   const int end = summary_.all.SpreadEnd();
   const int chartTop = y + line / 2;
-  const int chartHeight = std::max(6 * line, height() / 3);
-  const double slot = static_cast<double>(width) / (end + 1);
+  const int chartHeight = std::max(6 * line, viewport()->height() / 3);
+  const int slot = std::max(1, width / (end + 1));
   const bool roomy = slot >= fm.horizontalAdvance(QStringLiteral("00"));
   int most = 1;
   for (const int n : summary_.all.rightAnswers) {
     most = std::max(most, n);
   }
   const int barRoom = chartHeight - 2 * line;
+  const int thinnest = std::max(3, line / 5);
   for (int k = 0; k <= end; ++k) {
     const int n = summary_.all.rightAnswers[static_cast<std::size_t>(k)];
-    const int h = barRoom * n / most;
-    const double x = left + k * slot;
-    const QRectF bar(x + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h);
-    p.fillRect(bar, QColor(0, 0, 192));
-    const QRectF above(x - slot, chartTop, 3 * slot, line);
+    const int h = n > 0 ? std::max(thinnest, barRoom * n / most) : 0;
+    // A figure over its bar, or where bars are narrow over its neighbours' too, within the pane.
+    const auto label = [&](int top) {
+      const QRect wide(left + (k - 1) * slot, top, 3 * slot, line);
+      return roomy ? QRect(left + k * slot, top, slot, line)
+                   : wide.intersected(QRect(left, top, width, line));
+    };
     if (roomy || n > 0) {
-      p.drawText(above, Qt::AlignCenter, QString::number(n));
+      pieces_.push_back({label(chartTop), QString::number(n), Qt::AlignCenter});
     }
+    pieces_.push_back(
+        {QRect(left + k * slot + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h), {}});
     if (roomy || k % 5 == 0 || k == end) {
-      p.drawText(QRectF(x - slot, chartTop + line + barRoom, 3 * slot, line), Qt::AlignCenter,
-                 QString::number(k));
+      pieces_.push_back({label(chartTop + line + barRoom), QString::number(k), Qt::AlignCenter});
     }
   }
   y = chartTop + line + barRoom + line;
@@ -173,16 +208,37 @@ void SummaryView::paintEvent(QPaintEvent*) {
   y += line / 2;
 
   // Per class and per variant: who was counted and the mean grade.
-  y = PaintGroups(p, y, QStringLiteral("По классам"), classes_);
-  PaintGroups(p, y, QStringLiteral("По вариантам"), variants_);
+  y = LayGroups(y, width, QStringLiteral("По классам"), classes_);
+  y = LayGroups(y, width, QStringLiteral("По вариантам"), variants_);
+  const int height = y + line / 2;
+  if (sums->minimumHeight() != height || sums->maximumHeight() != height) {
+    sums->setFixedHeight(height);  // the scroll area shows the rest when scrolled to
+  }
+  sums->update();
 }
 
-int SummaryView::PaintGroups(QPainter& p, int y, const QString& title,
-                             const std::vector<Group>& groups) {
+void SummaryView::Paint(QPainter& p) const {
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont bold = font();
+  bold.setBold(true);
+  const QPen pen = p.pen();
+  const QPen faint(palette().color(QPalette::PlaceholderText));
+  for (const Piece& piece : pieces_) {
+    if (piece.text.isEmpty()) {
+      p.fillRect(piece.rect, QColor(0, 0, 192));
+      continue;
+    }
+    p.setFont(piece.bold ? bold : font());
+    p.setPen(piece.faint ? faint : pen);
+    p.drawText(piece.rect, piece.flags, piece.text);
+  }
+}
+
+int SummaryView::LayGroups(int y, int width, const QString& title,
+                           const std::vector<Group>& groups) {
   const QFontMetrics fm(font());
   const int line = fm.height();
   const int left = 8;
-  const int width = this->width() - 16;
   QFont bold = font();
   bold.setBold(true);
   const int titleWidth = QFontMetrics(bold).horizontalAdvance(title);
@@ -209,15 +265,15 @@ int SummaryView::PaintGroups(QPainter& p, int y, const QString& title,
   const bool titleBeside = table && titleWidth + figures <= width;
 
   y += line / 2;
-  p.setFont(bold);
-  p.drawText(QRect(left, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, title);
-  p.setFont(font());
-  const auto columns = [&](int at, const QStringList& texts) {
+  pieces_.push_back({QRect(left, y, std::max(width, titleWidth), line), title,
+                     Qt::AlignLeft | Qt::AlignVCenter, true});
+  const auto columns = [&](int at, const QStringList& texts, bool faint) {
     int right = left + width;
     for (std::size_t c = widths.size(); c-- > 0;) {
       if (static_cast<int>(c) < texts.size()) {
-        p.drawText(QRect(right - widths[c], at, widths[c], line), Qt::AlignRight | Qt::AlignVCenter,
-                   texts[static_cast<int>(c)]);
+        pieces_.push_back({QRect(right - widths[c], at, widths[c], line),
+                           texts[static_cast<int>(c)], Qt::AlignRight | Qt::AlignVCenter, false,
+                           faint});
       }
       right -= widths[c] + gap;
     }
@@ -226,25 +282,21 @@ int SummaryView::PaintGroups(QPainter& p, int y, const QString& title,
     if (!titleBeside) {
       y += line;
     }
-    const QPen pen = p.pen();
-    p.setPen(palette().color(QPalette::PlaceholderText));
-    columns(y, columns_);
-    p.setPen(pen);
+    columns(y, columns_, true);
   }
   y += line;
   for (const Group& g : groups) {
-    if (y > height()) {
-      break;
-    }
     if (!table) {
-      QRect used;
-      p.drawText(QRect(left, y, width, 4 * line), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                 g.line, &used);
-      y += std::max(line, used.height());
+      const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+      const QRect used = fm.boundingRect(QRect(left, y, width, 1000 * line), flags, g.line);
+      const int height = std::max(line, used.height());
+      pieces_.push_back({QRect(left, y, width, height), g.line, flags});
+      y += height;
       continue;
     }
-    p.drawText(QRect(left, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, g.name);
-    columns(y, g.figures);
+    pieces_.push_back(
+        {QRect(left, y, width - figures, line), g.name, Qt::AlignLeft | Qt::AlignVCenter});
+    columns(y, g.figures, false);
     y += line;
   }
   return y;

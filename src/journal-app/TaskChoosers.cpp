@@ -78,7 +78,7 @@ TaskChoosers::TaskChoosers(const journal::TaskSums& task, const content::GiftTes
     }
     rowLayout->addWidget(headings_[o]);
     if (shown != nullptr && o < shown->options.size()) {
-      auto* picture = new formula::RichTextView(content::OptionContent(shown->options[o]), false,
+      auto* picture = new formula::RichTextView(content::OptionContent(shown->options[o].content), false,
                                                 ui::WindowFont(13.5), 0, row);
       picture->setObjectName(QStringLiteral("Option%1").arg(option));
       rowLayout->addWidget(picture);

@@ -160,7 +160,7 @@ TaskPictures LayOutTask(const content::GiftTask& task, const QFont& questionFont
       std::make_unique<formula::RichTextLayout>(QuestionOf(task), questionFont, questionWrap);
   for (const content::GiftOption& option : task.options) {
     pictures.options.push_back(
-        std::make_unique<formula::RichTextLayout>(content::OptionContent(option), optionFont, 0));
+        std::make_unique<formula::RichTextLayout>(content::OptionContent(option.content), optionFont, 0));
   }
   return pictures;
 }

@@ -21,6 +21,7 @@
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "journal/KnownTests.h"
+#include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/ProgramStart.h"
 #include "ui/WindowFonts.h"
@@ -43,6 +44,9 @@ std::string Usage() {
          "      дописать в ФАЙЛ_РЕЗУЛЬТАТОВ (rez.txt или файл результатов своего теста)\n"
          "      результаты, сохранённые учениками отдельными файлами рядом с ним (папка,\n"
          "      куда ученики только добавляют файлы), без окна\n"
+         "  mathtest-journal --new-year ФАЙЛ_РЕЗУЛЬТАТОВ\n"
+         "      новый учебный год: переименовать rez.txt и rez.jsonl в rez-ГГГГ-ГГГГ.txt и\n"
+         "      .jsonl (год по дате последней попытки), не теряя записей, без окна\n"
          "  Выгрузка никогда не записывается поверх файла результатов.\n"
          "  -h, --help   эта справка\n"
          "  --version    версия программы\n";
@@ -165,26 +169,32 @@ int main(int argc, char** argv) {
   // window system is asked for.
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) == 0 && journalapp::FindExport(argv[i]) == nullptr &&
-        std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--help") != 0 &&
-        std::strcmp(argv[i], "--version") != 0) {
+        std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--new-year") != 0 &&
+        std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
       ui::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
       return 2;
     }
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--gather") == 0) {
+  const bool gather = argc >= 2 && std::strcmp(argv[1], "--gather") == 0;
+  if (gather || (argc >= 2 && std::strcmp(argv[1], "--new-year") == 0)) {
     ui::UseStartingConsole();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
-      Say("Использование: mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ. Справка: mathtest-journal "
-          "--help");
+      Say("Использование: mathtest-journal " + args[1].toStdString() +
+          " ФАЙЛ_РЕЗУЛЬТАТОВ. Справка: mathtest-journal --help");
       return 2;
     }
-    const journal::GatherOutcome outcome =
-        journal::GatherOwnFiles(QDir::toNativeSeparators(args[2]).toStdString());
+    const std::string path = QDir::toNativeSeparators(args[2]).toStdString();
+    if (gather) {
+      const journal::GatherOutcome outcome = journal::GatherOwnFiles(path);
+      Say(outcome.DescribeInRussian());
+      return outcome.All() ? 0 : 1;
+    }
+    const journal::RolloverOutcome outcome = journal::Rollover(path);
     Say(outcome.DescribeInRussian());
-    return outcome.All() ? 0 : 1;
+    return outcome.Done() ? 0 : 1;
   }
   if (const journalapp::ExportFormat* format =
           argc >= 2 ? journalapp::FindExport(argv[1]) : nullptr) {

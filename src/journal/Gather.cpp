@@ -9,6 +9,8 @@ namespace {
 
 // A temporary file this old in a results folder belongs to a writer that was stopped.
 constexpr auto kStaleInFolder = std::chrono::minutes(10);
+// How often rez.txt is opened again when it is found renamed once its lock is held.
+constexpr int kOpensOfMovedFile = 8;
 
 // Reads a whole file held open.
 platform::Error ReadAll(platform::SharedFile& file, std::string& bytes) {
@@ -69,20 +71,36 @@ GatherOutcome GatherOwnFiles(const std::string& resultsPath, std::chrono::millis
   platform::SharedFile log;
   platform::SharedFile details;
   const auto teachers = platform::SharedFile::Makes::ForTeachers;
-  if (const platform::Error error = log.Open(resultsPath, deadline, true, teachers)) {
-    return fail(error, resultsPath);
+  // rez.jsonl is opened only under rez.txt's lock, and a rez.txt renamed while the lock was
+  // waited for (a new school year begun) is let go for the new one.
+  for (int opened = 1;; ++opened) {
+    if (const platform::Error error = log.Open(resultsPath, deadline, true, teachers)) {
+      return fail(error, resultsPath);
+    }
+    if (!log.readable()) {
+      outcome.readDenied = true;  // the teacher's account must read both to add to them
+      return fail({platform::ErrorKind::NoPermission, 0}, resultsPath);
+    }
+    // Under Wine the lock reopens the file by the name it was opened by: one renamed since
+    // may be gone by that name.
+    const platform::Error locked = log.Lock(deadline);
+    if (locked && !locked.Missing()) {
+      return fail(locked, resultsPath);
+    }
+    if (!locked && !log.Moved()) {
+      break;
+    }
+    log.Close();
+    if (opened == kOpensOfMovedFile) {
+      return fail({platform::ErrorKind::Busy, 0}, resultsPath);
+    }
   }
   if (const platform::Error error = details.Open(detailsPath, deadline, true, teachers)) {
     return fail(error, detailsPath);
   }
-  for (platform::SharedFile* file : {&log, &details}) {
-    if (!file->readable()) {
-      outcome.readDenied = true;  // the teacher's account must read both to add to them
-      return fail({platform::ErrorKind::NoPermission, 0}, file == &log ? resultsPath : detailsPath);
-    }
-  }
-  if (const platform::Error error = log.Lock(deadline)) {
-    return fail(error, resultsPath);
+  if (!details.readable()) {
+    outcome.readDenied = true;
+    return fail({platform::ErrorKind::NoPermission, 0}, detailsPath);
   }
   std::string results;
   std::string lines;

@@ -30,6 +30,8 @@ using record::ResultFilePath;
 // A step that outlives its deadline is left to finish on its own, unheeded; this much longer
 // is waited for its answer, so that a refusal it gives at the deadline is the one told.
 constexpr auto kGrace = std::chrono::milliseconds(250);
+// How often a save opens rez.txt again when it finds it renamed once it holds its lock.
+constexpr int kOpensOfMovedFile = 8;
 // A temporary file this old in the spool belongs to a writer that was stopped.
 constexpr auto kStaleTemporary = std::chrono::seconds(120);
 
@@ -552,22 +554,39 @@ Stored Store(const Job& job, Handoff& handoff) {
     return stored;
   }
   SharedFile log;
-  Error error = log.Open(job.path, job.deadline);
-  if (error && platform::Denied(error.code)) {
-    return StoreOwn(job, handoff,
-                    stored);  // the folder takes new files, its rez.txt not this account
-  }
-  if (!error && !log.readable()) {
+  Error error;
+  // A rez.txt renamed while this save waited for its lock (the journal starting a new school
+  // year holds the lock while it renames both files) is let go, and the new one opened.
+  for (int opened = 1;; ++opened) {
+    error = log.Open(job.path, job.deadline);
+    if (error && platform::Denied(error.code)) {
+      return StoreOwn(job, handoff,
+                      stored);  // the folder takes new files, its rez.txt not this account
+    }
+    if (!error && !log.readable()) {
+      log.Close();
+      return StoreOwn(job, handoff, stored);  // what cannot be read cannot be checked
+    }
+    // Under Wine the lock reopens the file by the name it was opened by: one renamed since may
+    // be gone by that name.
+    bool gone = false;
+    if (!error) {
+      error = log.Lock(job.deadline);
+      gone = error.Missing();
+    }
+    if (!error && !log.locked()) {
+      NoteUnlocked(job.path);
+      log.Close();
+      return StoreOwn(job, handoff, stored);  // without taking turns no append is safe
+    }
+    if (!gone && (error || !log.Moved())) {
+      break;
+    }
     log.Close();
-    return StoreOwn(job, handoff, stored);  // what cannot be read cannot be checked
-  }
-  if (!error) {
-    error = log.Lock(job.deadline);
-  }
-  if (!error && !log.locked()) {
-    NoteUnlocked(job.path);
-    log.Close();
-    return StoreOwn(job, handoff, stored);  // without taking turns no append is safe
+    if (opened == kOpensOfMovedFile || std::chrono::steady_clock::now() >= job.deadline) {
+      stored.error = {AppendError::Busy, 0};  // renamed again and again: spooled, never astray
+      return stored;
+    }
   }
   if (!error && log.created()) {
     error = platform::SyncFolder(job.folder);

@@ -138,6 +138,12 @@ class SharedFile {
   // Whether an account other than this one owns the file or may read or write it through its
   // rights for others (POSIX); false on Windows, where the folder's inherited rights decide.
   bool OpenToOthers();
+  // Whether the file held is no longer the one its path names: renamed (as the new school year
+  // renames rez.txt while writers wait for its lock), replaced or removed since it was opened.
+  // Asked through the handle: POSIX compares it with the path's entry; Windows reads the
+  // file's current name and its read-only mark through the handle and opens the path only when
+  // either says it moved.
+  bool Moved();
 
  private:
   std::intptr_t handle_ = -1;              // the descriptor, or the Windows handle
@@ -221,6 +227,15 @@ inline constexpr std::size_t kReadPiece = 64 << 10;
 inline std::size_t RoomToGrow(std::size_t bytes) {
   return bytes + bytes / 16 + (64 << 10);
 }
+
+// Renames a file within its folder, never over another: `taken` says that `to` exists already,
+// and nothing changed.
+Error RenameNew(const std::string& from, const std::string& to, bool& taken);
+// Marks a file read-only for everyone (POSIX: takes away its write bits; Windows: the
+// read-only attribute), so that nothing is appended to it by mistake.
+Error MarkReadOnly(const std::string& path);
+// When a file's contents were last changed, in seconds since 1970; false when it cannot be told.
+bool ModifiedAt(const std::string& path, std::time_t& when);
 
 // Whether both paths name one existing file, however each is written.
 bool SameFile(const std::string& a, const std::string& b);

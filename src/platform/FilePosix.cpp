@@ -52,6 +52,7 @@ enum Index {
   kUnlink,
   kFchmod,
   kFchown,
+  kChmod,
   kCount
 };
 
@@ -85,6 +86,7 @@ Entry table[kCount] = {
     {"unlink", Erase(&::unlink), Erase(&::unlink)},
     {"fchmod", Erase(&::fchmod), Erase(&::fchmod)},
     {"fchown", Erase(&::fchown), Erase(&::fchown)},
+    {"chmod", Erase(&::chmod), Erase(&::chmod)},
 };
 
 template <Index I, typename F>
@@ -145,6 +147,9 @@ int Fchmod(int fd, mode_t mode) {
 }
 int Fchown(int fd, uid_t owner, gid_t group) {
   return Sys<kFchown, decltype(&::fchown)>()(fd, owner, group);
+}
+int Chmod(const char* path, mode_t mode) {
+  return Sys<kChmod, decltype(&::chmod)>()(path, mode);
 }
 
 }  // namespace
@@ -867,6 +872,70 @@ bool SharedFile::OpenToOthers() {
     return false;
   }
   return info.st_uid != ::geteuid() || (info.st_mode & (S_IROTH | S_IWOTH)) != 0;
+}
+
+bool SharedFile::Moved() {
+  struct stat held {};
+  if (handle_ < 0 || Fstat(static_cast<int>(handle_), &held) != 0) {
+    return false;  // nothing known of it: taken as where it was
+  }
+  struct stat named {};
+  if (Lstat(path_.c_str(), &named) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;  // its name is gone
+  }
+  return named.st_dev != held.st_dev || named.st_ino != held.st_ino;
+}
+
+Error RenameNew(const std::string& from, const std::string& to, bool& taken) {
+  taken = false;
+  // A new link fails when the name is taken, so nothing is ever renamed over; where the file
+  // system has no links, a rename after a look that the name is free.
+  if (Link(from.c_str(), to.c_str()) == 0) {
+    if (Unlink(from.c_str()) != 0) {
+      const Error error = Errno();
+      Unlink(to.c_str());
+      return error;
+    }
+    return SyncFolder(ParentOf(to));
+  }
+  if (errno == EEXIST) {
+    taken = true;
+    return FromSystem(EEXIST);
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
+      errno != EMLINK) {
+    return Errno();
+  }
+  struct stat info {};
+  if (Lstat(to.c_str(), &info) == 0 || errno != ENOENT) {
+    taken = true;
+    return FromSystem(EEXIST);
+  }
+  if (Rename(from.c_str(), to.c_str()) != 0) {
+    return Errno();
+  }
+  return SyncFolder(ParentOf(to));
+}
+
+Error MarkReadOnly(const std::string& path) {
+  struct stat info {};
+  if (Lstat(path.c_str(), &info) != 0) {
+    return Errno();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return {ErrorKind::NotAFile, 0};
+  }
+  const mode_t bits = info.st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  return Chmod(path.c_str(), bits) == 0 ? Error{} : Errno();
+}
+
+bool ModifiedAt(const std::string& path, std::time_t& when) {
+  struct stat info {};
+  if (Stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  when = info.st_mtime;
+  return true;
 }
 
 Error WriteReplacing(const std::string& path, std::string_view bytes, SharedFile::Makes makes) {

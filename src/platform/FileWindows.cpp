@@ -40,6 +40,9 @@ enum Index {
   kDeleteFileW,
   kFindFirstFileW,
   kGetFileAttributesW,
+  kGetFileInformationByHandleEx,
+  kSetFileAttributesW,
+  kGetFileAttributesExW,
   kCount
 };
 
@@ -74,6 +77,9 @@ Entry table[kCount] = {
     MATHTEST_CALL(DeleteFileW),
     MATHTEST_CALL(FindFirstFileW),
     MATHTEST_CALL(GetFileAttributesW),
+    MATHTEST_CALL(GetFileInformationByHandleEx),
+    MATHTEST_CALL(SetFileAttributesW),
+    MATHTEST_CALL(GetFileAttributesExW),
 };
 #undef MATHTEST_CALL
 
@@ -274,17 +280,20 @@ bool PlainFile(HANDLE file) {
   return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+// How the results files are shared while open: others may read, append and rename them (the
+// new school year renames rez.txt while writers hold it; they find it moved once they hold the
+// lock).
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // A second handle to the very file `file` is open on, with other access: never one that has
 // replaced it by name since.
 HANDLE Again(HANDLE file, const std::wstring& path, DWORD access) {
-  HANDLE again = MATHTEST_SYS(ReOpenFile)(file, access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE again = MATHTEST_SYS(ReOpenFile)(file, access, kShareAll, FILE_FLAG_OPEN_REPARSE_POINT);
   if (again != INVALID_HANDLE_VALUE || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) {
     return again;
   }
   // Without ReOpenFile (older Wine) the path is opened, and taken only if it is the same file.
-  again = Create(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                 FILE_FLAG_OPEN_REPARSE_POINT);
+  again = Create(path, access, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (again == INVALID_HANDLE_VALUE) {
     return again;
   }
@@ -299,6 +308,17 @@ HANDLE Again(HANDLE file, const std::wstring& path, DWORD access) {
     return INVALID_HANDLE_VALUE;
   }
   return again;
+}
+
+// Whether two handles are open on one file.
+bool SameFileOf(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return MATHTEST_SYS(GetFileInformationByHandle)(a, &first) &&
+         MATHTEST_SYS(GetFileInformationByHandle)(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace
@@ -317,7 +337,7 @@ namespace {
 HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, Backoff& backoff,
                   Error& error) {
   for (;;) {
-    HANDLE file = Create(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition,
+    HANDLE file = Create(path, access, kShareAll, disposition,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (file != INVALID_HANDLE_VALUE) {
       return file;
@@ -531,19 +551,25 @@ Error SharedFile::Sync() {
 
 Error SharedFile::TruncateTo(std::int64_t size) {
   // The appending handle may not cut the file; a second handle to the same file that may
-  // write does it.
+  // write does it. Wine's ReOpenFile opens again the name the file was opened by, which
+  // another file may have taken since a rename: such a handle is let go, and the file cut
+  // through its own handle, which Wine allows.
   HANDLE writer = Again(Native(handle_), Wide(path_), FILE_WRITE_DATA);
-  if (writer == INVALID_HANDLE_VALUE) {
-    return LastError();
+  if (writer != INVALID_HANDLE_VALUE && !SameFileOf(Native(handle_), writer)) {
+    platform::Close(writer);
+    writer = INVALID_HANDLE_VALUE;
   }
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;
+  HANDLE through = writer != INVALID_HANDLE_VALUE ? writer : Native(handle_);
   Error error;
-  if (!MATHTEST_SYS(SetFileInformationByHandle)(writer, FileEndOfFileInfo, &end, sizeof end) ||
-      !MATHTEST_SYS(FlushFileBuffers)(writer)) {
+  if (!MATHTEST_SYS(SetFileInformationByHandle)(through, FileEndOfFileInfo, &end, sizeof end) ||
+      !MATHTEST_SYS(FlushFileBuffers)(through)) {
     error = LastError();
   }
-  platform::Close(writer);
+  if (writer != INVALID_HANDLE_VALUE) {
+    platform::Close(writer);
+  }
   return error;
 }
 
@@ -899,6 +925,96 @@ bool Exists(const std::string& path) {
 
 bool SharedFile::OpenToOthers() {
   return false;
+}
+
+bool SharedFile::Moved() {
+  HANDLE file = Native(handle_);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+    return false;
+  }
+  // Read through the handle, with no open: the archive's read-only mark, which the file system
+  // (and a file server) reports as the file is now, whoever renamed it; then the file's current
+  // name, which a local disk keeps up with a rename through another handle (Wine and a network
+  // share's client may not, so the mark is what they go by).
+  FILE_BASIC_INFO basic{};
+  if (!MATHTEST_SYS(GetFileInformationByHandleEx)(file, FileBasicInfo, &basic, sizeof basic)) {
+    return false;  // nothing known of it: taken as where it was
+  }
+  FILE_STANDARD_INFO standard{};
+  if (MATHTEST_SYS(GetFileInformationByHandleEx)(file, FileStandardInfo, &standard,
+                                                 sizeof standard) &&
+      standard.DeletePending) {
+    return true;  // removed while held: it goes once closed, with whatever was written to it
+  }
+  bool suspect = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (!suspect) {
+    alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t)];
+    if (MATHTEST_SYS(GetFileInformationByHandleEx)(file, FileNameInfo, buffer, sizeof buffer)) {
+      const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
+      std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      const std::size_t cut = name.find_last_of(L"\\/");
+      name = cut == std::wstring_view::npos ? name : name.substr(cut + 1);
+      const std::wstring expected = Wide(NameOf(path_));
+      suspect = CompareStringOrdinal(name.data(), static_cast<int>(name.size()), expected.data(),
+                                     static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+    } else {
+      suspect = GetLastError() == ERROR_MORE_DATA;  // a name too long to read here: the path tells
+    }
+  }
+  if (!suspect) {
+    return false;
+  }
+  // A file marked read-only by hand, or a name written otherwise, is still the one: the path
+  // decides, by the file's identity.
+  BY_HANDLE_FILE_INFORMATION held{};
+  if (!MATHTEST_SYS(GetFileInformationByHandle)(file, &held)) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION named{};
+  if (!Identity(path_, named)) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  }
+  return named.dwVolumeSerialNumber != held.dwVolumeSerialNumber ||
+         named.nFileIndexHigh != held.nFileIndexHigh || named.nFileIndexLow != held.nFileIndexLow;
+}
+
+Error RenameNew(const std::string& from, const std::string& to, bool& taken) {
+  taken = false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (MATHTEST_SYS(MoveFileExW)(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+  return FromSystem(static_cast<int>(code));
+}
+
+Error MarkReadOnly(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = Attributes(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return LastError();
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return {ErrorKind::NotAFile, 0};
+  }
+  // FILE_ATTRIBUTE_NORMAL stands only alone.
+  const DWORD marked =
+      (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_READONLY;
+  return MATHTEST_SYS(SetFileAttributesW)(wide.c_str(), marked) ? Error{} : LastError();
+}
+
+bool ModifiedAt(const std::string& path, std::time_t& when) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!MATHTEST_SYS(GetFileAttributesExW)(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  when = static_cast<std::time_t>(ticks / 10000000u) - 11644473600;  // from 1601 to 1970
+  return true;
 }
 
 Error WriteReplacing(const std::string& path, std::string_view bytes, SharedFile::Makes) {

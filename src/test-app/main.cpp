@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/BuiltinExport.h"
 #include "content/GiftCheck.h"
 
 #include "forms/QtWindowHost.h"
@@ -20,7 +21,7 @@ namespace {
 
 const ui::ProgramInfo kProgram{
     "mathtest",
-    "Использование: mathtest [ФАЙЛ | --help | --version | --check ФАЙЛ]\n"
+    "Использование: mathtest [ФАЙЛ | --help | --version | --check ФАЙЛ | --export-test ФАЙЛ]\n"
     "Тест по математике: ученик вводит фамилию, имя, класс и вариант, решает пять заданий и\n"
     "видит результат; запись дописывается в rezultat/rez.txt рядом с программой.\n"
     "  ФАЙЛ         провести свой тест из файла (формат GIFT); его записи идут в\n"
@@ -31,6 +32,9 @@ const ui::ProgramInfo kProgram{
     "  --check ФАЙЛ проверить файл своего теста (формат GIFT): каждая ошибка со строкой и\n"
     "               столбцом, затем итог; код 0 без ошибок, 1 с ошибками, 2 если файл не\n"
     "               прочитан; экран не нужен\n"
+    "  --export-test ФАЙЛ\n"
+    "               записать встроенный тест в ФАЙЛ в формате GIFT, образец своего теста;\n"
+    "               код 0 записан, 2 нет (поверх другого файла не пишет); экран не нужен\n"
     "Программе нужен экран; без него: xvfb-run -a mathtest или QT_QPA_PLATFORM=offscreen.\n"};
 
 }  // namespace
@@ -49,6 +53,20 @@ int main(int argc, char** argv) {
     std::fputs(check.out.c_str(), stdout);
     std::fputs(check.err.c_str(), stderr);
     return check.code;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--export-test") == 0) {
+    ui::UseStartingConsole();
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+      std::fputs("Использование: mathtest --export-test ФАЙЛ. Справка: mathtest --help\n", stderr);
+      return 2;
+    }
+    const content::BuiltinExport written =
+        content::ExportBuiltinTest(QDir::toNativeSeparators(args[2]).toStdString());
+    std::fputs(written.out.c_str(), stdout);
+    std::fputs(written.err.c_str(), stderr);
+    return written.code;
   }
   if (const std::optional<int> code = ui::PrepareStart(argc, argv, kProgram)) {
     return *code;

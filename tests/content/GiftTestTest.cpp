@@ -8,6 +8,7 @@
 #include <random>
 
 #include "content/GiftCheck.h"
+#include "content/GiftWriter.h"
 #include "text/Cp1251.h"
 
 namespace content {
@@ -70,6 +71,34 @@ TEST_P(GiftReading, ReadsAsWritten) {
   const GiftRead read = ReadGiftTest(GetParam().input);
   EXPECT_EQ(Errors(read), "");
   EXPECT_EQ(Describe(read.test), GetParam().expected);
+}
+
+// What was read, written again, reads back the same: text escaped where GIFT would take it
+// otherwise, formulas as TeX wrote them.
+TEST_P(GiftReading, WritesBackAsRead) {
+  const GiftRead read = ReadGiftTest(GetParam().input);
+  const std::string written = WriteGift(read.test);
+  const GiftRead again = ReadGiftTest(written);
+  EXPECT_EQ(Errors(again), "") << written;
+  EXPECT_EQ(Describe(again.test), Describe(read.test)) << written;
+  EXPECT_EQ(again.test.title, read.test.title);
+}
+
+// The header's name and scale are written as the reader takes them.
+TEST(GiftWriting, KeepsTheHeader) {
+  const GiftRead read = ReadGiftTest(
+      "// Название: Степени\n// Оценки: 5 — 80 %, 4 — 60 %, 3 — 40 %\nВопрос {=да ~нет}");
+  ASSERT_EQ(Errors(read), "");
+  const std::string written = WriteGift(read.test, {"", "заметка"});
+  EXPECT_EQ(written,
+            "// Название: Степени\n// Оценки: 5 — 80 %, 4 — 60 %, 3 — 40 %\n//\n// заметка\n"
+            "\nВопрос\n{\n=да\n~нет\n}\n");
+  const GiftRead again = ReadGiftTest(written);
+  EXPECT_EQ(again.test.title, "Степени");
+  ASSERT_TRUE(again.test.scaleWritten);
+  ASSERT_EQ(again.test.scale.size(), 3u);
+  EXPECT_EQ(again.test.scale[2].grade, 3);
+  EXPECT_EQ(again.test.scale[2].percent, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +167,26 @@ TEST(GiftReading, KeepsHeaderAndFormulaTrees) {
   EXPECT_EQ(formula.notation, " 2^{-3} ");
   ASSERT_EQ(formula.line.size(), 1u);
   EXPECT_EQ(formula.line[0].kind, ElementKind::Scripts);
+}
+
+// An option of one formula is set as a formula option, in display style; text with or without
+// formulas stays in the line.
+TEST(GiftReading, OptionOfOneFormulaIsDisplayed) {
+  const GiftRead read =
+      ReadGiftTest("Вопрос {=\\(\\frac{1}{2}\\) ~\\(x\\) км ~половина ~\\(a\\)\\(b\\)}\n");
+  ASSERT_TRUE(read.ok());
+  const std::vector<GiftOption>& options = read.test.variants[0].tasks[0].options;
+  const RichText alone = OptionContent(options[0].content);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].kind, SegmentKind::DisplayFormula);
+  EXPECT_EQ(alone[0].text, options[0].content[0].text);
+  for (std::size_t o = 1; o < options.size(); ++o) {
+    const RichText kept = OptionContent(options[o].content);
+    ASSERT_EQ(kept.size(), options[o].content.size()) << o;
+    for (std::size_t s = 0; s < kept.size(); ++s) {
+      EXPECT_EQ(kept[s].kind, options[o].content[s].kind) << o;
+    }
+  }
 }
 
 TEST(GiftReading, ReadsEachLineInItsOwnEncoding) {

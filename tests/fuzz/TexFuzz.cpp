@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the TeX notation's parser: it either gives a formula (a non-empty
 // tree whose notation is the input) or refuses with an error that names a position inside the
-// input, and its linear form can always be made.
+// input, and its linear form can always be made. A formula it gives is written in TeX again
+// and read back into the same tree (unless the braces the writer adds take it past the
+// nesting the reader allows).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "content/TexNotation.h"
+#include "content/TexWriter.h"
 #include "text/Utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     (void)content::LinearText(result.formula);
+    const content::TexResult again = content::ParseTex(content::WriteTex(result.formula));
+    if (again.ok() ? again.formula.line != result.formula.line
+                   : again.reason.rfind("вложенность", 0) != 0) {
+      std::abort();
+    }
     return 0;
   }
   if (!result.formula.line.empty()) {

@@ -1,8 +1,10 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -12,6 +14,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,9 +25,11 @@
 
 #include <filesystem>
 
+#include "../forms/OffscreenScreen.h"
 #include "../support/TestSupport.h"
 #include "Exports.h"
 #include "JournalWindow.h"
+#include "SummaryView.h"
 #include "TaskChoosers.h"
 #include "TaskTable.h"
 #include "content/QuestionBank.h"
@@ -212,6 +219,60 @@ class JournalWindowTest : public QObject {
     QVERIFY(!QFileInfo::exists(dir_.filePath("rezultat/rez-" + QString(32, 'a') + ".txt")));
     QVERIFY(Bytes(Results()).ends_with(BuildRecord(Figures("Юрьев", "", "7б", 1, 4))));
     QCOMPARE(w.model()->DetailsAt(5)->id, std::string(32, 'b'));
+  }
+
+  // "Новый учебный год…": asked with the files named, both renamed to the year of the latest
+  // attempt; the window shows rez.txt still to come, and the archive, first under "Недавние",
+  // opens with its attempts and their analysis. An archive begins no year of its own; from the
+  // command line the same.
+  void newSchoolYearKeepsTheAnalysisWithTheArchive() {
+    const QString archive = dir_.filePath("rezultat/rez-2026-2027.txt");
+    const auto removeFiles = qScopeGuard([this] {
+      for (const QString& name : QDir(dir_.filePath("rezultat")).entryList(QDir::Files)) {
+        QFile file(dir_.filePath("rezultat/" + name));
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        file.remove();
+      }
+    });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(w.newYearAction()->isVisible());
+    bool ok = false;
+    const QString question = w.NewYearQuestion(&ok);
+    QVERIFY2(ok, qPrintable(question));
+    for (const QString& named :
+         {QDir::toNativeSeparators(Results()), QString("rez-2026-2027.txt"), QString("rez.jsonl"),
+          QString("rez-2026-2027.jsonl"), QString("2026–2027")}) {
+      QVERIFY2(question.contains(named), qPrintable(question));
+    }
+    const QString told = w.StartNewYear();
+    QVERIFY2(told.contains("rez-2026-2027.txt"), qPrintable(told));
+    QCOMPARE(w.path(), Results());
+    QVERIFY(!QFileInfo::exists(Results()));
+    QVERIFY(!w.showingTable());
+    QVERIFY(w.message()->text().contains("Файл появится"));
+    QCOMPARE(journalapp::JournalWindow::RecentFiles().value(0), Results());
+    QCOMPARE(journalapp::JournalWindow::RecentFiles().value(1), archive);
+
+    w.OpenFile(archive);
+    QCOMPARE(Column(w, 1), (QStringList{"Яковлев", "Белова", "не запись: проверено", "Ёжиков"}));
+    QCOMPARE(w.model()->DetailsAt(1)->computer, std::string("PC-02"));
+    QCOMPARE(w.tasks()->rowCount(), 15);
+    QVERIFY(!w.NewYearQuestion(&ok).isEmpty());
+    QVERIFY(!ok);
+
+    Write(Results(), BuildRecord(Figures("Новиков", "", "7б", 1, 2)));
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--new-year", Results()});
+    QVERIFY(run.waitForFinished(30000));
+    const QString said = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(said.contains("rez-2026-2027 (2).txt"), qPrintable(said));
+    QVERIFY(QFileInfo::exists(dir_.filePath("rezultat/rez-2026-2027 (2).txt")));
+    run.start(JOURNAL_EXE, {"--new-year", Results()});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 1);
   }
 
   // Records the details file has no line for are counted where the teacher sees them.
@@ -585,6 +646,11 @@ class JournalWindowTest : public QObject {
     w.OpenFile(Results());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The screen of 1024 x 768 pixels at the scale this run is for.
+    const double scale = qEnvironmentVariable("MATHTEST_SCREEN_SCALE", "1").toDouble();
+    QCOMPARE(w.devicePixelRatio(), scale);
+    const QSizeF pixels = QSizeF(w.screen()->geometry().size()) * scale;
+    QVERIFY(std::abs(pixels.width() - 1024) <= 2 && std::abs(pixels.height() - 768) <= 2);
     QVERIFY(w.screen()->availableGeometry().contains(w.frameGeometry()));
     QWidget* summary = nullptr;
     for (QWidget* child : w.findChildren<QWidget*>()) {
@@ -596,6 +662,9 @@ class JournalWindowTest : public QObject {
     for (const QSize size : {QSize(1000, 700), QSize(760, 560)}) {
       if (details && size.width() < 1000) {
         break;  // twelve columns need the school screen's width; narrower, the table scrolls
+      }
+      if (size.width() > w.screen()->availableGeometry().width()) {
+        continue;  // at 150 % the screen is narrower than the table's columns: they scroll
       }
       w.resize(size);
       QTRY_COMPARE(w.size(), size);
@@ -614,6 +683,301 @@ class JournalWindowTest : public QObject {
     }
     const int row = w.table()->rowHeight(0);
     QVERIFY(row <= w.table()->fontMetrics().height() + 8);
+  }
+
+  // Every part of the summary can be scrolled into view whole, at the size the window opens
+  // at: the totals (a dash for the mean of no record), the chart with its counts and axis,
+  // every class and every variant, with a notice above the table taking room; a bar of one
+  // stays visible beside a tall one.
+  void summaryShowsEveryPart_data() {
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<bool>("ownFile");  // a drop box's own file, told in the notice
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("two classes") << QByteArray::fromStdString(
+                                        BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)) +
+                                        BuildRecord(Figures("Белова", "Анна", "7б", 2, 5)))
+                                 << false
+                                 << QStringList{"Всего: 2 попытки, 2 ученика",
+                                                "Средняя оценка: 4,00",
+                                                "По классам",
+                                                "7б",
+                                                "10а",
+                                                "По вариантам",
+                                                "1",
+                                                "2"};
+    // Seven pupils in each of twelve classes, one more with a single right answer.
+    std::string many;
+    QStringList parts{"Средняя оценка: 3,97", "По классам"};
+    const char* classes[] = {"5а", "5б", "6а", "6б", "7а",  "7б",
+                             "8а", "8б", "9а", "9б", "10а", "11а"};
+    for (const char* klass : classes) {
+      parts << QString::fromUtf8(klass);
+      for (int pupil = 0; pupil < 7; ++pupil) {
+        many += BuildRecord(Figures("Ученик" + std::string(1, static_cast<char>('a' + pupil)),
+                                    "Имя", klass, pupil % 4 + 1, 4));
+      }
+    }
+    many += BuildRecord(Figures("Последний", "Имя", "11а", 1, 1));
+    parts << "По вариантам"
+          << "1"
+          << "2"
+          << "3"
+          << "4";
+    QTest::newRow("twelve classes and a notice")
+        << QByteArray::fromStdString(many) << true << parts;
+    QTest::newRow("no record") << QByteArray() << false
+                               << QStringList{"Всего: 0 попыток, 0 учеников", "Средняя оценка: —",
+                                              "По классам", "По вариантам"};
+  }
+  void summaryShowsEveryPart() {
+    QFETCH(QByteArray, records);
+    QFETCH(bool, ownFile);
+    QFETCH(QStringList, parts);
+    const QString own = dir_.filePath("rezultat/rez-" + QString(32, 'c') + ".txt");
+    const auto removeOwn = qScopeGuard([&] { QFile::remove(own); });
+    Write(Results(), records.toStdString());
+    if (ownFile) {
+      Write(own, BuildRecord(Figures("Отдельнов", "Иван", "4а", 1, 4)));
+      parts.insert(parts.indexOf("По классам") + 1, "4а");
+    }
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.notice()->isVisible(), ownFile || records.isEmpty());
+    auto* summary = w.findChild<journalapp::SummaryView*>();
+    QVERIFY(summary);
+    QTRY_VERIFY2(summary->accessibleDescription().contains(parts[0]),
+                 qPrintable(summary->accessibleDescription()));
+    QApplication::processEvents();
+    QWidget* sums = summary->sums();
+    const QFontMetrics metrics(sums->font());
+    const auto& pieces = summary->pieces();
+    // Each part in its order, after the one before.
+    std::size_t next = 0;
+    for (const QString& part : parts) {
+      while (next < pieces.size() && pieces[next].text != part) {
+        ++next;
+      }
+      QVERIFY2(next < pieces.size(), qPrintable(part));
+      const QRect rect = pieces[next].rect;
+      QVERIFY2(sums->rect().contains(rect), qPrintable(part));
+      QVERIFY2(rect.width() >= metrics.horizontalAdvance(part) && rect.height() >= metrics.height(),
+               qPrintable(part));
+      summary->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2 + 1);
+      QVERIFY2(summary->viewport()->rect().contains(rect.translated(sums->pos())),
+               qPrintable(part));
+    }
+    // No text is cut off at the sums' edges: the counts and the axis under the bars too.
+    for (const auto& piece : pieces) {
+      QVERIFY2(sums->rect().contains(piece.rect), qPrintable(piece.text));
+    }
+    // The bars, left to right under their counts, drawn in pixels: none for no answer, a bar
+    // of one at least two pixels tall.
+    const QImage image = sums->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    int bar = 0;
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+      if (!pieces[k].text.isEmpty()) {
+        continue;
+      }
+      const int x = static_cast<int>(pieces[k].rect.center().x() * ratio);
+      int blue = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        blue += image.pixelColor(x, y) == QColor(0, 0, 192) ? 1 : 0;
+      }
+      const QString count = pieces[k - 1].text;
+      QVERIFY2(count == "0" ? blue == 0 : blue >= 2,
+               qPrintable(QString("%1 right: %2, %3 px").arg(bar).arg(count).arg(blue)));
+      ++bar;
+    }
+    QCOMPARE(bar, 6);
+  }
+
+  // The toolbar keeps the main actions in sight at the size the window opens at, none of them
+  // pushed off its end; every action, with the drop box's and the attempts' shown, is in the
+  // "Файл" menu.
+  void toolbarShowsTheMainActions() {
+    const QString own = dir_.filePath("rezultat/rez-" + QString(32, 'd') + ".txt");
+    const auto remove = qScopeGuard([&] {
+      QFile::remove(own);
+      QFile::remove(dir_.filePath("rezultat/rez.jsonl"));
+    });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    Write(own, BuildRecord(Figures("Отдельнов", "Иван", "7б", 1, 4)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.gatherAction()->isVisible());
+    auto* tools = w.findChild<QToolBar*>();
+    QVERIFY(tools);
+    QApplication::processEvents();
+    const QRect window = w.rect();
+    QStringList shown;
+    for (QAction* action : tools->actions()) {
+      if (!action->isVisible() || action->isSeparator()) {
+        continue;
+      }
+      QWidget* button = tools->widgetForAction(action);
+      QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+      const QRect at(button->mapTo(&w, QPoint()), button->size());
+      QVERIFY2(window.contains(at) && tools->rect().contains(button->geometry()),
+               qPrintable(action->text()));
+      QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(action->text()));
+      shown << action->text();
+    }
+    for (const char* main :
+         {"Открыть…", "Кто не прошёл…", "Собрать в rez.txt", "Печать…", "Сохранить Excel…"}) {
+      QVERIFY2(shown.contains(QString::fromUtf8(main)), qPrintable(shown.join(" | ")));
+    }
+    QStringList menu;
+    for (QAction* top : w.menuBar()->actions()) {
+      QVERIFY(top->menu());
+      for (QAction* action : top->menu()->actions()) {
+        if (action->isVisible() && !action->isSeparator()) {
+          menu << action->text();
+        }
+      }
+    }
+    QStringList every{"Открыть…", "Недавние", "Кто не прошёл…", "Собрать в rez.txt", "Печать…"};
+    for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
+      every << QString::fromUtf8(format.action);
+    }
+    for (const QString& action : every + shown) {
+      QVERIFY2(menu.contains(action), qPrintable(action + ": " + menu.join(" | ")));
+    }
+  }
+
+  // A sorted column's title stays whole beside the sort arrow, as the style lays the header
+  // out; at 100 % the table still needs no scrolling, the summary still beside it.
+  void sortedHeadersKeepTheirTitles_data() {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("records only") << false;
+    QTest::newRow("with the attempts file") << true;
+  }
+  void sortedHeadersKeepTheirTitles() {
+    QFETCH(bool, details);
+    const auto remove = qScopeGuard([&] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    if (details) {
+      WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    }
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QHeaderView* header = w.table()->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const bool wide = w.width() >= 1000;
+    const int before = header->length();
+    std::vector<int> sizes;
+    for (int c = 0; c < header->count(); ++c) {
+      sizes.push_back(header->sectionSize(c));
+    }
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      for (int c = 0; c < header->count(); ++c) {
+        w.table()->sortByColumn(c, order);
+        QApplication::processEvents();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.rect = QRect(0, 0, header->sectionSize(c), header->height());
+        option.sortIndicator =
+            order == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+        const QString title = w.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        option.text = title;
+        const QRect label =
+            header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        QVERIFY2(metrics.horizontalAdvance(title) <= label.width(),
+                 qPrintable(QString("%1: %2 of %3")
+                                .arg(title)
+                                .arg(label.width())
+                                .arg(metrics.horizontalAdvance(title))));
+        // Only the column sorted by is wider.
+        for (int other = 0; other < header->count(); ++other) {
+          QVERIFY(other == c || header->sectionSize(other) == sizes[other]);
+        }
+        if (wide && !details) {
+          QCOMPARE(w.table()->horizontalScrollBar()->maximum(), 0);
+          auto* summary = w.findChild<journalapp::SummaryView*>();
+          QVERIFY(summary->mapTo(&w, QPoint()).x() >=
+                  w.table()->mapTo(&w, QPoint()).x() + w.table()->width());
+        }
+      }
+    }
+    w.table()->sortByColumn(-1, Qt::AscendingOrder);
+    QCOMPARE(header->length(), before);
+  }
+
+  // The lesson box is as wide as its longest lesson: every title shows whole.
+  void lessonBoxShowsItsWholeText() {
+    const auto remove = qScopeGuard([&] { QFile::remove(dir_.filePath("rezultat/rez.jsonl")); });
+    WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QComboBox* lessons = w.lessonFilter();
+    QVERIFY(lessons->isVisible());
+    QVERIFY(lessons->count() > 2);
+    for (int i = 0; i < lessons->count(); ++i) {
+      lessons->setCurrentIndex(i);
+      QStyleOptionComboBox option;
+      option.initFrom(lessons);
+      option.editable = false;
+      option.frame = true;
+      option.currentText = lessons->itemText(i);
+      const QRect field = lessons->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, lessons);
+      QVERIFY2(lessons->fontMetrics().horizontalAdvance(lessons->itemText(i)) <= field.width() - 2,
+               qPrintable(lessons->itemText(i)));
+      QVERIFY(w.rect().contains(QRect(lessons->mapTo(&w, QPoint()), lessons->size())));
+    }
+  }
+
+  // A line that is no record spans its row from the surname on, wherever sorting, filtering
+  // and arriving records put it; records keep their cells.
+  void notesSpanTheirRow() {
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int surname = journalapp::ColumnAt(journal::Column::Surname);
+    const auto check = [&](int notes) {
+      int seen = 0;
+      for (int r = 0; r < w.model()->rowCount(); ++r) {
+        const bool note = w.model()->index(r, surname).data().toString().startsWith("не запись");
+        seen += note ? 1 : 0;
+        const int across = note ? w.model()->columnCount() - surname : 1;
+        if (w.table()->columnSpan(r, surname) != across) {
+          return false;
+        }
+        if (note) {
+          const QRect cell = w.table()->visualRect(w.model()->index(r, surname));
+          int width = 0;
+          for (int c = surname; c < w.model()->columnCount(); ++c) {
+            width += w.table()->columnWidth(c);
+          }
+          if (cell.width() < width - 1) {
+            return false;
+          }
+        }
+      }
+      return seen == notes;
+    };
+    QTRY_VERIFY(check(1));
+    w.table()->sortByColumn(journal::kColumnCount - 1, Qt::DescendingOrder);
+    QTRY_VERIFY(check(1));
+    w.classFilter()->setCurrentIndex(w.classFilter()->findData(QString("10а")));
+    QTRY_VERIFY(check(static_cast<int>(w.model()->NotesShown())));
+    w.classFilter()->setCurrentIndex(0);
+    QTRY_VERIFY(check(1));
+    Write(Results(), Bytes(Results()) + BuildRecord(Figures("Новиков", "Олег", "7б", 2, 4)) +
+                         text::EncodeCp1251("ещё заметка") + "\r\n");
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), 6);
+    QTRY_VERIFY(check(2));
   }
 
   // Qt's own menus and dialogs speak Russian: the search box's context menu, a file dialog's
@@ -1056,7 +1420,7 @@ class JournalWindowTest : public QObject {
           continue;
         }
         const QString option = formula::RichPlainText(
-            content::OptionContent(task->options[static_cast<std::size_t>(o - 1)]));
+            content::OptionContent(task->options[static_cast<std::size_t>(o - 1)].content));
         QCOMPARE(tasks->Picture(r, o)->PlainText(), option);
         QVERIFY2(cell->data(Qt::AccessibleTextRole).toString().contains(option),
                  qPrintable(cell->data(Qt::AccessibleTextRole).toString()));
@@ -1253,7 +1617,8 @@ class JournalWindowTest : public QObject {
   }
 
   // Each format of the export table is offered everywhere: a line of the help, an option of
-  // the command line, an action on the toolbar, and the window's export of the rows shown.
+  // the command line, an action in the window's menu, and the window's export of the rows
+  // shown.
   void everyExportIsOfferedEverywhere_data() {
     QTest::addColumn<QString>("option");
     for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
@@ -1287,9 +1652,11 @@ class JournalWindowTest : public QObject {
     journalapp::JournalWindow w;
     w.OpenFile(Results());
     QStringList actions;
-    for (const QAction* action : w.findChild<QToolBar*>()->actions()) {
-      if (action->isVisible()) {
-        actions << action->text();
+    for (const QAction* menu : w.menuBar()->actions()) {
+      for (const QAction* action : menu->menu()->actions()) {
+        if (action->isVisible()) {
+          actions << action->text();
+        }
       }
     }
     QVERIFY2(actions.contains(QString::fromUtf8(format->action)), qPrintable(actions.join(' ')));
@@ -1331,10 +1698,16 @@ class JournalWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // A school's 1024 x 768 screen, at the scale MATHTEST_SCREEN_SCALE asks for (100 % unless
+  // told), in the program's style and font.
+  const QByteArray scale = qgetenv("MATHTEST_SCREEN_SCALE");
+  qputenv("QT_SCALE_FACTOR", scale.isEmpty() ? "1" : scale);
+  OffscreenScreen screen(argc, argv, 1024, 768);
   ui::UseEmbeddedFontsOnly();
-  QApplication app(argc, argv);
+  QApplication app(screen.argc(), screen.argv());
   QApplication::setOrganizationName(QStringLiteral("mathtest-tests"));  // settings of its own
   QApplication::setApplicationName(QStringLiteral("journal_window_tests"));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));
   JournalWindowTest test;
   return QTest::qExec(&test, argc, argv);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # mathtest --check on a good file, a bad one and a missing one, with no display at all: the
-# errors and the summary on standard output, the exit code 0, 1 or 2. A mathtest.exe is run
-# under Wine (in WINEPREFIX), its CR LF line ends read as LF.
-# Usage: gift_check.sh PATH_TO_MATHTEST GOOD_TEST_FILE
+# errors and the summary on standard output, the exit code 0, 1 or 2. mathtest --export-test
+# writes the built-in test, which the check accepts and which is the committed example byte for
+# byte; it writes over no other file. A mathtest.exe is run under Wine (in WINEPREFIX), its CR LF
+# line ends read as LF.
+# Usage: gift_check.sh PATH_TO_MATHTEST GOOD_TEST_FILE BUILTIN_TEST_FILE
 set -euo pipefail
 runner=()
 # No display, no runtime folder; the temporary folder is the test's own, except under Wine,
@@ -74,5 +76,41 @@ if ! grep -q -- "--check ФАЙЛ" "$work/out"; then
   fail "--help says nothing of --check: $(cat "$work/out")"
 fi
 
+if ! grep -q -- "--export-test ФАЙЛ" "$work/out"; then
+  fail "--help says nothing of --export-test: $(cat "$work/out")"
+fi
+
+check "export" 0 --export-test "встроенный тест.gift"
+if [ "$(cat "$work/out")" != "Встроенный тест записан в встроенный тест.gift: 4 варианта по 5 заданий." ] ||
+  [ -s "$work/err" ]; then
+  fail "export: $(cat "$work/out" "$work/err")"
+fi
+if ! cmp -s "$work/встроенный тест.gift" "$3"; then
+  fail "the exported test differs from $3"
+fi
+check "the exported test checked" 0 --check "встроенный тест.gift"
+if [ "$(cat "$work/out")" != "4 варианта по 5 заданий, ошибок нет" ] || [ -s "$work/err" ]; then
+  fail "the exported test checked: $(cat "$work/out" "$work/err")"
+fi
+check "export over itself" 0 --export-test "встроенный тест.gift"
+printf 'Мой вопрос {=да ~нет}\r\n' >"$work/мой.gift"
+check "export over another file" 2 --export-test мой.gift
+if ! grep -q "^Встроенный тест не записан в мой.gift: такой файл уже есть" "$work/err" ||
+  [ "$(cat "$work/мой.gift")" != "$(printf 'Мой вопрос {=да ~нет}\r\n')" ]; then
+  fail "export over another file: $(cat "$work/out" "$work/err" "$work/мой.gift")"
+fi
+check "export into no folder" 2 --export-test нет-папки/тест.gift
+if ! grep -q "^Встроенный тест не записан в нет-папки.тест.gift: папки, в которую он записывается, нет.$" \
+  "$work/err"; then
+  fail "export into no folder: $(cat "$work/err")"
+fi
+check "export with no file named" 2 --export-test
+if ! grep -q "^Использование: mathtest --export-test ФАЙЛ" "$work/err"; then
+  fail "export with no file named: $(cat "$work/err")"
+fi
+if [ "$(ls -A "$work" | sort | tr '\n' ' ')" != "err out встроенный тест.gift мой.gift плохой.gift " ]; then
+  fail "left in the folder: $(ls -A "$work")"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "PASS: mathtest --check reads good, bad and missing files without a display"
+echo "PASS: mathtest --check reads good, bad and missing files, and --export-test writes the built-in test, without a display"

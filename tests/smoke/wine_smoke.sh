@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Asks the real Windows program its version under Wine, then takes one whole test in it under
 # Xvfb, from a folder with a Cyrillic name: types the pupil in Cyrillic, picks variant 2,
-# answers 1, 2, 3, 4, 1 from the keyboard, and checks rezultat\rez.txt byte for byte.
+# answers 1, 2, 3, 4, 1 from the keyboard, and checks rezultat\rez.txt byte for byte. Then
+# starts it with a teacher's test file from another folder, as dropping the file on it does,
+# takes that test and checks its own results file.
 # Usage: wine_smoke.sh PATH_TO_MATHTEST_EXE
 set -euo pipefail
 
@@ -111,3 +113,42 @@ if ! cmp "$expected" "$folder/rezultat/rez.txt"; then
   exit 1
 fi
 echo "PASS: a whole test under Wine left the expected record"
+
+# The program ends with its results window; then a test file given by its Windows path.
+keys alt+F4
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name "^результаты\$" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+mkdir -p "$work/Тесты"
+printf '// Название: Проверка\n::Один:: Первый вопрос {=да ~нет}\n\n::Два:: Второй вопрос {~три =четыре}\n' \
+  >"$work/Тесты/Мой тест.gift"
+test_path=$(winepath -w "$work/Тесты/Мой тест.gift" 2>/dev/null)
+(cd "$folder" && wine mathtest.exe "$test_path" >"$work/app.log" 2>&1) &
+disown
+wait_window "Form1"
+type_text "Петров"
+keys Tab
+type_text "Иван"
+keys Tab
+type_text "7б"
+keys Tab Down Return
+wait_window "задание №1 вариант №1"
+keys space Return
+wait_window "задание №2 вариант №1"
+keys Tab space Return
+wait_window "результаты"
+printf 'фамилия  Петров   Имя Иван  klass=7бвариант=  1 \r\nправильных 2 \r\nнеправильных 0 \r\nвсего вопросов 2 \r\nОценка 5 \r\n' |
+  iconv -f UTF-8 -t CP1251 >"$expected"
+own="$folder/rezultat/Мой тест.txt"
+for _ in $(seq 100); do
+  [ -s "$own" ] && break
+  sleep 0.1
+done
+if ! cmp "$expected" "$own"; then
+  echo "FAIL: the test file's results file differs"
+  ls -la "$folder/rezultat"
+  cat "$work/app.log"
+  exit 1
+fi
+echo "PASS: a teacher's test file given on the command line left its record in its own file"

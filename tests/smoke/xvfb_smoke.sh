@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes one whole test in the real program under a real X server: types a Cyrillic surname,
 # picks a variant, clicks the answers at their layout positions, and checks the results file
-# byte for byte. Usage: xvfb_smoke.sh PATH_TO_MATHTEST
+# byte for byte. Then starts it with a teacher's test file from another folder, takes that
+# test from the keyboard and checks its own results file. Usage: xvfb_smoke.sh PATH_TO_MATHTEST
 set -euo pipefail
 
 if [ "${1:-}" != --on-display ]; then
@@ -106,3 +107,42 @@ if ! cmp "$expected" "$work/rezultat/rez.txt"; then
   exit 1
 fi
 echo "PASS: a whole test under Xvfb left the expected record"
+
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+mkdir -p "$work/Тесты"
+printf '// Название: Проверка\n::Один:: Первый вопрос {=да ~нет}\n\n::Два:: Второй вопрос {~три =четыре}\n' \
+  >"$work/Тесты/Мой тест.gift"
+(cd "$work" && ./mathtest "$work/Тесты/Мой тест.gift" >"$work/app.log" 2>&1) &
+app_pid=$!
+keys() {
+  xdotool key --delay 100 "$@"
+  sleep 0.4
+}
+wait_window "Form1"
+click $(centre $f1x $f1y 3120 960 3255 495)
+type_text "Петров"
+keys Tab
+type_text "Иван"
+keys Tab
+type_text "7б"
+keys Tab Down Return
+wait_window "задание №1 вариант №1"
+keys space Return
+wait_window "задание №2 вариант №1"
+keys Tab space Return
+wait_window "результаты"
+printf 'фамилия  Петров   Имя Иван  klass=7бвариант=  1 \r\nправильных 2 \r\nнеправильных 0 \r\nвсего вопросов 2 \r\nОценка 5 \r\n' |
+  iconv -f UTF-8 -t CP1251 >"$expected"
+own="$work/rezultat/Мой тест.txt"
+for _ in $(seq 50); do
+  [ -s "$own" ] && break
+  sleep 0.1
+done
+if ! cmp "$expected" "$own"; then
+  echo "FAIL: the test file's results file differs"
+  ls -la "$work/rezultat"
+  cat "$work/app.log"
+  exit 1
+fi
+echo "PASS: a teacher's test file given on the command line left its record in its own file"
