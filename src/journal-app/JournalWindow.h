@@ -37,6 +37,7 @@ namespace journalapp {
 class AttemptWindow;
 class TestEditor;
 class SummaryView;
+class TaskTable;
 
 // The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
 // analysis beside it; the exports of Exports.h and printing. Follows the file while pupils
@@ -54,7 +55,8 @@ class JournalWindow : public QMainWindow {
   // Writes the export of the rows shown in the format of a command-line option ("--csv"), never
   // over a results file; false when refused or failed, after telling why.
   bool Export(std::string_view option, const QString& path);
-  // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
+  // Gathers the tests a drop box keeps in files of their own into the results file open; says
+  // how it went.
   QString Gather();
   // "Новый учебный год…": what the teacher is asked first, naming the files and the names they
   // take; `ok` false when the year cannot begin (the text then says why).
@@ -82,7 +84,8 @@ class JournalWindow : public QMainWindow {
   QString ExportPath(const QString& extension, const QString& nameEnd = {}) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
-  QTableWidget* tasks() const { return tasks_; }
+  // The tasks' analysis; a click on a row opens who chose each option (TaskChoosers).
+  TaskTable* tasks() const { return tasks_; }
   // The attempts with no record in the results file: the line that counts them, with its link
   // that shows or hides the list of them.
   QLabel* unpairedLine() const { return lostLine_; }
@@ -134,6 +137,11 @@ class JournalWindow : public QMainWindow {
   void RefreshClasses();
   void RefreshSummary();
   void RefreshTasks();
+  // The title names the file and, for a teacher's test file's results, the test.
+  void RefreshTitle();
+  void NameGatherAction();  // "Собрать в <the file open>"
+  // Who chose each option of a row's task, `option` the one clicked (0: none).
+  void ShowChoosers(int row, int option);
   void RefreshLessons();
   static int LessonGapMinutes();
   static constexpr int kAllLessons = -1;
@@ -181,7 +189,7 @@ class JournalWindow : public QMainWindow {
   } widened_;     // the column widened for its sort arrow
   QTimer spans_;  // the notes' spans laid once after the rows change
   QTabWidget* views_;
-  QTableWidget* tasks_;
+  TaskTable* tasks_;
   QLabel* tasksNote_;
   QLabel* lostLine_;
   QScrollArea* lostList_;

@@ -22,6 +22,7 @@
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
+#include "journal/KnownTests.h"
 #include "journal/Rollover.h"
 #include "journal/Publish.h"
 #include "record/Folder.h"
@@ -46,8 +47,9 @@ std::string Usage() {
   }
   return usage +
          "  mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-         "      дописать в rez.txt результаты, сохранённые учениками отдельными файлами\n"
-         "      рядом с ним (папка, куда ученики только добавляют файлы), без окна\n"
+         "      дописать в ФАЙЛ_РЕЗУЛЬТАТОВ (rez.txt или файл результатов своего теста)\n"
+         "      результаты, сохранённые учениками отдельными файлами рядом с ним (папка,\n"
+         "      куда ученики только добавляют файлы), без окна\n"
          "  mathtest-journal --new-year ФАЙЛ_РЕЗУЛЬТАТОВ\n"
          "      новый учебный год: переименовать rez.txt и rez.jsonl в rez-ГГГГ-ГГГГ.txt и\n"
          "      .jsonl (год по дате последней попытки), не теряя записей, без окна\n"
@@ -132,7 +134,19 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   const std::vector<record::Details> attempts = AttemptsBeside(in);
   std::vector<std::size_t> all(attempts.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
-  content.tasks = journal::AnalyseTasks(attempts, all);
+  // The test of the attempts, found beside the results, above them or beside the journal.
+  journal::TestFinder finder(journal::TestFolders(
+      QDir::toNativeSeparators(in).toStdString(),
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+  const journal::TestsOfAttempts tests = journal::IdentifyTests(attempts, finder);
+  for (const std::string& told : tests.Notices()) {
+    Say(told);
+  }
+  content.tasks = journal::AnalyseTasks(attempts, all, tests.ForAnalysis());
+  if (const journal::TestVersion* analysed = tests.Analysed()) {
+    content.test = analysed->test.get();
+  }
+  content.testTitle = QString::fromStdString(tests.Title());
   // Which attempt each record is and when it was taken, for the sheet and the spreadsheets.
   content.shown = journal::ShownOf(read.document, &attempts);
   if (format.fromAttempts && content.tasks.empty()) {
