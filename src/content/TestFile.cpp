@@ -91,7 +91,7 @@ TestFile LoadTestFile(const std::string& path) {
   return file;
 }
 
-std::vector<std::string> TestFilesIn(const std::string& folder) {
+std::vector<std::string> TestFilesIn(const std::string& folder, TestFiles which) {
   std::vector<std::string> found;
   const std::vector<std::string> names = platform::ListFolder(folder);
   // A published test stands in for its GIFT file: the teacher's own, which should not be there.
@@ -104,7 +104,7 @@ std::vector<std::string> TestFilesIn(const std::string& folder) {
   for (const std::string& name : names) {
     const bool gift = EndsWith(name, kExtension);
     if ((gift || EndsWith(name, kPublishedExtension)) &&
-        !(gift && published.count(StemKey(name, kExtension)) > 0) &&
+        !(which == TestFiles::Offered && gift && published.count(StemKey(name, kExtension)) > 0) &&
         platform::KindOf(platform::Join(folder, name)) == platform::Kind::File) {
       found.push_back(platform::Join(folder, name));
     }

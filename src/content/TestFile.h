@@ -36,7 +36,10 @@ GiftRead ReadTestBytes(std::string_view path, std::string_view bytes);
 TestFile LoadTestFile(const std::string& path);
 
 // The test files in a folder (the program's): every "*.gift" and "*.mtest", in any case, sorted
-// by name; a "X.gift" beside a "X.mtest" is left out, the published test standing for it.
-std::vector<std::string> TestFilesIn(const std::string& folder);
+// by name. To be offered to a pupil, a "X.gift" beside a "X.mtest" is left out, the published
+// test standing for it; the journal, looking for the file an attempt was taken from, takes all.
+enum class TestFiles { Offered, All };
+std::vector<std::string> TestFilesIn(const std::string& folder,
+                                     TestFiles which = TestFiles::Offered);
 
 }  // namespace content

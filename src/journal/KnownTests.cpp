@@ -49,7 +49,7 @@ std::shared_ptr<const content::GiftTest> TestFinder::Find(const record::TestSour
 void TestFinder::Scan(const std::string& missedName) {
   std::vector<std::string> present;
   for (const std::string& folder : folders_) {
-    for (const std::string& path : content::TestFilesIn(folder)) {
+    for (const std::string& path : content::TestFilesIn(folder, content::TestFiles::All)) {
       // Its size alone, without reading it: a file that kept its size is not read again,
       // unless it is the one the attempts name (an edit that kept the length).
       const platform::ReadResult sized = platform::ReadFrom(

@@ -130,6 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                  kFractions,
                  -1},
         FindCase{"NoFileAtAll", {}, kFractions, -1},
+        // The teacher's own file beside the one published from it: pupils are offered only the
+        // published one, but attempts taken from the teacher's own are still found by it.
+        FindCase{
+            "TheGiftBesideItsPublishedTest",
+            {{"above", "Дроби.gift", kFractions}, {"above", "Дроби.mtest", "// mathtest-test/1\n"}},
+            kFractions,
+            0},
         FindCase{"NotAGiftFile", {{"beside", "Дроби.txt.bak", kFractions}}, kFractions, -1},
         // Two versions: each attempt finds its own.
         FindCase{"TheOldVersionAmongTwo",
