@@ -49,8 +49,8 @@ const char* const kSmallTest =
     "::Корень:: Какое из чисел \\( \\sqrt{3} \\) и \\( 1{,}8 \\) больше? {~первое =второе "
     "~равны}\n";
 
-// One variant of 30 tasks of different lengths, some with a standing formula and options that
-// go two to a row or one under another; each task's words are marked with its number.
+// One variant of 30 tasks of different lengths, some with a standing formula; each task's words
+// are marked with its number.
 std::string LongTest() {
   std::string out = "// Название: Длинный тест\n";
   for (int t = 1; t <= 30; ++t) {
@@ -62,7 +62,11 @@ std::string LongTest() {
     if (t % 3 == 0) {
       out += " $$ \\frac{" + n + "}{" + std::to_string(t + 1) + "} \\cdot \\sqrt{" + n + "} $$";
     }
-    const std::string tail = t % 5 == 0 ? " с подробным пояснением, почему это так" : "";
+    // Every fifth task's options go two to a row, every seventh's one under another.
+    const std::string tail = t % 5 == 0 ? " при икс, равном двум"
+                             : t % 7 == 0
+                                 ? " с подробным пояснением, почему именно это значение верно"
+                                 : "";
     out += " {=ответ" + n + "а" + tail + " ~ответ" + n + "б" + tail + " ~ответ" + n + "в" + tail +
            " ~ответ" + n + "г" + tail + "}\n\n";
   }
@@ -300,7 +304,8 @@ class PrintedTestTest : public QObject {
   }
 
   // A test of 30 tasks over several pages: each task's number, words and options on one page,
-  // above the page's foot, and the tasks in order.
+  // above the page's foot, and the tasks in order; the options in one row, two to a row or one
+  // under another, as they fit.
   void aTaskIsNeverSplit() {
     if (!HavePoppler()) {
       QSKIP("poppler-utils are not installed");
@@ -324,6 +329,20 @@ class PrintedTestTest : public QObject {
       for (const char* letter : {"а", "б", "в", "г"}) {
         const Word* option = Find(words, "ответ" + n + letter);
         QVERIFY2(option != nullptr && option->page == marker->page, qPrintable(n + letter));
+      }
+      QRectF at[4];
+      for (int o = 0; o < 4; ++o) {
+        at[o] = Find(words, "ответ" + n + QString("абвг")[o])->box;
+      }
+      const auto row = [&](int a, int b) { return std::abs(at[a].top() - at[b].top()) < 1; };
+      const auto under = [&](int a, int b) { return at[b].top() > at[a].bottom(); };
+      if (t % 5 == 0) {
+        QVERIFY2(row(0, 1) && row(2, 3) && under(0, 2) && std::abs(at[0].left() - at[2].left()) < 1,
+                 qPrintable(n));
+      } else if (t % 7 == 0) {
+        QVERIFY2(under(0, 1) && under(1, 2) && under(2, 3), qPrintable(n));
+      } else {
+        QVERIFY2(row(0, 1) && row(1, 2) && row(2, 3), qPrintable(n));
       }
       // Every word of the task above the foot, whose line is the page's last.
       for (const Word& word : words) {
