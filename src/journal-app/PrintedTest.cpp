@@ -153,8 +153,7 @@ class TestLayout {
         heading_(Sized(kBody * 1.25, true)),
         small_(Sized(kBody * 0.8)),
         bodyMetrics_(body_),
-        boldMetrics_(bold_),
-        smallMetrics_(small_) {
+        boldMetrics_(bold_) {
     // The numbers stand in a column of their own, as wide as the widest.
     numbers_ =
         boldMetrics_.horizontalAdvance(QString::number(test.TaskCount()) + '.') + 0.6 * kBody;
@@ -368,7 +367,7 @@ class TestLayout {
   const content::GiftTest& test_;
   const QString title_;
   const QFont body_, bold_, heading_, small_;
-  const QFontMetricsF bodyMetrics_, boldMetrics_, smallMetrics_;
+  const QFontMetricsF bodyMetrics_, boldMetrics_;
   double numbers_ = 0;  // the column of the tasks' numbers
 };
 
