@@ -1203,7 +1203,7 @@ void JournalWindow::PrintTestFile() {
   }
   const QString testPath =
       QFileDialog::getOpenFileName(this, QStringLiteral("Напечатать тест"), folder,
-                                   QStringLiteral("Файлы тестов (*.gift);;Все файлы (*)"));
+                                   QStringLiteral("Файлы тестов (*.gift *.mtest);;Все файлы (*)"));
   if (testPath.isEmpty()) {
     return;
   }

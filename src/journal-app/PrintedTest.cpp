@@ -275,7 +275,7 @@ class TestLayout {
       block.pieces.push_back(line);
     }
     y = bottom + 0.9 * kBody;
-    y += block.AddText(ScaleText(), body_, left, y, kPageWidth - left, Qt::AlignLeft);
+    y += block.AddText(ScaleText(), body_, 0, y, kPageWidth, Qt::AlignHCenter);
     block.height = y;
     return block;
   }

@@ -5,7 +5,7 @@
 #include "Details.h"
 #include "Journal.h"
 #include "content/GiftCheck.h"
-#include "content/GiftTest.h"
+#include "content/TestFile.h"
 #include "platform/File.h"
 #include "record/Folder.h"
 
@@ -78,10 +78,10 @@ ExportOutcome WriteTestPrint(const std::string& outPath, std::string_view bytes,
     outcome.message = refused;
     return outcome;
   }
-  // Another test, read as one: a teacher's work, never written over.
+  // Another test, a teacher's own or published, read as one: never written over.
   if (const platform::ReadResult existing = platform::ReadWhole(outPath, content::kLargestTestFile);
       !existing.error) {
-    const content::GiftRead read = content::ReadGiftTest(existing.bytes);
+    const content::GiftRead read = content::ReadTestBytes(outPath, existing.bytes);
     if (read.ok() && read.test.TaskCount() > 0) {
       outcome.message = "В файле " + outPath +
                         " записан тест, напечатанный тест не будет записан поверх него. "

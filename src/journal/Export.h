@@ -21,7 +21,7 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
 
 // Writes `bytes`, the test file `testPath` printed, to `outPath` as WriteExport does: never over
 // the test file itself, however either path is written, nor over a file that reads as a test
-// or as a results file.
+// (in GIFT or published) or as a results file.
 ExportOutcome WriteTestPrint(const std::string& outPath, std::string_view bytes,
                              const std::string& testPath);
 

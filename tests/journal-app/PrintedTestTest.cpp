@@ -17,6 +17,7 @@
 #include "JournalWindow.h"
 #include "PrintedTest.h"
 #include "content/GiftTest.h"
+#include "journal/Publish.h"
 #include "record/Record.h"
 #include "ui/WindowFonts.h"
 
@@ -361,7 +362,8 @@ class PrintedTestTest : public QObject {
   // read, a refused or failed PDF, with code 2.
   void commandLineRefuses_data() {
     QTest::addColumn<QString>("test");  // the test file's bytes, or none for no file
-    QTest::addColumn<QString>("out");   // "TEST" the test file itself, "RESULTS" a results file
+    // "TEST" the test file itself, "RESULTS" a results file, "OTHER" and "PUBLISHED" another test
+    QTest::addColumn<QString>("out");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("said");
     QTest::newRow("errors in the test")
@@ -375,6 +377,8 @@ class PrintedTestTest : public QObject {
         << QString(kSmallTest) << QString("RESULTS") << 2 << QString("записаны результаты тестов");
     QTest::newRow("over another test")
         << QString(kSmallTest) << QString("OTHER") << 2 << QString("записан тест");
+    QTest::newRow("over a published test")
+        << QString(kSmallTest) << QString("PUBLISHED") << 2 << QString("записан тест");
   }
   void commandLineRefuses() {
     QFETCH(QString, test);
@@ -389,10 +393,15 @@ class PrintedTestTest : public QObject {
     const QString results =
         Write("rez.txt", record::BuildRecord(support::Figures("Белова", "Анна", "7б", 1, 5)));
     const QString other = Write("другой.gift", kSmallTest);
-    const QString outPath = out == "TEST"      ? testPath
-                            : out == "RESULTS" ? results
-                            : out == "OTHER"   ? other
-                                               : dir_.filePath(out);
+    const QString published = dir_.filePath("другой.mtest");
+    QVERIFY(journal::PublishTest(QDir::toNativeSeparators(published).toStdString(),
+                                 QDir::toNativeSeparators(other).toStdString())
+                .ok);
+    const QString outPath = out == "TEST"        ? testPath
+                            : out == "RESULTS"   ? results
+                            : out == "OTHER"     ? other
+                            : out == "PUBLISHED" ? published
+                                                 : dir_.filePath(out);
     QFile::remove(dir_.filePath("out.pdf"));
     const std::string before = test.isEmpty() ? std::string() : Bytes(outPath);
     const Journal ran = RunJournal({"--print-test", outPath, testPath});
