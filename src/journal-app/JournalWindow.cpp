@@ -3,6 +3,7 @@
 #include "AttemptWindow.h"
 #include "CellDelegate.h"
 #include "ClassSheet.h"
+#include "PrintedTest.h"
 #include "SummaryView.h"
 #include "TaskChoosers.h"
 #include "TaskTable.h"
@@ -48,13 +49,14 @@
 
 #include <algorithm>
 
+#include "content/TestFile.h"
 #include "journal/ClassList.h"
 #include "journal/Collation.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
-#include "journal/Rollover.h"
 #include "journal/Publish.h"
+#include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/Strings.h"
 
@@ -182,6 +184,10 @@ void JournalWindow::MakeToolbar() {
   publish->setToolTip(QStringLiteral(
       "Записать свой тест (.gift) файлом .mtest, в котором не видно верных ответов"));
   publish->setPriority(QAction::LowPriority);
+  // A teacher's test on paper: in the menu only.
+  QAction* printTest =
+      tools->addAction(QStringLiteral("Печать теста…"), this, [this] { PrintTestFile(); });
+  printTest->setPriority(QAction::LowPriority);
 }
 
 void JournalWindow::MakeMenu(QToolBar* tools) {
@@ -1139,6 +1145,62 @@ QString JournalWindow::NotYetTaken(const QString& listPath, bool* problem) const
             QLatin1Char('\n');
   }
   return text;
+}
+
+bool JournalWindow::SaveTestPdf(const QString& testPath, const QString& pdfPath) {
+  const TestPrintOutcome printed =
+      PrintTestFileToPdf(QDir::toNativeSeparators(testPath).toStdString(),
+                         QDir::toNativeSeparators(pdfPath).toStdString());
+  if (printed.code != 0) {
+    ShowExportError(Qs(printed.message));
+    return false;
+  }
+  const QFileInfo file(pdfPath);
+  savedFolder_ = file.absolutePath();
+  saved_->setText(
+      QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+  savedBar_->show();
+  return true;
+}
+
+void JournalWindow::PrintTestFile() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = QDir::homePath();
+  }
+  const QString testPath =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Напечатать тест"), folder,
+                                   QStringLiteral("Файлы тестов (*.gift *.mtest);;Все файлы (*)"));
+  if (testPath.isEmpty()) {
+    return;
+  }
+  const content::TestFile file =
+      content::LoadTestFile(QDir::toNativeSeparators(testPath).toStdString());
+  if (!file.Runnable()) {
+    ShowExportError(Qs(TestFileProblem(file)));
+    return;
+  }
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (QMessageBox::question(this, windowTitle(),
+                              QStringLiteral("Принтер не установлен. Сохранить тест в PDF?")) ==
+        QMessageBox::Yes) {
+      const QFileInfo test(testPath);
+      const QString pdf = QFileDialog::getSaveFileName(
+          this, QStringLiteral("Сохранить тест в PDF"),
+          test.absoluteDir().filePath(test.completeBaseName() + QStringLiteral(" для печати.pdf")),
+          QStringLiteral("PDF (*.pdf)"));
+      if (!pdf.isEmpty()) {
+        SaveTestPdf(testPath, pdf);
+      }
+    }
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(Qs(file.Title()));
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    PrintTest(file.read.test, Qs(file.Title()), printer);
+  }
 }
 
 void JournalWindow::ExportAs(const ExportFormat& format) {

@@ -72,6 +72,11 @@ class JournalWindow : public QMainWindow {
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
 
+  // Prints the teacher's test file `testPath` to the PDF `pdfPath`, never over the test or a
+  // results file; false when the test has errors or the PDF was refused or failed, after
+  // telling why in a box over the window.
+  bool SaveTestPdf(const QString& testPath, const QString& pdfPath);
+
   // Opens the attempt of a row of the table in a window of its own; null for no row.
   AttemptWindow* OpenAttempt(int row);
   // "Тест…": the test editor in a window of its own, with a test file or a new test.
@@ -159,6 +164,8 @@ class JournalWindow : public QMainWindow {
   bool WriteExport(const QString& path, const std::string& bytes);
   // Asks where to save the export, offering ExportPath's name.
   void ExportAs(const ExportFormat& format);
+  // "Печать теста…": asks for a test file, then prints it, or saves it as PDF without a printer.
+  void PrintTestFile();
   // Asks for a class list and tells who of it has no record yet, as NotYetTaken.
   void ShowNotYetTaken();
   // Asks NewYearQuestion, then StartNewYear.

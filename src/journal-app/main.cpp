@@ -1,6 +1,6 @@
 // The teacher's journal: mathtest-journal [RESULTS_FILE], or with no window
 // mathtest-journal --csv|--xlsx|--tasks|--pdf OUT RESULTS_FILE (the formats of Exports.h),
-// --gather RESULTS_FILE and --publish OUT.mtest TEST.gift.
+// --gather RESULTS_FILE, --publish OUT.mtest TEST.gift and --print-test OUT.pdf TEST.gift.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,14 +17,15 @@
 #include "ClassSheet.h"
 #include "Exports.h"
 #include "JournalWindow.h"
+#include "PrintedTest.h"
 #include "TestEditor.h"
 #include "journal/Analysis.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
 #include "journal/KnownTests.h"
-#include "journal/Rollover.h"
 #include "journal/Publish.h"
+#include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/ProgramStart.h"
 #include "ui/WindowFonts.h"
@@ -46,6 +47,9 @@ std::string Usage() {
              " ФАЙЛ_РЕЗУЛЬТАТОВ\n      " + format.help + '\n';
   }
   return usage +
+         "  mathtest-journal --print-test ВЫХОД.pdf ФАЙЛ_ТЕСТА.gift\n"
+         "      свой тест (файл GIFT) для печати в PDF: каждый вариант с отдельной страницы,\n"
+         "      в конце ключ для учителя; без окна. Файл с ошибками не печатается (код 1)\n"
          "  mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ\n"
          "      дописать в ФАЙЛ_РЕЗУЛЬТАТОВ (rez.txt или файл результатов своего теста)\n"
          "      результаты, сохранённые учениками отдельными файлами рядом с ним (папка,\n"
@@ -57,7 +61,7 @@ std::string Usage() {
          "      опубликовать свой тест для класса: тот же тест без отметок верных ответов,\n"
          "      его программа теста проводит как .gift; с ошибками в тесте не пишется\n"
          "      (код 1), экран не нужен\n"
-         "  Выгрузка никогда не записывается поверх файла результатов.\n"
+         "  Выгрузка никогда не записывается поверх файла результатов или файла теста.\n"
          "  -h, --help   эта справка\n"
          "  --version    версия программы\n";
 }
@@ -181,7 +185,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--", 2) == 0 && journalapp::FindExport(argv[i]) == nullptr &&
         std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--new-year") != 0 &&
         std::strcmp(argv[i], "--edit") != 0 && std::strcmp(argv[i], "--publish") != 0 &&
-        std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+        std::strcmp(argv[i], "--print-test") != 0 && std::strcmp(argv[i], "--help") != 0 &&
+        std::strcmp(argv[i], "--version") != 0) {
       ui::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
       return 2;
@@ -225,6 +230,32 @@ int main(int argc, char** argv) {
     }
     Say(outcome.message);
     return 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--print-test") == 0) {
+    ui::UseStartingConsole();
+    ui::UseWindowlessPlatform();  // the pages are laid out with the embedded fonts, unshown
+    if (const std::optional<int> code = ui::PrepareStart(argc, argv, program)) {
+      return *code;
+    }
+    ui::UseEmbeddedFontsOnly();
+    QGuiApplication app(argc, argv);
+    ui::StartFinished();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4) {
+      Say("Использование: mathtest-journal --print-test ВЫХОД.pdf ФАЙЛ_ТЕСТА.gift. Справка: "
+          "mathtest-journal --help");
+      return 2;
+    }
+    const journalapp::TestPrintOutcome printed =
+        journalapp::PrintTestFileToPdf(QDir::toNativeSeparators(args[3]).toStdString(),
+                                       QDir::toNativeSeparators(args[2]).toStdString());
+    if (printed.code == 1) {
+      std::fputs(printed.errors.c_str(), stderr);
+      Say("Тест не напечатан: исправьте ошибки в файле.");
+    } else if (printed.code != 0) {
+      Say(printed.message);
+    }
+    return printed.code;
   }
   if (const journalapp::ExportFormat* format =
           argc >= 2 ? journalapp::FindExport(argv[1]) : nullptr) {
