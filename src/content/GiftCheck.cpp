@@ -1,6 +1,7 @@
 #include "GiftCheck.h"
 
 #include "GiftTest.h"
+#include "TestFile.h"
 #include "platform/File.h"
 
 namespace content {
@@ -32,7 +33,7 @@ GiftCheck CheckGiftFile(const std::string& path) {
     check.err = "Не удалось проверить " + path + ": " + WhyUnreadable(path, file.error) + ".\n";
     return check;
   }
-  const GiftRead read = ReadGiftTest(file.bytes);
+  const GiftRead read = ReadTestBytes(path, file.bytes);
   for (const GiftError& error : read.errors) {
     check.out += FormatGiftError(path, error) + '\n';
   }

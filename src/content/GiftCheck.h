@@ -20,7 +20,8 @@ inline constexpr std::uint64_t kLargestTestFile = 4 << 20;
 // Why a test file could not be read, in Russian: "файл не найден".
 std::string WhyUnreadable(const std::string& path, const platform::Error& error);
 
-// Reads the test file at `path` (UTF-8) and checks it, needing no display.
+// Reads the test file at `path` (UTF-8), a GIFT file or a published one (ReadTestBytes), and
+// checks it, needing no display.
 GiftCheck CheckGiftFile(const std::string& path);
 
 }  // namespace content

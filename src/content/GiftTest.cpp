@@ -15,6 +15,7 @@ namespace content {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr char32_t kNeutral = kNeutralMark;
 
 std::string Utf8(std::u32string_view text) {
   std::string out;
@@ -143,7 +144,8 @@ enum class Context { Name, Prompt, Option };
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : src_(bytes) {}
+  Reader(std::string_view bytes, OptionMarks marks)
+      : src_(bytes), neutral_(marks == OptionMarks::Neutral) {}
 
   GiftRead Run() {
     Block block;
@@ -389,6 +391,7 @@ class Reader {
     }
     block.origin.push_back(block.origin.back() + 1);
     GiftTask task = Question(block);
+    task.lastLine = src_.At(block.origin[block.origin.size() - 2], {}).line;
     ++questions_;
     if (part >= 0) {
       Part& p = parts_[static_cast<std::size_t>(part)];
@@ -557,7 +560,7 @@ class Reader {
       i = close + 1;
       return;
     }
-    if (t[k] == U'#') {
+    if (t[k] == U'#' && !neutral_) {
       ErrorIn(b, open,
               "задание с числовым ответом {#…} эта программа не задаёт: " + options +
                   ", например {=5 ~4 ~6}");
@@ -586,10 +589,12 @@ class Reader {
         }
       }
     }
-    if (t[k] != U'=' && t[k] != U'~') {
+    if (neutral_ ? t[k] != kNeutral : t[k] != U'=' && t[k] != U'~') {
       ErrorIn(b, k,
-              "перед первым вариантом ответа стоит текст: каждый вариант начинается "
-              "знаком = (верный) или ~ (неверный)");
+              neutral_ ? "перед первым вариантом ответа стоит текст: в опубликованном тесте "
+                         "каждый вариант начинается знаком #"
+                       : "перед первым вариантом ответа стоит текст: каждый вариант начинается "
+                         "знаком = (верный) или ~ (неверный)");
       i = close + 1;
       return;
     }
@@ -600,7 +605,9 @@ class Reader {
         ++i;
         continue;
       }
-      if (t[i] == U'#') {
+      if (neutral_ && t[i] != kNeutral) {
+        ErrorIn(b, i, "знак = или ~ в опубликованном тесте: каждый вариант отмечен знаком #");
+      } else if (t[i] == U'#' && !neutral_) {
         if (!q.feedbackTold) {
           ErrorIn(b, i,
                   "отзыв к ответу (# …) эта программа не показывает: уберите # и текст "
@@ -612,7 +619,7 @@ class Reader {
         continue;
       }
       const std::size_t marker = i;
-      const bool right = t[i] == U'=';
+      const bool right = !neutral_ && t[i] == U'=';
       ++i;
       if (i < close && t[i] == U'%') {
         const std::size_t end = t.find(U'%', i + 1);
@@ -649,16 +656,17 @@ class Reader {
               CountOf(static_cast<int>(count), "вариант", "варианта", "вариантов") +
                   " ответа: можно от 2 до 4");
     }
-    if (rights == static_cast<std::ptrdiff_t>(count)) {
+    // With neutral marks the right option is the key's to tell, once the whole file is read.
+    if (!neutral_ && rights == static_cast<std::ptrdiff_t>(count)) {
       ErrorIn(b, open,
               "задание с кратким ответом (все варианты со знаком =) эта программа не "
               "задаёт: отметьте один верный вариант знаком =, неверные знаком ~");
       return;
     }
-    if (rights == 0) {
+    if (!neutral_ && rights == 0) {
       ErrorIn(b, open, "нет верного варианта ответа: отметьте верный знаком =");
     }
-    if (rights > 1) {
+    if (!neutral_ && rights > 1) {
       std::size_t second = 0;
       for (std::size_t o = 0, seen = 0; o < count; ++o) {
         if (task.options[o].right && ++seen == 2) {
@@ -883,6 +891,7 @@ class Reader {
   }
 
   Source src_;
+  bool neutral_ = false;  // every option marked "#", none told right
   GiftRead read_;
   std::vector<Part> parts_;
   int questions_ = 0;  // in any variant or none
@@ -956,8 +965,8 @@ std::vector<GradeStep> DefaultScale() {
   return {{5, 90}, {4, 70}, {3, 50}};
 }
 
-GiftRead ReadGiftTest(std::string_view bytes) {
-  return Reader(bytes).Run();
+GiftRead ReadGiftTest(std::string_view bytes, OptionMarks marks) {
+  return Reader(bytes, marks).Run();
 }
 
 std::string FormatGiftError(std::string_view file, const GiftError& error) {

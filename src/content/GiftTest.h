@@ -57,6 +57,7 @@ struct GiftOption {
 struct GiftTask {
   std::string name;  // "::Название::", empty when the question has none
   int line = 0;      // the file's line the question starts on, from 1
+  int lastLine = 0;  // and the last line of its text (the line before a blank one)
   RichText prompt;
   std::vector<GiftOption> options;  // 2 to 4, exactly one right
   // The right option, counted from 1.
@@ -106,9 +107,16 @@ struct GiftRead {
   bool ok() const { return errors.empty(); }
 };
 
+// How a file marks its options: GIFT's "=" before the right one and "~" before the others, or
+// a published test's one neutral mark before every option, which tells none of them right (its
+// keys do, PublishedTest.h); "#", GIFT's feedback mark, which text escapes as it does = and ~.
+enum class OptionMarks { RightAndWrong, Neutral };
+inline constexpr char kNeutralMark = '#';
+
 // Reads a test file's bytes: UTF-8, with or without a byte order mark; a line that is not
-// valid UTF-8 is read as Windows-1251. Line ends LF, CR LF or CR.
-GiftRead ReadGiftTest(std::string_view bytes);
+// valid UTF-8 is read as Windows-1251. Line ends LF, CR LF or CR. With neutral marks no option
+// is set right.
+GiftRead ReadGiftTest(std::string_view bytes, OptionMarks marks = OptionMarks::RightAndWrong);
 
 // "ФАЙЛ:строка:столбец: причина".
 std::string FormatGiftError(std::string_view file, const GiftError& error);

@@ -38,7 +38,7 @@ bool ReadOtherwise(std::string_view text) {
   return text.starts_with("//") || text.starts_with("$") || text.starts_with("[");
 }
 
-void Question(std::string& out, const GiftTask& task) {
+void Question(std::string& out, const GiftTask& task, OptionMarks marks) {
   std::string line;
   const std::string first = task.prompt.empty() || task.prompt[0].kind != SegmentKind::Text
                                 ? ""
@@ -78,14 +78,16 @@ void Question(std::string& out, const GiftTask& task) {
   }
   out += line + "\n{\n";
   for (const GiftOption& option : task.options) {
-    out += (option.right ? "=" : "~") + Inline(option.content) + '\n';
+    const char mark = marks == OptionMarks::Neutral ? kNeutralMark : option.right ? '=' : '~';
+    out += mark + Inline(option.content) + '\n';
   }
   out += "}\n";
 }
 
 }  // namespace
 
-std::string WriteGift(const GiftTest& test, const std::vector<std::string>& notes) {
+std::string WriteGift(const GiftTest& test, const std::vector<std::string>& notes,
+                      OptionMarks marks) {
   std::string out;
   if (!test.title.empty()) {
     out += "// Название: " + test.title + '\n';
@@ -109,7 +111,7 @@ std::string WriteGift(const GiftTest& test, const std::vector<std::string>& note
     }
     for (const GiftTask& task : variant.tasks) {
       out += out.empty() ? "" : "\n";
-      Question(out, task);
+      Question(out, task, marks);
     }
   }
   return out;

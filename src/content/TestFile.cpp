@@ -1,8 +1,10 @@
 #include "TestFile.h"
 
 #include <algorithm>
+#include <set>
 
 #include "GiftCheck.h"
+#include "PublishedTest.h"
 #include "platform/File.h"
 
 namespace content {
@@ -11,25 +13,46 @@ namespace {
 
 constexpr std::string_view kExtension = ".gift";
 
-bool EndsWithExtension(std::string_view name) {
-  if (name.size() <= kExtension.size()) {
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EndsWith(std::string_view name, std::string_view extension) {
+  if (name.size() <= extension.size()) {
     return false;
   }
-  const std::string_view tail = name.substr(name.size() - kExtension.size());
-  return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
+  const std::string_view tail = name.substr(name.size() - extension.size());
+  return std::equal(tail.begin(), tail.end(), extension.begin(),
+                    [](char a, char b) { return Lower(a) == b; });
+}
+
+// The name without its test file's extension, in lower case (ASCII) for comparing.
+std::string StemKey(std::string_view name, std::string_view extension) {
+  std::string stem(name.substr(0, name.size() - extension.size()));
+  std::transform(stem.begin(), stem.end(), stem.begin(), Lower);
+  return stem;
 }
 
 }  // namespace
+
+bool IsPublishedPath(std::string_view path) {
+  return EndsWith(path, kPublishedExtension);
+}
+
+GiftRead ReadTestBytes(std::string_view path, std::string_view bytes) {
+  return IsPublishedPath(path) || LooksPublished(bytes) ? ReadPublishedTest(bytes)
+                                                        : ReadGiftTest(bytes);
+}
 
 std::string TestFile::Title() const {
   if (!read.test.title.empty()) {
     return read.test.title;
   }
   std::string name = platform::NameOf(path);
-  if (EndsWithExtension(name)) {
-    name.resize(name.size() - kExtension.size());
+  for (const std::string_view extension : {kExtension, kPublishedExtension}) {
+    if (EndsWith(name, extension)) {
+      name.resize(name.size() - extension.size());
+    }
   }
   return name;
 }
@@ -64,14 +87,24 @@ TestFile LoadTestFile(const std::string& path) {
     return file;
   }
   file.bytes = std::move(read.bytes);
-  file.read = ReadGiftTest(file.bytes);
+  file.read = ReadTestBytes(path, file.bytes);
   return file;
 }
 
-std::vector<std::string> TestFilesIn(const std::string& folder) {
+std::vector<std::string> TestFilesIn(const std::string& folder, TestFiles which) {
   std::vector<std::string> found;
-  for (const std::string& name : platform::ListFolder(folder)) {
-    if (EndsWithExtension(name) &&
+  const std::vector<std::string> names = platform::ListFolder(folder);
+  // A published test stands in for its GIFT file: the teacher's own, which should not be there.
+  std::set<std::string> published;
+  for (const std::string& name : names) {
+    if (EndsWith(name, kPublishedExtension)) {
+      published.insert(StemKey(name, kPublishedExtension));
+    }
+  }
+  for (const std::string& name : names) {
+    const bool gift = EndsWith(name, kExtension);
+    if ((gift || EndsWith(name, kPublishedExtension)) &&
+        !(which == TestFiles::Offered && gift && published.count(StemKey(name, kExtension)) > 0) &&
         platform::KindOf(platform::Join(folder, name)) == platform::Kind::File) {
       found.push_back(platform::Join(folder, name));
     }

@@ -1,14 +1,7 @@
 #include "TaskLayouts.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <algorithm>
-#include <cmath>
-
 #include "content/GiftTest.h"
-#include "formula/RichTextView.h"
-#include "ui/WindowFonts.h"
+#include "ui/TaskLook.h"
 
 namespace forms {
 
@@ -120,161 +113,67 @@ namespace forms {
 
 namespace {
 
-// A test file's window, in device-independent pixels.
-constexpr int kMargin = 16;
-constexpr int kGap = 12;
-constexpr int kOptionPad = 10;  // around an option's content, inside its frame
-constexpr int kVerdictWidth = 3855 / kTwipsPerPixel;
-constexpr int kVerdictHeight = 735 / kTwipsPerPixel;
-constexpr int kNextWidth = 2055 / kTwipsPerPixel;
-constexpr int kNextHeight = 855 / kTwipsPerPixel;
-constexpr int kNarrowest = kClientWidth / kTwipsPerPixel;  // as wide as the built-in windows
-// The client area a window may take: within 1024 × 768 at 100 % with its frame and title and
-// a taskbar, and within the screen's free area where that is smaller.
-constexpr int kWidest = 1000;
-constexpr int kTallest = 660;
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 40;
-
-Twips ToTwips(const QRectF& r) {
-  return {static_cast<int>(std::lround(r.left())) * kTwipsPerPixel,
-          static_cast<int>(std::lround(r.top())) * kTwipsPerPixel,
-          static_cast<int>(std::lround(r.width())) * kTwipsPerPixel,
-          static_cast<int>(std::lround(r.height())) * kTwipsPerPixel};
+Twips ToTwips(const QRect& r) {
+  return {r.left() * kTwipsPerPixel, r.top() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
+          r.height() * kTwipsPerPixel};
 }
-
-struct Measured {
-  QSizeF standing;  // the standing formulas, unwrapped
-  QSizeF option;    // the largest option's content, unwrapped
-  int optionCount = 0;
-};
 
 }  // namespace
 
-std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test) {
-  const QFont promptFont = ui::WindowFont(kFilePromptPoints);
-  const QFont questionFont = ui::WindowFont(kFileQuestionPoints);
-  const QFont optionFont = ui::WindowFont(kFileOptionPoints);
-
-  QSize room(kWidest, kTallest);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect free = screen->availableGeometry();
-    room = room.boundedTo(QSize(free.width() - kFrameWidth, free.height() - kFrameHeight));
+formula::TaskPageText TaskPageTextOf(const content::GiftTask& task) {
+  const content::QuestionParts parts = content::SplitQuestion(task.prompt);
+  formula::TaskPageText text{parts.prompt, parts.standing, {}};
+  for (const content::GiftOption& option : task.options) {
+    text.options.push_back(content::OptionContent(option.content));
   }
-  const int widest = std::max(room.width(), 200);
-  const int tallest = std::max(room.height(), 200);
+  return text;
+}
 
-  // Measures every task, then widens the windows to hold the widest standing formula or row of
-  // options, as far as the room allows.
-  std::vector<Measured> measured;
-  int width = std::min(kNarrowest, widest);
+std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test) {
+  std::vector<formula::TaskPageText> texts;
   for (const content::GiftVariant& variant : test.variants) {
     for (const content::GiftTask& task : variant.tasks) {
-      const content::QuestionParts parts = content::SplitQuestion(task.prompt);
-      Measured m;
-      m.standing = parts.standing.empty()
-                       ? QSizeF()
-                       : formula::RichTextView::NaturalSize(parts.standing, questionFont, 0, false);
-      m.optionCount = static_cast<int>(task.options.size());
-      for (const content::GiftOption& option : task.options) {
-        m.option = m.option.expandedTo(formula::RichTextView::NaturalSize(
-            content::OptionContent(option.content), optionFont, 0, true));
-      }
-      const double box = std::ceil(m.option.width()) + 2 * kOptionPad;
-      const double row = m.optionCount * box + (m.optionCount - 1) * kGap + 2 * kMargin;
-      width = std::max(
-          width, static_cast<int>(std::ceil(std::max(row, m.standing.width() + 2 * kMargin))));
-      measured.push_back(m);
+      texts.push_back(TaskPageTextOf(task));
     }
   }
-  width = std::min(width, widest);
-  const double inner = width - 2 * kMargin;
-
-  // Then the heights at that width, and one height for all, the tallest task's.
-  struct Sized {
-    double prompt, standing, boxWidth, boxHeight;
-    int perRow, rows;
-  };
-  std::vector<Sized> sized;
-  double height = 0;
+  const std::vector<formula::TaskPageGeometry> pages =
+      formula::LayOutTaskPages(texts, ui::TaskFonts(), formula::TaskPageRoom());
+  std::vector<TaskLayout> layouts;
   std::size_t at = 0;
   for (const content::GiftVariant& variant : test.variants) {
-    for (const content::GiftTask& task : variant.tasks) {
-      const Measured& m = measured[at++];
-      Sized s{};
-      const content::QuestionParts parts = content::SplitQuestion(task.prompt);
-      s.prompt =
-          parts.prompt.empty()
-              ? 0
-              : std::ceil(formula::RichTextView::NaturalSize(parts.prompt, promptFont, inner, false)
-                              .height());
-      s.standing = std::ceil(m.standing.height());
-      const double box = std::ceil(m.option.width()) + 2 * kOptionPad;
-      s.perRow = m.optionCount;
-      if (m.optionCount * box + (m.optionCount - 1) * kGap > inner && m.optionCount > 1) {
-        s.perRow = (m.optionCount + 1) / 2;
-      }
-      s.rows = (m.optionCount + s.perRow - 1) / s.perRow;
-      s.boxWidth = std::min(box, (inner - (s.perRow - 1) * kGap) / s.perRow);
-      s.boxHeight = std::ceil(m.option.height()) + 2 * kOptionPad;
-      sized.push_back(s);
-    }
-  }
-  const double fixed = 2 * kMargin + kVerdictHeight + kNextHeight + 3 * kGap;
-  for (Sized& s : sized) {
-    const double flexible = s.prompt + s.standing + s.rows * s.boxHeight + (s.rows - 1) * kGap;
-    const double gaps = s.standing > 0 ? kGap : 0;
-    // A task too tall for the room is scaled down as a whole, its text and formulas alike.
-    if (fixed + gaps + flexible > tallest && flexible > 0) {
-      const double scale = std::max(0.3, (tallest - fixed - gaps) / flexible);
-      s.prompt = std::floor(s.prompt * scale);
-      s.standing = std::floor(s.standing * scale);
-      s.boxHeight = std::floor(s.boxHeight * scale);
-      s.boxWidth = std::floor(s.boxWidth * scale);
-    }
-    height = std::max(
-        height, fixed + gaps + s.prompt + s.standing + s.rows * s.boxHeight + (s.rows - 1) * kGap);
-  }
-  height = std::min(std::ceil(height), static_cast<double>(tallest));
-
-  std::vector<TaskLayout> layouts;
-  at = 0;
-  for (const content::GiftVariant& variant : test.variants) {
     int number = 0;
-    for (const content::GiftTask& task : variant.tasks) {
-      const Sized& s = sized[at++];
+    for (std::size_t t = 0; t < variant.tasks.size(); ++t) {
+      const formula::TaskPageGeometry& page = pages[at++];
       TaskLayout layout{};
       layout.task = ++number;
       layout.variant = variant.number;
-      layout.optionCount = static_cast<int>(task.options.size());
-      layout.clientWidth = width * kTwipsPerPixel;
-      layout.clientHeight = static_cast<int>(height) * kTwipsPerPixel;
-      double y = kMargin;
-      layout.label1 = ToTwips(QRectF(kMargin, y, inner, s.prompt));
-      y += s.prompt;
-      if (s.standing > 0) {
-        y += kGap;
-        layout.ole = ToTwips(QRectF(kMargin, y, inner, s.standing));
-        y += s.standing;
+      layout.optionCount = static_cast<int>(page.options.size());
+      layout.clientWidth = page.client.width() * kTwipsPerPixel;
+      layout.clientHeight = page.client.height() * kTwipsPerPixel;
+      layout.label1 = ToTwips(page.prompt);
+      layout.ole = ToTwips(page.standing);
+      layout.label2 = ToTwips(page.verdict);
+      for (std::size_t o = 0; o < page.options.size() && o < layout.options.size(); ++o) {
+        layout.options[o] = ToTwips(page.options[o]);
       }
-      y += kGap;
-      layout.label2 =
-          ToTwips(QRectF((width - kVerdictWidth) / 2.0, y, kVerdictWidth, kVerdictHeight));
-      y += kVerdictHeight + kGap;
-      for (int o = 0; o < layout.optionCount; ++o) {
-        const int row = o / s.perRow;
-        const int inRow = std::min(s.perRow, layout.optionCount - row * s.perRow);
-        const double rowWidth = inRow * s.boxWidth + (inRow - 1) * kGap;
-        const double x = (width - rowWidth) / 2 + (o % s.perRow) * (s.boxWidth + kGap);
-        layout.options[static_cast<std::size_t>(o)] =
-            ToTwips(QRectF(x, y + row * (s.boxHeight + kGap), s.boxWidth, s.boxHeight));
-      }
-      layout.command1 = ToTwips(QRectF((width - kNextWidth) / 2.0, height - kMargin - kNextHeight,
-                                       kNextWidth, kNextHeight));
+      layout.command1 = ToTwips(page.next);
       layouts.push_back(layout);
     }
   }
   return layouts;
+}
+
+formula::TaskPageGeometry PageGeometryOf(const TaskLayout& layout) {
+  formula::TaskPageGeometry page;
+  page.prompt = layout.label1.ToPixels();
+  page.standing = layout.ole.ToPixels();
+  page.verdict = layout.label2.ToPixels();
+  page.next = layout.command1.ToPixels();
+  for (int o = 0; o < layout.optionCount; ++o) {
+    page.options.push_back(layout.options[static_cast<std::size_t>(o)].ToPixels());
+  }
+  page.client = QSize(layout.clientWidth / kTwipsPerPixel, layout.clientHeight / kTwipsPerPixel);
+  return page;
 }
 
 }  // namespace forms

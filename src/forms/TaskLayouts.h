@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/GiftTest.h"
+#include "formula/TaskPage.h"
 
 namespace forms {
 
@@ -46,17 +47,13 @@ struct TaskLayout {
 
 const TaskLayout& TaskLayoutOf(int task, int variant);
 
-// Text sizes of a test file's task windows, in points: the prompt as the built-in prompts, the
-// question's standing formulas and the options larger, as the built-in windows show them.
-inline constexpr double kFilePromptPoints = 13.5;
-inline constexpr double kFileQuestionPoints = 20;
-inline constexpr double kFileOptionPoints = 16;
-
-// The layouts of every task window of a test file, by variant and then task: the prompt
-// wrapped above, the question's standing formulas centred under it, the verdict's place, the
-// options in a row (or two rows when one is too wide), "Далее" under them. Every window of the
-// test has one size, the least that holds its largest task, within 1024 × 768 at 100 %; what
-// still does not fit is scaled down, never stretched.
+// The layouts of every task window of a test file, by variant and then task, as
+// formula::LayOutTaskPages lays out their pages.
 std::vector<TaskLayout> ComputeTaskLayouts(const content::GiftTest& test);
+
+// What a test file's task window shows: its question split, its options as they are set.
+formula::TaskPageText TaskPageTextOf(const content::GiftTask& task);
+// A computed layout in the page's pixels.
+formula::TaskPageGeometry PageGeometryOf(const TaskLayout& layout);
 
 }  // namespace forms

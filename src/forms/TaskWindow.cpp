@@ -63,31 +63,12 @@ TaskWindow::TaskWindow(session::SessionCore& core, const TaskLayout& layout,
       computed_(&layout),
       optionCount_(layout.optionCount) {
   SetBackground(this, kTaskBack);
-  const content::QuestionParts parts = content::SplitQuestion(task.prompt);
-  const QRect prompt = layout.label1.ToPixels();
-  auto* label1 = new formula::RichTextView(parts.prompt, false, WindowFont(kFilePromptPoints),
-                                           prompt.width(), this);
-  label1->setObjectName(QStringLiteral("Label1"));
-  label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label1->setGeometry(prompt);
-  label1_ = label1;
-
-  auto* ole =
-      new formula::RichTextView(parts.standing, false, WindowFont(kFileQuestionPoints), 0, this);
-  ole->setObjectName(QStringLiteral("OLE"));
-  ole->setAlignment(Qt::AlignHCenter | Qt::AlignTop);  // centred under the prompt
-  ole->setGeometry(layout.ole.ToPixels());
-  ole->setAccessibleName(QStringLiteral("Выражение: ") + ole->accessibleName());
-  ole->setVisible(!parts.standing.empty());
-  ole_ = ole;
-
+  const formula::TaskPageViews views =
+      formula::MakeTaskPageViews(this, TaskPageTextOf(task), PageGeometryOf(layout), TaskFonts());
+  label1_ = views.prompt;
+  ole_ = views.standing;
   for (int n = 1; n <= optionCount_; ++n) {
-    const content::GiftOption& option = task.options[static_cast<std::size_t>(n - 1)];
-    auto* view = new formula::RichTextView(content::OptionContent(option.content), true,
-                                           WindowFont(kFileOptionPoints), 0, this);
-    view->setObjectName(QStringLiteral("OLE%1").arg(n));
-    view->setGeometry(layout.options[static_cast<std::size_t>(n - 1)].ToPixels());
-    view->setAccessibleName(QStringLiteral("Ответ %1: ").arg(n) + view->accessibleName());
+    OptionView* view = views.options[static_cast<std::size_t>(n - 1)];
     connect(view, &OptionView::clicked, this,
             [this, n] { core_.OnOptionClick(task_, variant_, n); });
     options_[static_cast<std::size_t>(n - 1)] = view;

@@ -12,12 +12,14 @@
 #include "TaskLayouts.h"
 #include "session/Colour.h"
 #include "ui/Strings.h"
+#include "ui/TaskLook.h"
 #include "ui/WindowFonts.h"
 
 namespace forms {
 
 using ui::DialogFont;
 using ui::Qs;
+using ui::TaskFonts;
 using ui::WindowFont;
 
 inline QColor ToQColor(session::Colour colour) {
@@ -26,7 +28,7 @@ inline QColor ToQColor(session::Colour colour) {
 
 // The colours of the windows, by their literals &H00BBGGRR&.
 inline const QColor kRegistrationBack = ToQColor(session::Colour::FromLiteral(0x00C0FFC0));
-inline const QColor kTaskBack = ToQColor(session::Colour::FromLiteral(0x00C0E0FF));
+using ui::kTaskBack;  // shared with the teacher's preview
 inline const QColor kResultsBack = ToQColor(session::Colour::FromLiteral(0x00C0C0FF));
 inline const QColor kLabelBack = ToQColor(session::Colour::FromLiteral(0x00C0FFFF));
 

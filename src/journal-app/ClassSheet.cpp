@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "SheetPages.h"
+#include "TaskTable.h"
 #include "journal/Collation.h"
 #include "ui/Strings.h"
 #include "ui/WindowFonts.h"
@@ -46,9 +47,13 @@ QString TaskCellText(const journal::TaskSums& t, journal::TaskColumn column) {
     case journal::TaskColumn::Option2:
     case journal::TaskColumn::Option3:
     case journal::TaskColumn::Option4:
-      return QString::number(t.chosen[static_cast<std::size_t>(journal::OptionOf(column) - 1)]);
+      // A task of fewer options has none in the others' cells.
+      return journal::OptionOf(column) > t.options
+                 ? QString()
+                 : QString::number(
+                       t.chosen[static_cast<std::size_t>(journal::OptionOf(column) - 1)]);
     case journal::TaskColumn::RightOption:
-      return QString::number(t.rightOption);
+      return t.rightOption > 0 ? QString::number(t.rightOption) : QString();
     case journal::TaskColumn::Median:
       return t.answered > 0
                  ? QLocale(QLocale::Russian, QLocale::Russia).toString(t.medianSeconds, 'f', 1)
@@ -106,6 +111,9 @@ QString TakenWhen(const SheetContent& content, const std::vector<std::size_t>& r
 QString HeadingHtml(const SheetContent& content, const std::vector<std::size_t>& records) {
   const journal::Filter& filter = content.filter;
   QString html = QStringLiteral("<h2>Результаты теста по математике</h2><p>");
+  if (!content.testTitle.isEmpty()) {
+    html += QStringLiteral("Тест: <b>%1</b><br>").arg(content.testTitle.toHtmlEscaped());
+  }
   html += QStringLiteral("Класс: <b>%1</b>; вариант: <b>%2</b>")
               .arg(filter.klass.empty() ? QStringLiteral("все классы")
                                         : Qs(filter.klass).toHtmlEscaped(),
@@ -253,6 +261,7 @@ class SheetPainter {
       sample.endLayout();
       face_ = sample.glyphRuns().value(0).rawFont();
     }
+    LayOutTasks();
     PlaceTaskColumns();
   }
 
@@ -270,7 +279,7 @@ class SheetPainter {
     h.analysisGap = 1.5 * bodyMetrics_.lineSpacing();
     h.analysisHeading = titleMetrics_.lineSpacing() + smallMetrics_.lineSpacing() + 3 * k_;
     h.taskHeader = h.header;
-    h.taskRow = row_;
+    h.taskRow = taskRow_;
     h.tasks = content_.tasks.size();
     const std::vector<SheetPage> pages = PaginateSheet(h);
 
@@ -323,20 +332,108 @@ class SheetPainter {
     recordsGrid_.Place(widths);
   }
 
+  // With the test, each task's question and options laid out in device pixels at 9 pt, and the
+  // tasks' rows as tall as the tallest picture needs.
+  void LayOutTasks() {
+    taskRow_ = row_;
+    if (content_.test == nullptr) {
+      return;
+    }
+    QFont font = SheetFont(9);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(9 * k_))));
+    for (const journal::TaskSums& t : content_.tasks) {
+      const content::GiftTask* task = TaskOf(*content_.test, t.variant, t.task);
+      taskPictures_.push_back(task != nullptr ? LayOutTask(*task, font, 0, font) : TaskPictures());
+      const TaskPictures& pictures = taskPictures_.back();
+      double tallest = pictures.question ? pictures.question->size().height() : 0;
+      for (const auto& option : pictures.options) {
+        tallest = std::max(tallest, option->size().height());
+      }
+      // A picture is scaled down to fit where it is taller than two lines.
+      taskRow_ = std::max(taskRow_, std::min(tallest, 2.2 * bodyMetrics_.lineSpacing()) + 2 * pad_);
+    }
+  }
+
+  bool Pictured() const { return content_.test != nullptr; }
+
   void PlaceTaskColumns() {
-    // Each as wide as its title, the rest of the page shared out evenly.
+    // Each as wide as its title; the rest of the page shared out evenly, or with the test's
+    // pictures given to the question and the options.
     double fixed = 0;
     std::vector<double> widths;
+    // With the pictures the figures' columns take short titles, leaving the room to them.
+    const auto title = [this](journal::TaskColumn column) {
+      if (Pictured()) {
+        switch (column) {
+          case journal::TaskColumn::Variant:
+            return QStringLiteral("Вар.");
+          case journal::TaskColumn::Task:
+            return QStringLiteral("Зад.");
+          case journal::TaskColumn::Answered:
+            return QStringLiteral("Отв.");
+          case journal::TaskColumn::PercentRight:
+            return QStringLiteral("Верно, %");
+          case journal::TaskColumn::Median:
+            return QStringLiteral("Мед., с");
+          default:
+            break;
+        }
+      }
+      return QString::fromUtf8(journal::TaskColumnTitle(column));
+    };
     for (const journal::TaskColumn column : journal::kShownTaskColumns) {
-      tasksGrid_.titles.push_back(QString::fromUtf8(journal::TaskColumnTitle(column)));
+      tasksGrid_.titles.push_back(title(column));
       tasksGrid_.alignRight.push_back(true);
       widths.push_back(headerMetrics_.horizontalAdvance(tasksGrid_.titles.back()) + 2 * pad_);
       fixed += widths.back();
     }
-    for (double& w : widths) {
-      w += (width_ - fixed) / static_cast<double>(widths.size());
+    if (Pictured()) {
+      tasksGrid_.titles.insert(tasksGrid_.titles.begin() + kQuestionColumn,
+                               QStringLiteral("Вопрос"));
+      tasksGrid_.alignRight.insert(tasksGrid_.alignRight.begin() + kQuestionColumn, false);
+      widths.insert(widths.begin() + kQuestionColumn, 0);
+      const double free = width_ - fixed;
+      widths[kQuestionColumn] = free * 0.4;
+      for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (OptionOfColumn(c) > 0) {
+          widths[c] += free * 0.6 / 4;
+        }
+      }
+    } else {
+      for (double& w : widths) {
+        w += (width_ - fixed) / static_cast<double>(widths.size());
+      }
     }
     tasksGrid_.Place(widths);
+  }
+
+  // The option a column of the tasks' grid counts, 1 to 4; 0 for the others.
+  int OptionOfColumn(std::size_t c) const {
+    if (Pictured()) {
+      if (c == kQuestionColumn) {
+        return 0;
+      }
+      c = c < kQuestionColumn ? c : c - 1;
+    }
+    return journal::OptionOf(journal::kShownTaskColumns[c]);
+  }
+
+  // A picture in a cell at most as large as written, scaled down to fit beside `reserve` pixels
+  // at the right; centred, or flush left.
+  void DrawPicture(QPainter& painter, const formula::RichTextLayout& picture, std::size_t column,
+                   double top, double reserve, bool centred) const {
+    const QRectF room(tasksGrid_.left[column] + pad_, top + pad_,
+                      tasksGrid_.width[column] - 2 * pad_ - reserve, taskRow_ - 2 * pad_);
+    const QSizeF need = picture.size();
+    if (need.width() <= 0 || need.height() <= 0 || room.width() <= 0) {
+      return;
+    }
+    const double scale =
+        std::min({1.0, room.width() / need.width(), room.height() / need.height()});
+    const double x =
+        centred ? room.left() + (room.width() - need.width() * scale) / 2 : room.left();
+    picture.Paint(painter, QPointF(x, room.top() + (room.height() - need.height() * scale) / 2),
+                  scale);
   }
 
   // One line in a cell: cut short with "…" where it is wider, figures to the right.
@@ -428,8 +525,11 @@ class SheetPainter {
         painter.drawText(
             QPointF(0, part.top + titleMetrics_.lineSpacing() + 3 * k_ + smallMetrics_.ascent()),
             smallMetrics_.elidedText(
-                QStringLiteral("Сколько раз выбран каждый ответ; правильный — жирным. "
-                               "Серым — задание, которое решили хуже всех."),
+                content_.test != nullptr
+                    ? QStringLiteral("Сколько раз выбран каждый ответ; правильный — жирным и в "
+                                     "рамке. Серым — задание, которое решили хуже всех.")
+                    : QStringLiteral("Сколько раз выбран каждый ответ; правильный — жирным. "
+                                     "Серым — задание, которое решили хуже всех."),
                 Qt::ElideRight, width_));
         return;
       case SheetPart::TaskHeader:
@@ -580,24 +680,48 @@ class SheetPainter {
     DrawLines(painter, recordsGrid_, part.top, row_, part.end - part.first);
   }
 
-  // How each task was answered: the right option in bold, the hardest task shaded.
+  // How each task was answered: the right option in bold, the hardest task shaded; with the
+  // test, the question and the options drawn, the right option framed.
   void DrawTasks(QPainter& painter, const PlacedPart& part) const {
     for (std::size_t k = part.first; k < part.end; ++k) {
-      const double top = part.top + row_ * static_cast<double>(k - part.first);
+      const double top = part.top + taskRow_ * static_cast<double>(k - part.first);
       const journal::TaskSums& t = content_.tasks[k];
       if (static_cast<int>(k) == hardest_) {
-        painter.fillRect(QRectF(0, top, tasksGrid_.Right(), row_), QColor(0xdd, 0xdd, 0xdd));
+        painter.fillRect(QRectF(0, top, tasksGrid_.Right(), taskRow_), QColor(0xdd, 0xdd, 0xdd));
       }
-      for (std::size_t c = 0; c < journal::kShownTaskColumns.size(); ++c) {
-        const journal::TaskColumn column = journal::kShownTaskColumns[c];
+      const TaskPictures* pictures = k < taskPictures_.size() ? &taskPictures_[k] : nullptr;
+      for (std::size_t c = 0; c < tasksGrid_.titles.size(); ++c) {
+        if (Pictured() && c == kQuestionColumn) {
+          if (pictures != nullptr && pictures->question) {
+            DrawPicture(painter, *pictures->question, c, top, 0, false);
+          }
+          continue;
+        }
+        const journal::TaskColumn column =
+            journal::kShownTaskColumns[Pictured() && c > kQuestionColumn ? c - 1 : c];
         const int option = journal::OptionOf(column);
         const bool right = option > 0 && option == t.rightOption;
         painter.setFont(right ? bodyBold_ : body_);
         const QFontMetricsF& metrics = right ? bodyBoldMetrics_ : bodyMetrics_;
-        DrawCell(painter, metrics, TaskCellText(t, column), tasksGrid_, c, top);
+        const QString text = TaskCellText(t, column);
+        const double middle = (taskRow_ - row_) / 2;  // figures on the middle of a taller row
+        DrawCell(painter, metrics, text, tasksGrid_, c, top + middle);
+        if (option > 0 && pictures != nullptr &&
+            option <= static_cast<int>(pictures->options.size())) {
+          DrawPicture(painter, *pictures->options[static_cast<std::size_t>(option - 1)], c, top,
+                      metrics.horizontalAdvance(text) + 2 * pad_, true);
+          if (right) {
+            painter.save();
+            painter.setPen(QPen(Qt::black, 1.2 * k_));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(tasksGrid_.left[c], top, tasksGrid_.width[c], taskRow_)
+                                 .adjusted(1.5 * k_, 1.5 * k_, -1.5 * k_, -1.5 * k_));
+            painter.restore();
+          }
+        }
       }
     }
-    DrawLines(painter, tasksGrid_, part.top, row_, part.end - part.first);
+    DrawLines(painter, tasksGrid_, part.top, taskRow_, part.end - part.first);
   }
 
   const SheetContent& content_;
@@ -616,7 +740,9 @@ class SheetPainter {
   std::vector<SumsLine> sums_;
   int hardest_ = -1;
   Grid recordsGrid_, tasksGrid_;
-  QRawFont face_;  // the body face as the device draws it
+  std::vector<TaskPictures> taskPictures_;  // by task of the analysis, with the test
+  double taskRow_ = 0;                      // a task's row: taller with pictures
+  QRawFont face_;                           // the body face as the device draws it
   mutable std::array<QHash<QString, ShapedCell>, journal::kColumnCount> shaped_;  // by column
 };
 

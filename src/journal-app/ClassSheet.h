@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "content/GiftTest.h"
 #include "journal/Analysis.h"
 #include "journal/Columns.h"
 #include "journal/Selection.h"
@@ -39,6 +40,10 @@ struct SheetContent {
   QString fileName;
   QDate printed = QDate::currentDate();
   std::vector<journal::TaskSums> tasks;  // the tasks' analysis, when the attempts file is there
+  // The test analysed, when known: the analysis shows its questions and options.
+  const content::GiftTest* test = nullptr;
+  // A teacher's test file's title, "Тест: …" under the heading; empty for the built-in test.
+  QString testTitle;
   // Which attempt of its pupil each record is (counted from the document when not given) and,
   // with the attempts file, when each test was taken.
   journal::Shown shown;

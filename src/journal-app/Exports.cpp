@@ -17,8 +17,9 @@ ExportBytes TasksCsv(const SheetContent& content) {
 
 ExportBytes Xlsx(const SheetContent& content) {
   ExportBytes made;
-  made.bytes = journal::ToXlsx(*content.document, content.rows, made.error, &content.tasks,
-                               &content.shown, content.filter.attempts);
+  made.bytes =
+      journal::ToXlsx(*content.document, content.rows, made.error, &content.tasks, &content.shown,
+                      content.filter.attempts, content.testTitle.toStdString());
   return made;
 }
 

@@ -208,7 +208,23 @@ void JournalModel::DetailsRefreshed(bool had, journal::DetailsFile::Change chang
                        index(rowCount() - 1, columnCount() - 1));
     }
   }
+  tests_ = journal::IdentifyTests(details_.attempts(), finder_);
   emit detailsChanged();
+}
+
+void JournalModel::FindTestsIn(std::vector<std::string> folders) {
+  if (folders != finder_.folders()) {
+    finder_ = journal::TestFinder(std::move(folders));
+  }
+}
+
+const content::GiftTest* JournalModel::TestOf(const record::Details* attempt) const {
+  const auto& all = details_.attempts();
+  if (attempt == nullptr || all.empty() || attempt < all.data() ||
+      attempt >= all.data() + all.size()) {
+    return nullptr;
+  }
+  return tests_.TestOf(static_cast<std::size_t>(attempt - all.data()));
 }
 
 const record::Details* JournalModel::DetailsAt(int row) const {
@@ -259,7 +275,7 @@ std::vector<std::size_t> JournalModel::AttemptsShown() const {
 }
 
 std::vector<journal::TaskSums> JournalModel::TasksShown() const {
-  return hasDetails() ? journal::AnalyseTasks(details_.attempts(), AttemptsShown())
+  return hasDetails() ? journal::AnalyseTasks(details_.attempts(), AttemptsShown(), Analysed())
                       : std::vector<journal::TaskSums>();
 }
 

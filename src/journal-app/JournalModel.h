@@ -12,6 +12,7 @@
 
 #include "journal/Analysis.h"
 #include "journal/Details.h"
+#include "journal/KnownTests.h"
 #include "journal/Pairing.h"
 #include "journal/Shown.h"
 #include "journal/Table.h"
@@ -60,6 +61,18 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // The attempts file's size when it is past the read limit and was not read; 0 when not.
   std::uint64_t detailsTooLarge() const { return details_.tooLarge(); }
   const std::vector<record::Details>& attempts() const { return details_.attempts(); }
+  // Where the test files of the attempts are looked for (TestFolders), from the next refresh of
+  // the details on.
+  void FindTestsIn(std::vector<std::string> folders);
+  // The tests the attempts were taken from, found, and the one analysed.
+  const journal::TestsOfAttempts& tests() const { return tests_; }
+  // What the analysis sums: the attempts of the test analysed, by its plan when it is known.
+  journal::AnalysedTest Analysed() const { return tests_.ForAnalysis(); }
+  // The test an attempt was taken from, to draw it with its own questions; null when its file
+  // was not found or `attempt` is none of this model's.
+  const content::GiftTest* TestOf(const record::Details* attempt) const;
+  // The test of a row's attempt, as TestOf; null for a row without one.
+  const content::GiftTest* TestAt(int row) const { return TestOf(DetailsAt(row)); }
   bool hasDetails() const { return !details_.attempts().empty(); }
   // The attempts file's lines that were not read: damaged, or of another version.
   const std::vector<record::DetailsProblem>& detailsProblems() const { return details_.problems(); }
@@ -123,6 +136,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   std::unique_ptr<journal::DetailsFile> read_;  // the thread's own until it ends
   journal::DetailsFile::Change readChange_ = journal::DetailsFile::Change::None;
   std::optional<std::pair<std::string, std::string>> nextRead_;  // asked for meanwhile
+  journal::TestFinder finder_;
+  journal::TestsOfAttempts tests_;
   journal::Pairer pairer_;
   QTimer highlight_;          // runs while the rows that arrived last stand out
   std::size_t newFrom_ = 0;   // the first entry of those rows

@@ -3,8 +3,13 @@
 #include "AttemptWindow.h"
 #include "CellDelegate.h"
 #include "ClassSheet.h"
+#include "PrintedTest.h"
 #include "SummaryView.h"
+#include "TaskChoosers.h"
+#include "TaskTable.h"
+#include "TestEditor.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
@@ -44,11 +49,13 @@
 
 #include <algorithm>
 
+#include "content/TestFile.h"
 #include "journal/ClassList.h"
 #include "journal/Collation.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
+#include "journal/Publish.h"
 #include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/Strings.h"
@@ -59,33 +66,9 @@ namespace {
 
 using ui::Qs;
 
-// The share of right answers as a bar under its figure: the chart of the tasks, one bar a row.
-class ShareBar : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    bool ok = false;
-    const double share = index.data(Qt::UserRole).toDouble(&ok);
-    if (!ok) {
-      return;
-    }
-    const QRectF room = QRectF(option.rect).adjusted(3, option.rect.height() * 0.7, -3, -2);
-    painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(225, 225, 225));
-    painter->drawRect(room);
-    painter->setBrush(share < 50 ? QColor(200, 60, 40) : QColor(0, 0, 192));
-    painter->drawRect(QRectF(room.topLeft(), QSizeF(room.width() * share / 100, room.height())));
-    painter->restore();
-  }
-};
-
-// Where a column of the tasks' analysis stands in the window's table of them.
-int TaskColumnAt(journal::TaskColumn column) {
-  const auto& shown = journal::kShownTaskColumns;
-  return static_cast<int>(std::find(shown.begin(), shown.end(), column) - shown.begin());
+// A results file's name as the window names it: "rez.txt", "Алгебра 7.txt".
+QString FileName(const QString& path) {
+  return path.isEmpty() ? QStringLiteral("rez.txt") : QFileInfo(path).fileName();
 }
 
 }  // namespace
@@ -160,11 +143,11 @@ void JournalWindow::MakeToolbar() {
   RefreshRecentMenu();
   tools->addSeparator();
   tools->addAction(QStringLiteral("Кто не прошёл…"), this, [this] { ShowNotYetTaken(); });
-  // Shown while a drop box holds tests in files of their own beside rez.txt.
-  gather_ = tools->addAction(QStringLiteral("Собрать в rez.txt"), this,
+  // Shown while a drop box holds tests in files of their own beside the results file; named
+  // by it when one is open.
+  gather_ = tools->addAction(QString(), this,
                              [this] { QMessageBox::information(this, windowTitle(), Gather()); });
-  gather_->setToolTip(QStringLiteral(
-      "Дописать в rez.txt результаты, которые ученики сохранили отдельными файлами"));
+  NameGatherAction();
   gather_->setVisible(false);
   newYear_ = tools->addAction(QStringLiteral("Новый учебный год…"), this, [this] { AskNewYear(); });
   newYear_->setToolTip(QStringLiteral(
@@ -196,6 +179,15 @@ void JournalWindow::MakeToolbar() {
       attemptsExports_.push_back(action);
     }
   }
+  QAction* publish = tools->addAction(QStringLiteral("Опубликовать для класса…"), this,
+                                      [this] { PublishForClass(); });
+  publish->setToolTip(QStringLiteral(
+      "Записать свой тест (.gift) файлом .mtest, в котором не видно верных ответов"));
+  publish->setPriority(QAction::LowPriority);
+  // A teacher's test on paper: in the menu only.
+  QAction* printTest =
+      tools->addAction(QStringLiteral("Печать теста…"), this, [this] { PrintTestFile(); });
+  printTest->setPriority(QAction::LowPriority);
 }
 
 void JournalWindow::MakeMenu(QToolBar* tools) {
@@ -208,6 +200,20 @@ void JournalWindow::MakeMenu(QToolBar* tools) {
       tools->removeAction(action);
     }
   }
+  file->addSeparator();
+  file->addAction(QStringLiteral("Тест…"), this, [this] { OpenTestEditor(); })
+      ->setToolTip(QStringLiteral("Написать или исправить тест и увидеть его задания, как ученик"));
+}
+
+TestEditor* JournalWindow::OpenTestEditor(const QString& testPath) {
+  auto* editor = new TestEditor(path_);
+  if (testPath.isEmpty()) {
+    editor->NewTest(journal::EmptyTestTemplate());
+  } else if (!editor->OpenFile(testPath)) {
+    editor->NewTest(journal::EmptyTestTemplate());
+  }
+  editor->show();
+  return editor;
 }
 
 void JournalWindow::AddPrintAction(QToolBar* tools, const ExportFormat& sheet) {
@@ -423,20 +429,9 @@ QWidget* JournalWindow::MakeTasksPage(QWidget* parent) {
   auto* tasksLayout = new QVBoxLayout(tasksPage);
   tasksNote_ = new QLabel(tasksPage);
   tasksNote_->setWordWrap(true);
-  tasks_ = new QTableWidget(tasksPage);
-  tasks_->setAccessibleName(QStringLiteral("Разбор заданий"));
-  tasks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tasks_->verticalHeader()->hide();
-  QStringList taskTitles;
-  for (const journal::TaskColumn column : journal::kShownTaskColumns) {
-    taskTitles << QString::fromUtf8(journal::TaskColumnTitle(column));
-  }
-  tasks_->setColumnCount(static_cast<int>(taskTitles.size()));
-  tasks_->setHorizontalHeaderLabels(taskTitles);
-  tasks_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tasks_->verticalHeader()->setDefaultSectionSize(QFontMetrics(table_->font()).height() + 12);
-  tasks_->setItemDelegateForColumn(TaskColumnAt(journal::TaskColumn::PercentRight),
-                                   new ShareBar(tasks_));
+  tasks_ = new TaskTable(tasksPage);
+  connect(tasks_, &TaskTable::taskChosen, this,
+          [this](int row, int option) { ShowChoosers(row, option); });
   tasksLayout->addWidget(tasksNote_);
   tasksLayout->addWidget(tasks_, 1);
   // The attempts with no record: one line that counts them; the list under it, when asked for,
@@ -483,10 +478,12 @@ AttemptWindow* JournalWindow::OpenAttempt(int row) {
   if (row < 0 || row >= model_->rowCount()) {
     return nullptr;
   }
-  // A teacher's test file's attempt is drawn only with that file's tasks, never the built-in ones.
+  // A teacher's test file's attempt is drawn only with that file's tasks (found by its hash, or
+  // none), never the built-in ones.
   const record::Details* details = model_->DetailsAt(row);
-  const content::GiftTest* test =
-      details != nullptr && details->FromTestFile() ? nullptr : &content::BuiltInTest();
+  const content::GiftTest* test = details != nullptr && details->FromTestFile()
+                                      ? model_->TestOf(details)
+                                      : &content::BuiltInTest();
   auto* window =
       new AttemptWindow(model_->document(), model_->EntryAt(row), details, path_, test, this);
   window->show();
@@ -506,6 +503,7 @@ void JournalWindow::ConnectModel() {
   connect(model_, &JournalModel::attemptsCounted, this,
           [this] { summary_->SetSummary(model_->Summary(), model_->filter().attempts); });
   connect(model_, &JournalModel::detailsChanged, this, [this] {
+    RefreshTitle();
     RefreshLessons();
     RefreshSummary();
     RefreshNotice();
@@ -591,7 +589,12 @@ void JournalWindow::OpenFile(const QString& path) {
   fileNotice_.clear();
   model_->SetDocument(journal::Document::Parse({}));
   modified_ = {};
-  setWindowTitle(QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_)));
+  // The test of the attempts is looked for beside the file, above it and beside the journal.
+  model_->FindTestsIn(journal::TestFolders(
+      QDir::toNativeSeparators(path_).toStdString(),
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+  RefreshTitle();
+  NameGatherAction();
   // The folder is watched too, so a file that appears later is read at once.
   watcher_.addPath(QFileInfo(path_).absolutePath());
   QStringList recent = RecentFiles();
@@ -705,22 +708,25 @@ void JournalWindow::RefreshNotice() {
   }
   if (ownTests_ > 0) {
     lines << QStringLiteral(
-                 "Результатов, сохранённых отдельными файлами рядом с rez.txt: %1. Они показаны "
-                 "в таблице; «Собрать в rez.txt» допишет их в файл.")
-                 .arg(ownTests_);
+                 "Результатов, сохранённых отдельными файлами рядом с %2: %1. Они показаны "
+                 "в таблице; «Собрать в %2» допишет их в файл.")
+                 .arg(ownTests_)
+                 .arg(FileName(path_));
   }
   if (ownUnreadable_ > 0) {
     lines << QStringLiteral(
-                 "Не удалось прочитать файлов результатов рядом с rez.txt: %1. Этой учётной "
+                 "Не удалось прочитать файлов результатов рядом с %2: %1. Этой учётной "
                  "записи не разрешено читать файлы учеников в папке rezultat: откройте журнал "
                  "под учётной записью учителя, которой это разрешено.")
-                 .arg(ownUnreadable_);
+                 .arg(ownUnreadable_)
+                 .arg(FileName(path_));
   }
   if (ownInvalid_ > 0) {
     lines << QStringLiteral(
-                 "Рядом с rez.txt есть файлы с именем результата, в которых нет результата "
+                 "Рядом с %2 есть файлы с именем результата, в которых нет результата "
                  "теста: %1. Они не показаны и не будут собраны.")
-                 .arg(ownInvalid_);
+                 .arg(ownInvalid_)
+                 .arg(FileName(path_));
   }
   const std::string detailsName =
       QFileInfo(Qs(record::DetailsFilePath(path_.toStdString()))).fileName().toStdString();
@@ -730,6 +736,11 @@ void JournalWindow::RefreshNotice() {
   for (const std::string& told :
        journal::DescribeDetailsProblems(model_->detailsProblems(), detailsName)) {
     lines << Qs(told);
+  }
+  if (model_->hasDetails()) {
+    for (const std::string& told : model_->tests().Notices()) {
+      lines << Qs(told);
+    }
   }
   if (const std::size_t missing = model_->RecordsWithoutDetails(); missing > 0) {
     lines << QStringLiteral("Записей без подробностей ответов: %1.").arg(missing);
@@ -902,62 +913,45 @@ void JournalWindow::RefreshTasks() {
     tasks_->setRowCount(0);
     lostLine_->hide();
     lostList_->hide();
-    tasksNote_->setText(QStringLiteral(
-        "Подробностей попыток нет: их пишет программа теста в файл rez.jsonl рядом с "
-        "rez.txt, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест."));
+    tasksNote_->setText(
+        QStringLiteral(
+            "Подробностей попыток нет: их пишет программа теста в файл %1 рядом с "
+            "%2, начиная с этой версии. Разбор заданий появится, когда ученики пройдут тест.")
+            .arg(QFileInfo(Qs(record::DetailsFilePath(path_.toStdString()))).fileName(),
+                 FileName(path_)));
     return;
   }
   const std::vector<std::size_t> shown = model_->AttemptsShown();
-  const std::vector<journal::TaskSums> sums = journal::AnalyseTasks(model_->attempts(), shown);
-  const int hardest = journal::HardestTask(sums);
-  tasks_->setRowCount(static_cast<int>(sums.size()));
-  for (int r = 0; r < static_cast<int>(sums.size()); ++r) {
-    const journal::TaskSums& t = sums[static_cast<std::size_t>(r)];
-    for (int c = 0; c < static_cast<int>(journal::kShownTaskColumns.size()); ++c) {
-      const journal::TaskColumn column = journal::kShownTaskColumns[static_cast<std::size_t>(c)];
-      auto* item = new QTableWidgetItem(TaskCellText(t, column));
-      item->setTextAlignment(Qt::AlignCenter);
-      tasks_->setItem(r, c, item);
-      const int option = journal::OptionOf(column);
-      if (column == journal::TaskColumn::PercentRight && t.answered > 0) {
-        item->setData(Qt::UserRole, t.PercentRight());  // drawn as a bar by ShareBar
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-      }
-      if (option > 0 && option == t.rightOption) {
-        QFont bold = item->font();
-        bold.setBold(true);
-        item->setFont(bold);
-        item->setBackground(QColor(214, 245, 214));
-        item->setToolTip(QStringLiteral("правильный ответ"));
-      }
-      if (option == 0 && r == hardest) {
-        item->setBackground(QColor(255, 221, 214));
-        item->setToolTip(QStringLiteral("самое трудное задание среди показанных"));
-      }
-    }
-  }
+  const journal::TestVersion* analysed = model_->tests().Analysed();
+  tasks_->Show(journal::AnalyseTasks(model_->attempts(), shown, model_->Analysed()),
+               analysed != nullptr ? analysed->test : nullptr);
   // Attempts the results file has no record of (a save cut off, a record lost): named, so the
   // teacher can look for them.
   QStringList lost;
   for (const std::size_t i : model_->Unpaired()) {
     const record::Details& a = model_->attempts()[i];
-    lost << QStringLiteral("%1 %2, %3, %4 %5, %6: %7 из %8 — нет записи в rez.txt")
+    lost << QStringLiteral("%1 %2, %3, %4 %5, %6: %7 из %8 — нет записи в %9")
                 .arg(Qs(a.surname), Qs(a.firstName), Qs(a.klass), Qs(a.Date()), Qs(a.StartTime()),
                      Qs(a.computer))
                 .arg(a.right)
-                .arg(a.total);
+                .arg(a.total)
+                .arg(FileName(path_));
   }
   lost_->setText(lost.join(QLatin1Char('\n')));
   lostLine_->setText(
-      QStringLiteral("%1 без записи в rez.txt: <a href=\"#\">%2</a>")
+      QStringLiteral("%1 без записи в %3: <a href=\"#\">%2</a>")
           .arg(CountOf(static_cast<int>(lost.size()), "попытка", "попытки", "попыток"),
-               showLost_ ? QStringLiteral("скрыть") : QStringLiteral("показать")));
+               showLost_ ? QStringLiteral("скрыть") : QStringLiteral("показать"),
+               FileName(path_).toHtmlEscaped()));
   lostLine_->setVisible(!lost.isEmpty());
   lostList_->setVisible(!lost.isEmpty() && showLost_);
   tasksNote_->setText(
       QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "
-                     "правильный — зелёным; красным — задание, которое решили хуже всех.")
-          .arg(shown.size()));
+                     "правильный — зелёным; красным — задание, которое решили хуже всех.%2")
+          .arg(shown.size())
+          .arg(analysed != nullptr && analysed->test != nullptr
+                   ? QStringLiteral(" Щелчок по заданию покажет, кто какой ответ выбрал.")
+                   : QString()));
 }
 
 void JournalWindow::RefreshSummary() {
@@ -1048,6 +1042,38 @@ QString JournalWindow::ExportPath(const QString& extension, const QString& nameE
       name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_")));
 }
 
+void JournalWindow::PublishForClass() {
+  const QString gift = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Опубликовать для класса: файл теста"),
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+      QStringLiteral("Файлы тестов (*.gift);;Все файлы (*)"));
+  if (gift.isEmpty()) {
+    return;
+  }
+  const QString offered = QString::fromStdString(
+      journal::PublishedPathOf(QDir::toNativeSeparators(gift).toStdString()));
+  const QString out =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Куда записать опубликованный тест"),
+                                   offered, QStringLiteral("Опубликованные тесты (*.mtest)"));
+  if (!out.isEmpty()) {
+    Publish(out, gift);
+  }
+}
+
+bool JournalWindow::Publish(const QString& outPath, const QString& giftPath) {
+  const journal::PublishOutcome outcome =
+      journal::PublishTest(QDir::toNativeSeparators(outPath).toStdString(),
+                           QDir::toNativeSeparators(giftPath).toStdString());
+  if (!outcome.ok) {
+    ShowExportError(QString::fromStdString(outcome.message));
+    return false;
+  }
+  savedFolder_ = QFileInfo(outPath).absolutePath();
+  saved_->setText(QString::fromStdString(outcome.message));
+  savedBar_->show();
+  return true;
+}
+
 void JournalWindow::ShowNotYetTaken() {
   const QString list = QFileDialog::getOpenFileName(
       this, QStringLiteral("Список класса: «Фамилия Имя» в каждой строке"),
@@ -1126,6 +1152,62 @@ QString JournalWindow::NotYetTaken(const QString& listPath, bool* problem) const
   return text;
 }
 
+bool JournalWindow::SaveTestPdf(const QString& testPath, const QString& pdfPath) {
+  const TestPrintOutcome printed =
+      PrintTestFileToPdf(QDir::toNativeSeparators(testPath).toStdString(),
+                         QDir::toNativeSeparators(pdfPath).toStdString());
+  if (printed.code != 0) {
+    ShowExportError(Qs(printed.message));
+    return false;
+  }
+  const QFileInfo file(pdfPath);
+  savedFolder_ = file.absolutePath();
+  saved_->setText(
+      QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+  savedBar_->show();
+  return true;
+}
+
+void JournalWindow::PrintTestFile() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = QDir::homePath();
+  }
+  const QString testPath =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Напечатать тест"), folder,
+                                   QStringLiteral("Файлы тестов (*.gift *.mtest);;Все файлы (*)"));
+  if (testPath.isEmpty()) {
+    return;
+  }
+  const content::TestFile file =
+      content::LoadTestFile(QDir::toNativeSeparators(testPath).toStdString());
+  if (!file.Runnable()) {
+    ShowExportError(Qs(TestFileProblem(file)));
+    return;
+  }
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (QMessageBox::question(this, windowTitle(),
+                              QStringLiteral("Принтер не установлен. Сохранить тест в PDF?")) ==
+        QMessageBox::Yes) {
+      const QFileInfo test(testPath);
+      const QString pdf = QFileDialog::getSaveFileName(
+          this, QStringLiteral("Сохранить тест в PDF"),
+          test.absoluteDir().filePath(test.completeBaseName() + QStringLiteral(" для печати.pdf")),
+          QStringLiteral("PDF (*.pdf)"));
+      if (!pdf.isEmpty()) {
+        SaveTestPdf(testPath, pdf);
+      }
+    }
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(Qs(file.Title()));
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    PrintTest(file.read.test, Qs(file.Title()), printer);
+  }
+}
+
 void JournalWindow::ExportAs(const ExportFormat& format) {
   const QString chosen = QFileDialog::getSaveFileName(
       this, QString::fromUtf8(format.dialogTitle),
@@ -1143,6 +1225,10 @@ SheetContent JournalWindow::Sheet() const {
   content.filter = model_->filter();
   content.fileName = QFileInfo(path_).fileName();
   content.tasks = model_->TasksShown();
+  if (const journal::TestVersion* analysed = model_->tests().Analysed()) {
+    content.test = analysed->test.get();
+  }
+  content.testTitle = Qs(model_->tests().Title());
   content.shown = model_->RowsShown();
   if (const int lesson = lessons_->currentData().toInt();
       content.filter.entries != nullptr && lesson >= 0 &&
@@ -1186,6 +1272,41 @@ void JournalWindow::dropEvent(QDropEvent* event) {
     OpenFile(file);
     event->acceptProposedAction();
   }
+}
+
+void JournalWindow::RefreshTitle() {
+  if (path_.isEmpty()) {
+    setWindowTitle(QStringLiteral("Журнал результатов"));
+    return;
+  }
+  const QString title = Qs(model_->tests().Title());
+  setWindowTitle(
+      title.isEmpty()
+          ? QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_))
+          : QStringLiteral("Журнал результатов — тест «%1» — %2")
+                .arg(title, QDir::toNativeSeparators(path_)));
+}
+
+void JournalWindow::NameGatherAction() {
+  gather_->setText(QStringLiteral("Собрать в %1").arg(FileName(path_)));
+  gather_->setToolTip(
+      QStringLiteral("Дописать в %1 результаты, которые ученики сохранили отдельными файлами")
+          .arg(FileName(path_)));
+}
+
+void JournalWindow::ShowChoosers(int row, int option) {
+  if (row < 0 || row >= static_cast<int>(tasks_->sums().size())) {
+    return;
+  }
+  const journal::TaskSums& task = tasks_->sums()[static_cast<std::size_t>(row)];
+  const journal::AnalysedTest analysed = model_->Analysed();
+  auto* choosers = new TaskChoosers(task, tasks_->test(), model_->attempts(),
+                                    journal::ChoosersOf(model_->attempts(), model_->AttemptsShown(),
+                                                        analysed, task.variant, task.task),
+                                    option, this);
+  choosers->setAttribute(Qt::WA_DeleteOnClose);
+  choosers->setObjectName(QStringLiteral("Choosers"));
+  choosers->open();
 }
 
 }  // namespace journalapp

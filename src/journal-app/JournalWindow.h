@@ -35,7 +35,9 @@ class QVBoxLayout;
 namespace journalapp {
 
 class AttemptWindow;
+class TestEditor;
 class SummaryView;
+class TaskTable;
 
 // The journal's window: a results file as a table with a filter, sums and a chart, the tasks'
 // analysis beside it; the exports of Exports.h and printing. Follows the file while pupils
@@ -53,7 +55,8 @@ class JournalWindow : public QMainWindow {
   // Writes the export of the rows shown in the format of a command-line option ("--csv"), never
   // over a results file; false when refused or failed, after telling why.
   bool Export(std::string_view option, const QString& path);
-  // Gathers the tests a drop box keeps in files of their own into rez.txt; says how it went.
+  // Gathers the tests a drop box keeps in files of their own into the results file open; says
+  // how it went.
   QString Gather();
   // "Новый учебный год…": what the teacher is asked first, naming the files and the names they
   // take; `ok` false when the year cannot begin (the text then says why).
@@ -62,12 +65,22 @@ class JournalWindow : public QMainWindow {
   // shows the new rez.txt, still to come, with the archive first under "Недавние"; says how it
   // went.
   QString StartNewYear();
+  // Publishes the teacher's test `giftPath` for the class as `outPath` (".mtest"), as
+  // journal::PublishTest; says where it went in the saved bar, or why not in a box.
+  bool Publish(const QString& outPath, const QString& giftPath);
   // Who of the class list in a file has no record in the class and the lesson chosen, as the
   // teacher is told; `problem` says whether the file could not be read as a class list.
   QString NotYetTaken(const QString& listPath, bool* problem = nullptr) const;
 
+  // Prints the teacher's test file `testPath` to the PDF `pdfPath`, never over the test or a
+  // results file; false when the test has errors or the PDF was refused or failed, after
+  // telling why in a box over the window.
+  bool SaveTestPdf(const QString& testPath, const QString& pdfPath);
+
   // Opens the attempt of a row of the table in a window of its own; null for no row.
   AttemptWindow* OpenAttempt(int row);
+  // "Тест…": the test editor in a window of its own, with a test file or a new test.
+  TestEditor* OpenTestEditor(const QString& testPath = {});
 
   QString path() const { return path_; }
   // The files opened before, the latest first.
@@ -76,7 +89,8 @@ class JournalWindow : public QMainWindow {
   QString ExportPath(const QString& extension, const QString& nameEnd = {}) const;
   JournalModel* model() const { return model_; }
   QTableView* table() const { return table_; }
-  QTableWidget* tasks() const { return tasks_; }
+  // The tasks' analysis; a click on a row opens who chose each option (TaskChoosers).
+  TaskTable* tasks() const { return tasks_; }
   // The attempts with no record in the results file: the line that counts them, with its link
   // that shows or hides the list of them.
   QLabel* unpairedLine() const { return lostLine_; }
@@ -128,6 +142,11 @@ class JournalWindow : public QMainWindow {
   void RefreshClasses();
   void RefreshSummary();
   void RefreshTasks();
+  // The title names the file and, for a teacher's test file's results, the test.
+  void RefreshTitle();
+  void NameGatherAction();  // "Собрать в <the file open>"
+  // Who chose each option of a row's task, `option` the one clicked (0: none).
+  void ShowChoosers(int row, int option);
   void RefreshLessons();
   static int LessonGapMinutes();
   static constexpr int kAllLessons = -1;
@@ -145,10 +164,15 @@ class JournalWindow : public QMainWindow {
   bool WriteExport(const QString& path, const std::string& bytes);
   // Asks where to save the export, offering ExportPath's name.
   void ExportAs(const ExportFormat& format);
+  // "Печать теста…": asks for a test file, then prints it, or saves it as PDF without a printer.
+  void PrintTestFile();
   // Asks for a class list and tells who of it has no record yet, as NotYetTaken.
   void ShowNotYetTaken();
   // Asks NewYearQuestion, then StartNewYear.
   void AskNewYear();
+  // Asks for a test file and where to publish it ("<имя>.mtest" beside it offered), then
+  // Publish.
+  void PublishForClass();
   SheetContent Sheet() const;
 
   JournalModel* model_;
@@ -172,7 +196,7 @@ class JournalWindow : public QMainWindow {
   } widened_;     // the column widened for its sort arrow
   QTimer spans_;  // the notes' spans laid once after the rows change
   QTabWidget* views_;
-  QTableWidget* tasks_;
+  TaskTable* tasks_;
   QLabel* tasksNote_;
   QLabel* lostLine_;
   QScrollArea* lostList_;

@@ -130,11 +130,12 @@ void SummaryView::SetSummary(const journal::Summary& summary, journal::Attempts 
 
   QString text = total_ + QStringLiteral(". ") + mean_ + QStringLiteral(". ");
   text += counted_.left(1).toUpper() + counted_.mid(1) + QStringLiteral(": ");
-  for (int k = 0; k <= 5; ++k) {
+  const int end = summary.all.SpreadEnd();
+  for (int k = 0; k <= end; ++k) {
     text += QStringLiteral("%1 — %2%3")
                 .arg(k)
                 .arg(summary.all.rightAnswers[static_cast<std::size_t>(k)])
-                .arg(k < 5 ? "; " : ".");
+                .arg(k < end ? "; " : ".");
   }
   const auto lines = [](const std::vector<Group>& groups) {
     QStringList said;
@@ -170,26 +171,37 @@ void SummaryView::Relayout() {
   y += say(y, total_);
   y += say(y, mean_);
 
-  // The spread of right answers, 0 to 5, as bars: the counts above, the axis below. A bar of
-  // one stays a few pixels tall however many the tallest counts.
+  // The spread of right answers, 0 to the test's tasks, as bars: the counts above, the axis
+  // below; where the bars are too narrow for every figure, the counts above only where not 0 and
+  // every fifth under them. A bar of one stays a few pixels tall however many the tallest counts.
+  const int end = summary_.all.SpreadEnd();
   const int chartTop = y + line / 2;
   const int chartHeight = std::max(6 * line, viewport()->height() / 3);
-  const int slot = width / 6;
+  const int slot = std::max(1, width / (end + 1));
+  const bool roomy = slot >= fm.horizontalAdvance(QStringLiteral("00"));
   int most = 1;
   for (const int n : summary_.all.rightAnswers) {
     most = std::max(most, n);
   }
   const int barRoom = chartHeight - 2 * line;
   const int thinnest = std::max(3, line / 5);
-  for (int k = 0; k <= 5; ++k) {
+  for (int k = 0; k <= end; ++k) {
     const int n = summary_.all.rightAnswers[static_cast<std::size_t>(k)];
     const int h = n > 0 ? std::max(thinnest, barRoom * n / most) : 0;
-    pieces_.push_back(
-        {QRect(left + k * slot, chartTop, slot, line), QString::number(n), Qt::AlignCenter});
+    // A figure over its bar, or where bars are narrow over its neighbours' too, within the pane.
+    const auto label = [&](int top) {
+      const QRect wide(left + (k - 1) * slot, top, 3 * slot, line);
+      return roomy ? QRect(left + k * slot, top, slot, line)
+                   : wide.intersected(QRect(left, top, width, line));
+    };
+    if (roomy || n > 0) {
+      pieces_.push_back({label(chartTop), QString::number(n), Qt::AlignCenter});
+    }
     pieces_.push_back(
         {QRect(left + k * slot + slot / 6, chartTop + line + barRoom - h, slot * 2 / 3, h), {}});
-    pieces_.push_back({QRect(left + k * slot, chartTop + line + barRoom, slot, line),
-                       QString::number(k), Qt::AlignCenter});
+    if (roomy || k % 5 == 0 || k == end) {
+      pieces_.push_back({label(chartTop + line + barRoom), QString::number(k), Qt::AlignCenter});
+    }
   }
   y = chartTop + line + barRoom + line;
   y += say(y, counted_, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 // The teacher's journal: mathtest-journal [RESULTS_FILE], or with no window
-// mathtest-journal --csv|--xlsx|--tasks|--pdf OUT RESULTS_FILE (the formats of Exports.h).
+// mathtest-journal --csv|--xlsx|--tasks|--pdf OUT RESULTS_FILE (the formats of Exports.h),
+// --gather RESULTS_FILE, --publish OUT.mtest TEST.gift and --print-test OUT.pdf TEST.gift.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +17,14 @@
 #include "ClassSheet.h"
 #include "Exports.h"
 #include "JournalWindow.h"
+#include "PrintedTest.h"
+#include "TestEditor.h"
 #include "journal/Analysis.h"
 #include "journal/Details.h"
 #include "journal/Export.h"
 #include "journal/Gather.h"
+#include "journal/KnownTests.h"
+#include "journal/Publish.h"
 #include "journal/Rollover.h"
 #include "record/Folder.h"
 #include "ui/ProgramStart.h"
@@ -33,19 +38,30 @@ std::string Usage() {
       "Использование:\n"
       "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
       "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
-      "      программой или последний открытый файл\n";
+      "      программой или последний открытый файл\n"
+      "  mathtest-journal --edit [ФАЙЛ_ТЕСТА]\n"
+      "      редактор теста: текст слева, задание под курсором справа, как его увидит\n"
+      "      ученик; без файла — новый тест\n";
   for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
     usage += std::string("  mathtest-journal ") + format.option + ' ' + format.output +
              " ФАЙЛ_РЕЗУЛЬТАТОВ\n      " + format.help + '\n';
   }
   return usage +
+         "  mathtest-journal --print-test ВЫХОД.pdf ФАЙЛ_ТЕСТА.gift\n"
+         "      свой тест (файл GIFT) для печати в PDF: каждый вариант с отдельной страницы,\n"
+         "      в конце ключ для учителя; без окна. Файл с ошибками не печатается (код 1)\n"
          "  mathtest-journal --gather ФАЙЛ_РЕЗУЛЬТАТОВ\n"
-         "      дописать в rez.txt результаты, сохранённые учениками отдельными файлами\n"
-         "      рядом с ним (папка, куда ученики только добавляют файлы), без окна\n"
+         "      дописать в ФАЙЛ_РЕЗУЛЬТАТОВ (rez.txt или файл результатов своего теста)\n"
+         "      результаты, сохранённые учениками отдельными файлами рядом с ним (папка,\n"
+         "      куда ученики только добавляют файлы), без окна\n"
          "  mathtest-journal --new-year ФАЙЛ_РЕЗУЛЬТАТОВ\n"
          "      новый учебный год: переименовать rez.txt и rez.jsonl в rez-ГГГГ-ГГГГ.txt и\n"
          "      .jsonl (год по дате последней попытки), не теряя записей, без окна\n"
-         "  Выгрузка никогда не записывается поверх файла результатов.\n"
+         "  mathtest-journal --publish ВЫХОД.mtest ФАЙЛ_ТЕСТА.gift\n"
+         "      опубликовать свой тест для класса: тот же тест без отметок верных ответов,\n"
+         "      его программа теста проводит как .gift; с ошибками в тесте не пишется\n"
+         "      (код 1), экран не нужен\n"
+         "  Выгрузка никогда не записывается поверх файла результатов или файла теста.\n"
          "  -h, --help   эта справка\n"
          "  --version    версия программы\n";
 }
@@ -126,7 +142,19 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   const std::vector<record::Details> attempts = AttemptsBeside(in);
   std::vector<std::size_t> all(attempts.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
-  content.tasks = journal::AnalyseTasks(attempts, all);
+  // The test of the attempts, found beside the results, above them or beside the journal.
+  journal::TestFinder finder(journal::TestFolders(
+      QDir::toNativeSeparators(in).toStdString(),
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+  const journal::TestsOfAttempts tests = journal::IdentifyTests(attempts, finder);
+  for (const std::string& told : tests.Notices()) {
+    Say(told);
+  }
+  content.tasks = journal::AnalyseTasks(attempts, all, tests.ForAnalysis());
+  if (const journal::TestVersion* analysed = tests.Analysed()) {
+    content.test = analysed->test.get();
+  }
+  content.testTitle = QString::fromStdString(tests.Title());
   // Which attempt each record is and when it was taken, for the sheet and the spreadsheets.
   content.shown = journal::ShownOf(read.document, &attempts);
   if (format.fromAttempts && content.tasks.empty()) {
@@ -160,7 +188,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) == 0 && journalapp::FindExport(argv[i]) == nullptr &&
         std::strcmp(argv[i], "--gather") != 0 && std::strcmp(argv[i], "--new-year") != 0 &&
-        std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+        std::strcmp(argv[i], "--edit") != 0 && std::strcmp(argv[i], "--publish") != 0 &&
+        std::strcmp(argv[i], "--print-test") != 0 && std::strcmp(argv[i], "--help") != 0 &&
+        std::strcmp(argv[i], "--version") != 0) {
       ui::UseStartingConsole();
       Say(std::string("Непонятный параметр: ") + argv[i] + ". Справка: mathtest-journal --help");
       return 2;
@@ -185,6 +215,51 @@ int main(int argc, char** argv) {
     const journal::RolloverOutcome outcome = journal::Rollover(path);
     Say(outcome.DescribeInRussian());
     return outcome.Done() ? 0 : 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--publish") == 0) {
+    ui::UseStartingConsole();
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4) {
+      Say("Использование: mathtest-journal --publish ВЫХОД.mtest ФАЙЛ_ТЕСТА.gift. Справка: "
+          "mathtest-journal --help");
+      return 2;
+    }
+    const journal::PublishOutcome outcome =
+        journal::PublishTest(QDir::toNativeSeparators(args[2]).toStdString(),
+                             QDir::toNativeSeparators(args[3]).toStdString());
+    if (outcome.ok) {
+      std::printf("%s\n", outcome.message.c_str());
+      return 0;
+    }
+    Say(outcome.message);
+    return 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--print-test") == 0) {
+    ui::UseStartingConsole();
+    ui::UseWindowlessPlatform();  // the pages are laid out with the embedded fonts, unshown
+    if (const std::optional<int> code = ui::PrepareStart(argc, argv, program)) {
+      return *code;
+    }
+    ui::UseEmbeddedFontsOnly();
+    QGuiApplication app(argc, argv);
+    ui::StartFinished();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4) {
+      Say("Использование: mathtest-journal --print-test ВЫХОД.pdf ФАЙЛ_ТЕСТА.gift. Справка: "
+          "mathtest-journal --help");
+      return 2;
+    }
+    const journalapp::TestPrintOutcome printed =
+        journalapp::PrintTestFileToPdf(QDir::toNativeSeparators(args[3]).toStdString(),
+                                       QDir::toNativeSeparators(args[2]).toStdString());
+    if (printed.code == 1) {
+      std::fputs(printed.errors.c_str(), stderr);
+      Say("Тест не напечатан: исправьте ошибки в файле.");
+    } else if (printed.code != 0) {
+      Say(printed.message);
+    }
+    return printed.code;
   }
   if (const journalapp::ExportFormat* format =
           argc >= 2 ? journalapp::FindExport(argv[1]) : nullptr) {
@@ -215,10 +290,26 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));
 
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() >= 2 && args[1] == QLatin1String("--edit")) {
+    if (args.size() > 3) {
+      ui::UseStartingConsole();
+      Say("Использование: mathtest-journal --edit [ФАЙЛ_ТЕСТА]. Справка: mathtest-journal --help");
+      return 2;
+    }
+    auto* editor = new journalapp::TestEditor;  // deleted when closed
+    if (args.size() < 3 || !QFileInfo::exists(args[2])) {
+      editor->NewTest(journal::EmptyTestTemplate(), args.value(2));  // saved where it is named
+    } else if (!editor->OpenFile(args[2])) {
+      editor->NewTest(journal::EmptyTestTemplate());
+    }
+    editor->show();
+    return QApplication::exec();
+  }
+
   // The file named on the command line, else the last one opened, else the results file
   // beside the program, where the test program writes it.
   QString path;
-  const QStringList args = QCoreApplication::arguments();
   if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1Char('-')))) {
     ui::UseStartingConsole();
     Say("Непонятные параметры: " + args.mid(1).join(QLatin1Char(' ')).toStdString() +

@@ -52,14 +52,17 @@ std::string TaskCell(const TaskSums& t, TaskColumn column) {
     case TaskColumn::PercentRight:
       return t.answered > 0 ? Number1(t.PercentRight()) : "";
     case TaskColumn::RightOption:
-      return std::to_string(t.rightOption);
+      return t.rightOption > 0 ? std::to_string(t.rightOption) : "";  // not known without the test
     case TaskColumn::Median:
       return t.answered > 0 ? Number1(t.medianSeconds) : "";
     case TaskColumn::Option1:
     case TaskColumn::Option2:
     case TaskColumn::Option3:
     case TaskColumn::Option4:
-      return std::to_string(t.chosen[static_cast<std::size_t>(OptionOf(column) - 1)]);
+      // A task of fewer options has none in the others' columns.
+      return OptionOf(column) > t.options
+                 ? ""
+                 : std::to_string(t.chosen[static_cast<std::size_t>(OptionOf(column) - 1)]);
   }
   return {};
 }

@@ -4,10 +4,40 @@
 
 #include "Details.h"
 #include "Journal.h"
+#include "content/GiftCheck.h"
+#include "content/TestFile.h"
 #include "platform/File.h"
 #include "record/Folder.h"
 
 namespace journal {
+
+namespace {
+
+// Why nothing may be written over `outPath`: it holds results or attempts; empty when it holds
+// neither or is not there.
+std::string HoldsResults(const std::string& outPath) {
+  if (!platform::Exists(outPath)) {
+    return {};
+  }
+  const ReadOutcome existing = ReadResultsFile(outPath);
+  std::vector<DetailsProblem> problems;
+  const bool attempts = existing.ok && !ParseDetails(existing.document.bytes(), &problems).empty();
+  const bool otherVersion = std::any_of(problems.begin(), problems.end(),
+                                        [](const DetailsProblem& p) { return !p.format.empty(); });
+  if (attempts || otherVersion) {
+    return "В файле " + outPath +
+           " записаны подробности попыток, выгрузка не будет записана поверх них. "
+           "Выберите другое имя файла.";
+  }
+  if (existing.ok && existing.document.recordCount() > 0) {
+    return "В файле " + outPath +
+           " записаны результаты тестов, выгрузка не будет записана поверх них. "
+           "Выберите другое имя файла.";
+  }
+  return {};
+}
+
+}  // namespace
 
 ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
                           const std::string& inputPath) {
@@ -22,23 +52,39 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
                       ": подробности были бы потеряны. Выберите другое имя файла.";
     return outcome;
   }
-  if (platform::Exists(outPath)) {
-    const ReadOutcome existing = ReadResultsFile(outPath);
-    std::vector<DetailsProblem> problems;
-    const bool attempts =
-        existing.ok && !ParseDetails(existing.document.bytes(), &problems).empty();
-    const bool otherVersion =
-        std::any_of(problems.begin(), problems.end(),
-                    [](const DetailsProblem& p) { return !p.format.empty(); });
-    if (attempts || otherVersion) {
+  if (const std::string refused = HoldsResults(outPath); !refused.empty()) {
+    outcome.message = refused;
+    return outcome;
+  }
+  const platform::Error error = platform::WriteReplacing(outPath, bytes);
+  if (error) {
+    outcome.message =
+        "Не удалось записать файл " + outPath + ": " + ReasonInWords(error.code) + ".";
+    return outcome;
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
+ExportOutcome WriteTestPrint(const std::string& outPath, std::string_view bytes,
+                             const std::string& testPath) {
+  ExportOutcome outcome;
+  if (platform::SameFile(outPath, testPath)) {
+    outcome.message = "Напечатанный тест нельзя записать в сам файл теста " + outPath +
+                      ": тест был бы потерян. Выберите другое имя файла.";
+    return outcome;
+  }
+  if (const std::string refused = HoldsResults(outPath); !refused.empty()) {
+    outcome.message = refused;
+    return outcome;
+  }
+  // Another test, a teacher's own or published, read as one: never written over.
+  if (const platform::ReadResult existing = platform::ReadWhole(outPath, content::kLargestTestFile);
+      !existing.error) {
+    const content::GiftRead read = content::ReadTestBytes(outPath, existing.bytes);
+    if (read.ok() && read.test.TaskCount() > 0) {
       outcome.message = "В файле " + outPath +
-                        " записаны подробности попыток, выгрузка не будет записана поверх них. "
-                        "Выберите другое имя файла.";
-      return outcome;
-    }
-    if (existing.ok && existing.document.recordCount() > 0) {
-      outcome.message = "В файле " + outPath +
-                        " записаны результаты тестов, выгрузка не будет записана поверх них. "
+                        " записан тест, напечатанный тест не будет записан поверх него. "
                         "Выберите другое имя файла.";
       return outcome;
     }

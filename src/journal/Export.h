@@ -19,6 +19,12 @@ struct ExportOutcome {
 ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
                           const std::string& inputPath);
 
+// Writes `bytes`, the test file `testPath` printed, to `outPath` as WriteExport does: never over
+// the test file itself, however either path is written, nor over a file that reads as a test
+// (in GIFT or published) or as a results file.
+ExportOutcome WriteTestPrint(const std::string& outPath, std::string_view bytes,
+                             const std::string& testPath);
+
 // What the journal says of a file with no record in it.
 std::string NoRecordsMessage(const std::string& path);
 

@@ -34,6 +34,16 @@ std::map<std::string, std::string> ClassNames(const Document& document) {
   return names;
 }
 
+int Sums::SpreadEnd() const {
+  int end = attempts > 0 ? tasks : session::kTaskCount;
+  for (int k = end + 1; k <= session::kMaxTasks; ++k) {
+    if (rightAnswers[static_cast<std::size_t>(k)] > 0) {
+      end = k;
+    }
+  }
+  return end;
+}
+
 Summary Summarize(const Document& document, const std::vector<std::size_t>& rows) {
   Summary summary;
   std::unordered_map<std::string, std::size_t> pupilOf;  // by PupilKey
@@ -42,7 +52,8 @@ Summary Summarize(const Document& document, const std::vector<std::size_t>& rows
   const auto add = [&seen](Sums& sums, const Record& r, std::size_t pupil) {
     sums.meanGrade = (sums.meanGrade * sums.attempts + r.grade) / (sums.attempts + 1);
     ++sums.attempts;
-    ++sums.rightAnswers[static_cast<std::size_t>(std::clamp(r.right, 0, 5))];
+    ++sums.rightAnswers[static_cast<std::size_t>(std::clamp(r.right, 0, session::kMaxTasks))];
+    sums.tasks = std::max(sums.tasks, std::clamp(r.total, 0, session::kMaxTasks));
     if (seen[&sums].insert(pupil).second) {
       ++sums.pupils;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Journal.h"
+#include "session/WindowId.h"
 
 namespace journal {
 
@@ -16,7 +17,11 @@ struct Sums {
   int attempts = 0;      // the records summed
   int pupils = 0;        // whose they are, each pupil once however many of their records are summed
   double meanGrade = 0;  // over the records summed
-  std::array<int, 6> rightAnswers{};  // how many of the records summed had 0 to 5 right
+  // How many of the records summed had 0, 1, … right, up to as many as a test may have tasks.
+  std::array<int, session::kMaxTasks + 1> rightAnswers{};
+  int tasks = 0;  // the most tasks a record summed had: how far the spread of right answers goes
+  // The spread's last count: the tasks, or further where a record had more right.
+  int SpreadEnd() const;
 };
 struct Summary {
   Sums all;

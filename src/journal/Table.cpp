@@ -287,7 +287,10 @@ void Table::Count(std::size_t entry, int sign) {
   const auto add = [&](Tally& tally) {
     tally.attempts += sign;
     tally.grades += sign * e.record.grade;
-    tally.right[static_cast<std::size_t>(std::clamp(e.record.right, 0, 5))] += sign;
+    tally.right[static_cast<std::size_t>(std::clamp(e.record.right, 0, session::kMaxTasks))] +=
+        sign;
+    tally.tasks[static_cast<std::size_t>(std::clamp(e.record.total, 0, session::kMaxTasks))] +=
+        sign;
   };
   add(all_);
   add(byClass_[spellings_[spellingOf_[entry]].klass]);
@@ -334,6 +337,11 @@ Sums Table::SumsOf(const Tally& tally) const {
   sums.pupils = tally.pupils;
   sums.meanGrade = tally.attempts > 0 ? static_cast<double>(tally.grades) / tally.attempts : 0;
   sums.rightAnswers = tally.right;
+  for (int k = session::kMaxTasks; k > 0 && sums.tasks == 0; --k) {
+    if (tally.tasks[static_cast<std::size_t>(k)] > 0) {
+      sums.tasks = k;
+    }
+  }
   return sums;
 }
 

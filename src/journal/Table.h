@@ -86,7 +86,8 @@ class Table {
     int attempts = 0;
     int pupils = 0;  // once the pupils are summed
     long long grades = 0;
-    std::array<int, 6> right{};
+    std::array<int, session::kMaxTasks + 1> right{};
+    std::array<int, session::kMaxTasks + 1> tasks{};  // the records by how many tasks they had
   };
   struct Spelling {
     std::string text;

@@ -154,9 +154,9 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
 }
 
 // A line of sums: its name, the pupils, with every attempt shown the attempts, the mean grade
-// and how many had 0 to 5 right.
+// and how many had 0 to `spread` right.
 void WriteSums(lxw_worksheet* sheet, lxw_row_t row, const std::string& name, const Sums& sums,
-               bool everyAttempt, lxw_format* label, lxw_format* mean) {
+               bool everyAttempt, int spread, lxw_format* label, lxw_format* mean) {
   lxw_col_t c = 0;
   worksheet_write_string(sheet, row, c++, name.c_str(), label);
   worksheet_write_number(sheet, row, c++, sums.pupils, nullptr);
@@ -167,55 +167,67 @@ void WriteSums(lxw_worksheet* sheet, lxw_row_t row, const std::string& name, con
     worksheet_write_number(sheet, row, c, sums.meanGrade, mean);
   }
   ++c;
-  for (const int n : sums.rightAnswers) {
-    worksheet_write_number(sheet, row, c++, n, nullptr);
+  for (int k = 0; k <= spread; ++k) {
+    worksheet_write_number(sheet, row, c++, sums.rightAnswers[static_cast<std::size_t>(k)],
+                           nullptr);
   }
+}
+
+// "1 правильный", "3 правильных": a column of the spread of right answers.
+std::string RightTitle(int k) {
+  return std::to_string(k) + (k % 10 == 1 && k % 100 != 11 ? " правильный" : " правильных");
 }
 
 // What the counts of right answers count: the attempts, or each pupil once by the attempt
 // chosen, as the window's chart says.
-const char* Counted(Attempts attempts) {
+std::string Counted(Attempts attempts, int spread) {
+  const std::string columns =
+      "Столбцы «" + RightTitle(0) + "» — «" + RightTitle(spread) + "» считают ";
   switch (attempts) {
     case Attempts::All:
-      return "Столбцы «0 правильных» — «5 правильных» считают попытки: показаны все попытки.";
+      return columns + "попытки: показаны все попытки.";
     case Attempts::First:
-      return "Столбцы «0 правильных» — «5 правильных» считают учеников по первой попытке каждого.";
+      return columns + "учеников по первой попытке каждого.";
     case Attempts::Last:
-      return "Столбцы «0 правильных» — «5 правильных» считают учеников по последней попытке "
-             "каждого.";
+      return columns + "учеников по последней попытке каждого.";
     case Attempts::Best:
-      return "Столбцы «0 правильных» — «5 правильных» считают учеников по лучшей попытке каждого.";
+      return columns + "учеников по лучшей попытке каждого.";
   }
   return "";
 }
 
-void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary, Attempts attempts) {
+void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary, Attempts attempts,
+                  const std::string& testTitle) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Итоги");
   lxw_format* text = workbook_add_format(book);
   format_set_num_format(text, "@");
   lxw_format* mean = workbook_add_format(book);
   format_set_num_format(mean, "0.00");
   const bool every = attempts == Attempts::All;
-  std::vector<const char*> headers = {"", "Учеников"};
+  const int spread = summary.all.SpreadEnd();
+  std::vector<std::string> headers = {"", "Учеников"};
   std::vector<double> widths = {16, 10};
   if (every) {
     headers.push_back("Попыток");
     widths.push_back(10);
   }
-  headers.insert(headers.end(), {"Средняя оценка", "0 правильных", "1 правильный", "2 правильных",
-                                 "3 правильных", "4 правильных", "5 правильных"});
-  widths.insert(widths.end(), {15, 13, 13, 13, 13, 13, 13});
+  headers.emplace_back("Средняя оценка");
+  widths.push_back(15);
+  for (int k = 0; k <= spread; ++k) {
+    headers.push_back(RightTitle(k));
+    widths.push_back(13);
+  }
   double pixels = 0;
   for (std::size_t c = 0; c < headers.size(); ++c) {
     const auto at = static_cast<lxw_col_t>(c);
     worksheet_set_column(sheet, at, at, widths[c], c == 0 ? text : nullptr);
-    worksheet_write_string(sheet, 0, at, headers[c], bold);
+    worksheet_write_string(sheet, 0, at, headers[c].c_str(), bold);
     pixels += Pixels(widths[c]);
   }
   worksheet_freeze_panes(sheet, 1, 1);
   SetUpPage(sheet, pixels);
   lxw_row_t row = 1;
-  WriteSums(sheet, row++, "Все ученики", summary.all, every, bold, mean);
+  WriteSums(sheet, row++, "Все ученики", summary.all, every, spread, bold, mean);
   std::vector<std::pair<std::string, Sums>> classes(summary.byClass.begin(), summary.byClass.end());
   std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
     return CompareClasses(a.first, b.first) < 0;
@@ -223,14 +235,17 @@ void WriteSummary(lxw_workbook* book, lxw_format* bold, const Summary& summary, 
   ++row;
   for (const auto& [klass, sums] : classes) {
     WriteSums(sheet, row++, "Класс " + (klass.empty() ? std::string("(без класса)") : klass), sums,
-              every, text, mean);
+              every, spread, text, mean);
   }
   ++row;
   for (const auto& [variant, sums] : summary.byVariant) {
-    WriteSums(sheet, row++, "Вариант " + std::to_string(variant), sums, every, text, mean);
+    WriteSums(sheet, row++, "Вариант " + std::to_string(variant), sums, every, spread, text, mean);
   }
   ++row;
-  worksheet_write_string(sheet, row, 0, Counted(attempts), nullptr);
+  worksheet_write_string(sheet, row, 0, Counted(attempts, spread).c_str(), nullptr);
+  if (!testTitle.empty()) {
+    worksheet_write_string(sheet, row + 1, 0, ("Тест: " + testTitle).c_str(), nullptr);
+  }
 }
 
 lxw_col_t At(TaskColumn column) {
@@ -268,10 +283,15 @@ void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums
     for (const TaskColumn column :
          {TaskColumn::Option1, TaskColumn::Option2, TaskColumn::Option3, TaskColumn::Option4}) {
       const int option = OptionOf(column);
-      worksheet_write_number(sheet, row, At(column), t.chosen[static_cast<std::size_t>(option - 1)],
-                             option == t.rightOption ? right : nullptr);
+      if (option <= t.options) {  // a task of fewer options leaves the others empty
+        worksheet_write_number(sheet, row, At(column),
+                               t.chosen[static_cast<std::size_t>(option - 1)],
+                               option == t.rightOption ? right : nullptr);
+      }
     }
-    worksheet_write_number(sheet, row, At(TaskColumn::RightOption), t.rightOption, nullptr);
+    if (t.rightOption > 0) {
+      worksheet_write_number(sheet, row, At(TaskColumn::RightOption), t.rightOption, nullptr);
+    }
     ++row;
   }
 }
@@ -280,17 +300,23 @@ void WriteTasks(lxw_workbook* book, lxw_format* bold, const std::vector<TaskSums
 
 std::string ToXlsx(const Document& document, const std::vector<std::size_t>& rows,
                    std::string& error, const std::vector<TaskSums>* tasks, const Shown* shown,
-                   Attempts attempts) {
+                   Attempts attempts, const std::string& testTitle) {
   const std::string path = TemporaryPath();
   lxw_workbook* book = workbook_new(path.c_str());
   if (book == nullptr) {
     error = "Не удалось создать временный файл для выгрузки: " + path;
     return {};
   }
+  if (!testTitle.empty()) {
+    std::string title = "Тест: " + testTitle;
+    lxw_doc_properties properties{};
+    properties.title = title.data();
+    workbook_set_properties(book, &properties);
+  }
   lxw_format* bold = workbook_add_format(book);
   format_set_bold(bold);
   WriteRecords(book, bold, document, rows, shown != nullptr ? *shown : Shown());
-  WriteSummary(book, bold, Summarize(document, rows), attempts);
+  WriteSummary(book, bold, Summarize(document, rows), attempts, testTitle);
   if (tasks != nullptr && !tasks->empty()) {
     WriteTasks(book, bold, *tasks);
   }

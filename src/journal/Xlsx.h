@@ -17,10 +17,12 @@ namespace journal {
 // "2-я попытка" in a column of their own, and with the attempts file in `shown` the date and
 // start of each test as dates and times, its duration and its computer; and "Итоги", their
 // sums for all, by class and by variant, the pupils and, with `attempts` all of them shown, the
-// attempts. With `tasks`, a third, "Задания", the analysis of the tasks. Returns the .xlsx
-// file's bytes, or empty with `error` in Russian.
+// attempts. With `tasks`, a third, "Задания", the analysis of the tasks. A teacher's test file's
+// results name their test (`testTitle`) as "Тест: …" under the sums and in the workbook's
+// title. Returns the .xlsx file's bytes, or empty with `error` in Russian.
 std::string ToXlsx(const Document& document, const std::vector<std::size_t>& rows,
                    std::string& error, const std::vector<TaskSums>* tasks = nullptr,
-                   const Shown* shown = nullptr, Attempts attempts = Attempts::All);
+                   const Shown* shown = nullptr, Attempts attempts = Attempts::All,
+                   const std::string& testTitle = {});
 
 }  // namespace journal

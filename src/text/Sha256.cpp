@@ -133,4 +133,31 @@ std::string Sha256Hex(std::string_view bytes) {
   return HexOf(hash.Finish());
 }
 
+std::array<std::uint8_t, 32> HmacSha256(std::string_view key, std::string_view message) {
+  constexpr std::size_t kBlock = 64;
+  std::array<std::uint8_t, kBlock> padded{};
+  if (key.size() > kBlock) {
+    Sha256 hash;
+    hash.Add(key);
+    const std::array<std::uint8_t, 32> short_key = hash.Finish();
+    std::copy(short_key.begin(), short_key.end(), padded.begin());
+  } else {
+    std::copy(key.begin(), key.end(), padded.begin());
+  }
+  std::array<char, kBlock> inner;
+  std::array<char, kBlock> outer;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    inner[i] = static_cast<char>(padded[i] ^ 0x36);
+    outer[i] = static_cast<char>(padded[i] ^ 0x5C);
+  }
+  Sha256 hash;
+  hash.Add(std::string_view(inner.data(), kBlock));
+  hash.Add(message);
+  const std::array<std::uint8_t, 32> innerHash = hash.Finish();
+  hash.Reset();
+  hash.Add(std::string_view(outer.data(), kBlock));
+  hash.Add(std::string_view(reinterpret_cast<const char*>(innerHash.data()), innerHash.size()));
+  return hash.Finish();
+}
+
 }  // namespace text

@@ -1,6 +1,7 @@
 #pragma once
 
-// SHA-256 of a byte string: names a test file by its bytes, wherever it was copied to.
+// SHA-256 of a byte string: names a test file by its bytes, wherever it was copied to. HMAC-SHA256
+// over it keys a published test's hashes with the test's own salt.
 
 #include <array>
 #include <cstdint>
@@ -30,5 +31,8 @@ class Sha256 {
 // 64 lowercase hex digits.
 std::string HexOf(const std::array<std::uint8_t, 32>& hash);
 std::string Sha256Hex(std::string_view bytes);
+
+// HMAC-SHA256 of `message` under `key` (RFC 2104: a key longer than a block is hashed first).
+std::array<std::uint8_t, 32> HmacSha256(std::string_view key, std::string_view message);
 
 }  // namespace text

@@ -14,6 +14,7 @@
 #include "../support/TestSupport.h"
 #include "OffscreenScreen.h"
 #include "content/GiftTest.h"
+#include "content/PublishedTest.h"
 #include "content/TestFile.h"
 #include "forms/QtWindowHost.h"
 #include "forms/RegistrationWindow.h"
@@ -24,6 +25,7 @@
 #include "formula/RichTextView.h"
 #include "record/Record.h"
 #include "session/SessionCore.h"
+#include "text/Sha256.h"
 #include "ui/WindowFonts.h"
 
 using session::WindowId;
@@ -105,9 +107,21 @@ class FileTestTest : public QObject {
 
   // A whole pupil: six tasks of 2 to 4 options, half of them right; the verdicts follow the
   // file's key, the grade its default scale (3 of 6 is 50 %: a 3), and the exact record lands
-  // in the test's own results file.
+  // in the test's own results file. The test published gives the same, in the same file, its
+  // details naming the published file by its bytes.
+  void wholePupilOfAFileTest_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("GIFT") << QString("Степени 7.gift");
+    QTest::newRow("published") << QString("Степени 7.mtest");
+  }
   void wholePupilOfAFileTest() {
-    Program program(SixTaskTest());
+    QFETCH(QString, fileName);
+    const std::string bytes =
+        fileName.endsWith(".mtest")
+            ? content::WritePublishedTest(content::ReadGiftTest(SixTaskTest()).test,
+                                          content::NewSalt())
+            : SixTaskTest();
+    Program program(bytes, fileName);
     forms::RegistrationWindow* form1 = program.host->Registration();
     QVERIFY(QTest::qWaitForWindowExposed(form1));
     Type(form1->t1(), "Аааа");
@@ -156,6 +170,11 @@ class FileTestTest : public QObject {
         support::PathOf(program.dir.filePath("rezultat/Степени 7.jsonl").toStdString()));
     QVERIFY2(details.find("\"test\":\"Степени\"") != std::string::npos, details.c_str());
     QVERIFY2(details.find("\"task\":6,") != std::string::npos, details.c_str());
+    QVERIFY2(details.find("\"test_file\":\"" + fileName.toStdString() + "\"") != std::string::npos,
+             details.c_str());
+    QVERIFY2(
+        details.find("\"test_sha256\":\"" + text::Sha256Hex(bytes) + "\"") != std::string::npos,
+        details.c_str());
 
     // "заново": the next pupil starts again with every option of the variant open.
     QTest::mouseClick(rez->restart(), Qt::LeftButton);

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the test file's reader: every error names a line and column inside
 // the file, and a file read without errors is a test the program can ask: variants numbered
 // from 1, each with as many tasks (1 to 30), each task of 2 to 4 options with one right, every
-// formula with its tree.
+// formula with its tree. Read with neutral marks, as a published test's body, it names its
+// errors inside the file too; a test read without errors, published, reads back with the same
+// right options, and refuses the published file with any byte changed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "content/GiftTest.h"
+#include "content/PublishedTest.h"
 
 namespace {
 
@@ -31,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const content::GiftRead read = content::ReadGiftTest(bytes);
   const long lines = 1 + std::count(bytes.begin(), bytes.end(), '\n') +
                      std::count(bytes.begin(), bytes.end(), '\r');
-  for (const content::GiftError& e : read.errors) {
-    Require(e.line >= 1 && e.line <= lines && e.column >= 1 &&
-            static_cast<std::size_t>(e.column) <= size + 1 && !e.reason.empty());
+  const content::GiftRead neutral = content::ReadGiftTest(bytes, content::OptionMarks::Neutral);
+  for (const auto* errors : {&read.errors, &neutral.errors}) {
+    for (const content::GiftError& e : *errors) {
+      Require(e.line >= 1 && e.line <= lines && e.column >= 1 &&
+              static_cast<std::size_t>(e.column) <= size + 1 && !e.reason.empty());
+    }
   }
   (void)content::GiftSummary(read);
   if (!read.ok()) {
@@ -62,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int right = 0; right <= tasks; ++right) {
     const int grade = test.Grade(right);
     Require(grade >= 0 && grade <= 5 && (right == 0 || grade >= test.Grade(right - 1)));
+  }
+  if (content::PublishProblems(test).empty()) {
+    std::string published = content::WritePublishedTest(test, "0123456789abcdef0123456789abcdef");
+    const content::GiftRead back = content::ReadPublishedTest(published);
+    Require(back.ok() && content::PlanOf(back.test).keys == content::PlanOf(test).keys);
+    published[size % published.size()] ^= 0x20;
+    Require(!content::ReadPublishedTest(published).ok());
   }
   return 0;
 }

@@ -30,12 +30,17 @@
 #include "Exports.h"
 #include "JournalWindow.h"
 #include "SummaryView.h"
+#include "TaskChoosers.h"
+#include "TaskTable.h"
+#include "content/QuestionBank.h"
 #include "forms/WindowStyle.h"
+#include "formula/RichTextView.h"
 #include "log/DetailsLine.h"
 #include "log/ResultLog.h"
 #include "record/Record.h"
 #include "session/AnswerKey.h"
 #include "text/Cp1251.h"
+#include "text/Sha256.h"
 #include "text/Utf8.h"
 #include "ui/ProgramStart.h"
 #include "ui/WindowFonts.h"
@@ -97,6 +102,52 @@ void WriteDetailsOf(const QString& path) {
         one.started, one.finished);
   }
   Write(path, lines);
+}
+
+// A teacher's test of two variants of two tasks: a standing formula with three options, then a
+// prompt with a formula in its line and two options.
+const char kFractions[] =
+    "// Название: Дроби\n"
+    "$CATEGORY: Вариант 1\n"
+    "::А:: Сколько будет $$ \\frac{1}{2}+\\frac{1}{4} $$ {~\\( 1 \\) =\\( \\frac{3}{4} \\) "
+    "~\\( \\frac{2}{6} \\)}\n\n"
+    "::Б:: Чему равно \\( 2^{3} \\)? {=\\( 8 \\) ~\\( 6 \\)}\n\n"
+    "$CATEGORY: Вариант 2\n"
+    "::А:: Сколько будет $$ \\frac{1}{3}+\\frac{1}{3} $$ {=\\( \\frac{2}{3} \\) ~\\( 1 \\) "
+    "~\\( \\frac{2}{6} \\)}\n\n"
+    "::Б:: Чему равно \\( 3^{2} \\)? {~\\( 6 \\) =\\( 9 \\)}\n";
+
+// A pupil's test of that file: the record and its details line naming the test.
+struct FileAttempt {
+  const char* surname;
+  int variant;
+  std::vector<int> chosen;
+};
+void WriteFileTest(const QString& results, const std::vector<FileAttempt>& attempts) {
+  const content::GiftRead read = content::ReadGiftTest(kFractions);
+  const session::TestPlan plan = content::PlanOf(read.test);
+  const record::TestSource source{"Дроби", "Дроби.gift", text::Sha256Hex(kFractions)};
+  std::string records;
+  std::string details;
+  for (const FileAttempt& a : attempts) {
+    session::Sitting sitting;
+    int right = 0;
+    for (std::size_t k = 0; k < a.chosen.size(); ++k) {
+      const bool ok = a.chosen[k] == plan.RightOption(static_cast<int>(k) + 1, a.variant);
+      right += ok ? 1 : 0;
+      sitting.answers.push_back({static_cast<int>(k) + 1, a.chosen[k], ok, 4.0});
+    }
+    session::ResultFigures f = Figures(a.surname, "Анна", "7б", a.variant, right);
+    f.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(2 - right));
+    f.AnsweredCount = session::SessionValue::Integer(2);
+    f.Grade = session::SessionValue::Integer(static_cast<std::int16_t>(plan.Grade(right)));
+    records += BuildRecord(f);
+    details += record::BuildDetailsLine(f, sitting, {"PC-01", "pupil", "1.0"}, record::NewTestId(),
+                                        "2026-12-21T10:00:00.000+03:00",
+                                        "2026-12-21T10:03:00.000+03:00", &source);
+  }
+  Write(results, records);
+  Write(QString::fromStdString(record::DetailsFilePath(results.toStdString())), details);
 }
 
 // Stands in for the desktop's file manager: keeps the folders it is asked to open.
@@ -434,6 +485,34 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.exportError() == nullptr);
     w.OpenFile(Results());  // the note told of an export of the file shown before
     QVERIFY(!w.savedNote()->isVisibleTo(&w));
+  }
+
+  // "Опубликовать для класса…": the published test beside the teacher's, said where in the
+  // saved bar; a test with errors told in the box, with its errors, and nothing written.
+  void publishingTellsWhereOrWhy() {
+    const QString gift = dir_.filePath("Степени.gift");
+    Write(gift, "Чему равно \\( 2^{0} \\)? {=1 ~0 ~2}\n");
+    const QString out = dir_.filePath("Степени.mtest");
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QVERIFY(w.Publish(out, gift));
+    QVERIFY(w.savedNote()->isVisibleTo(&w));
+    QVERIFY2(w.savedNote()->text().contains(QDir::toNativeSeparators(out)),
+             qPrintable(w.savedNote()->text()));
+    QVERIFY(Bytes(out).starts_with("\xEF\xBB\xBF// mathtest-test/1 "));
+
+    const QString bad = dir_.filePath("плохой.gift");
+    Write(bad, "Вопрос {~а ~б}\n");
+    QVERIFY(!w.Publish(dir_.filePath("плохой.mtest"), bad));
+    QVERIFY(!w.savedNote()->isVisibleTo(&w));
+    QVERIFY(w.exportError() != nullptr && w.exportError()->isVisible());
+    QVERIFY2(w.exportError()->text().contains("нет верного варианта ответа"),
+             qPrintable(w.exportError()->text()));
+    QVERIFY(!QFile::exists(dir_.filePath("плохой.mtest")));
+    w.exportError()->close();
+    QFile::remove(gift);
+    QFile::remove(out);
+    QFile::remove(bad);
   }
 
   // A pupil's later attempts are marked beside the name; on a fresh file the marks come once
@@ -852,7 +931,8 @@ class JournalWindowTest : public QObject {
         }
       }
     }
-    QStringList every{"Открыть…", "Недавние", "Кто не прошёл…", "Собрать в rez.txt", "Печать…"};
+    QStringList every{"Открыть…",          "Недавние", "Кто не прошёл…",
+                      "Собрать в rez.txt", "Печать…",  "Опубликовать для класса…"};
     for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
       every << QString::fromUtf8(format.action);
     }
@@ -1028,13 +1108,19 @@ class JournalWindowTest : public QObject {
     QCOMPARE(w.model()->index(1, 10).data().toString(), QString("4:38"));
     // Variants 1, 2 and 3, five tasks each; the hardest one stands out.
     QCOMPARE(w.tasks()->rowCount(), 15);
-    QCOMPARE(w.tasks()->item(0, 2)->text(), QString("1"));
+    QCOMPARE(w.tasks()->item(0, journalapp::TaskColumnAt(journal::TaskColumn::Answered))->text(),
+             QString("1"));
     int marked = 0;
     for (int r = 0; r < w.tasks()->rowCount(); ++r) {
       marked += w.tasks()->item(r, 0)->background().style() != Qt::NoBrush ? 1 : 0;
       int right = 0;
       for (int o = 0; o < 4; ++o) {
-        right += w.tasks()->item(r, 4 + o)->font().bold() ? 1 : 0;
+        right += w.tasks()
+                         ->item(r, journalapp::TaskColumnAt(journal::TaskColumn::Option1) + o)
+                         ->font()
+                         .bold()
+                     ? 1
+                     : 0;
       }
       QCOMPARE(right, 1);  // the right option marked
     }
@@ -1349,6 +1435,169 @@ class JournalWindowTest : public QObject {
     problem = false;
     QVERIFY(w.NotYetTaken(blank, &problem).contains("нет ни одного ученика"));
     QVERIFY(problem);
+  }
+
+  // Each row of the analysis shows its task as the pupils saw it: the built-in test's from the
+  // bank, a teacher's test file's when found beside the results, the figures alone without it;
+  // a click on an option lists who chose each one.
+  void analysisRowsShowTheirTasks_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("built-in test") << 0;
+    QTest::newRow("test file found") << 1;
+    QTest::newRow("test file missing") << 2;
+  }
+  void analysisRowsShowTheirTasks() {
+    QFETCH(int, kind);
+    QString results = Results();
+    const content::GiftRead fractions = content::ReadGiftTest(kFractions);
+    QVERIFY(fractions.ok());
+    const content::GiftTest* test = kind == 0 ? &content::BuiltInTest() : &fractions.test;
+    QString gift = dir_.filePath("Дроби.gift");  // beside the pupil's program, above rezultat
+    const auto cleanUp = qScopeGuard([&] {
+      QFile::remove(gift);
+      QFile::remove(dir_.filePath("rezultat/Дроби.txt"));
+      QFile::remove(dir_.filePath("rezultat/Дроби.jsonl"));
+      QFile::remove(dir_.filePath("rezultat/rez.jsonl"));
+    });
+    if (kind == 0) {
+      WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    } else {
+      results = dir_.filePath("rezultat/Дроби.txt");
+      WriteFileTest(results, {{"Аксенов", 1, {2, 1}}, {"Белова", 1, {1, 1}}, {"Ким", 2, {1, 1}}});
+      if (kind == 1) {
+        Write(gift, kFractions);
+      }
+    }
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    w.views()->setCurrentIndex(1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    journalapp::TaskTable* tasks = w.tasks();
+    QCOMPARE(tasks->rowCount(), kind == 0 ? 15 : 4);
+    QCOMPARE(tasks->isColumnHidden(journalapp::kQuestionColumn), kind == 2);
+    QCOMPARE(w.windowTitle().contains("тест «Дроби»"), kind != 0);
+    QCOMPARE(w.gatherAction()->text(),
+             kind == 0 ? QString("Собрать в rez.txt") : QString("Собрать в Дроби.txt"));
+    QCOMPARE(w.notice()->text().contains("Файл теста «Дроби» не найден рядом с результатами"),
+             kind == 2);
+    const int firstOption = journalapp::TaskColumnAt(journal::TaskColumn::Option1);
+    for (int r = 0; r < tasks->rowCount(); ++r) {
+      const journal::TaskSums& t = tasks->sums()[static_cast<std::size_t>(r)];
+      const content::GiftTask* task = journalapp::TaskOf(*test, t.variant, t.task);
+      QVERIFY(task != nullptr);
+      if (kind != 2) {  // without the file, as many as were chosen
+        QCOMPARE(t.options, static_cast<int>(task->options.size()));
+      }
+      if (kind == 2) {
+        QVERIFY(tasks->Picture(r, 0) == nullptr);
+        QVERIFY(tasks->Picture(r, 1) == nullptr);
+      } else {
+        QVERIFY(tasks->Picture(r, 0) != nullptr);
+        QCOMPARE(tasks->Picture(r, 0)->PlainText(),
+                 formula::RichPlainText(journalapp::QuestionOf(*task)));
+      }
+      for (int o = 1; o <= 4; ++o) {
+        const QTableWidgetItem* cell = tasks->item(r, firstOption + o - 1);
+        // How many chose it; a task of fewer options has nothing in the others' cells.
+        QCOMPARE(cell->text(), o <= t.options
+                                   ? QString::number(t.chosen[static_cast<std::size_t>(o - 1)])
+                                   : QString());
+        QCOMPARE(cell->font().bold(), o == t.rightOption);
+        if (kind != 2) {
+          QCOMPARE(t.rightOption, task->RightOption());
+        }
+        if (kind == 2 || o > t.options) {
+          QVERIFY(tasks->Picture(r, o) == nullptr);
+          continue;
+        }
+        const QString option = formula::RichPlainText(
+            content::OptionContent(task->options[static_cast<std::size_t>(o - 1)].content));
+        QCOMPARE(tasks->Picture(r, o)->PlainText(), option);
+        QVERIFY2(cell->data(Qt::AccessibleTextRole).toString().contains(option),
+                 qPrintable(cell->data(Qt::AccessibleTextRole).toString()));
+        if (kind == 0) {
+          // The bank's own formula, as the pupil's window draws it.
+          QCOMPARE(option.trimmed(), QString::fromStdString(content::LinearText(
+                                         content::QuestionBank::Instance()
+                                             .Get(t.task, t.variant)
+                                             .Options[static_cast<std::size_t>(o - 1)])));
+        }
+      }
+    }
+    if (kind != 0) {
+      // Variant 1, task 1: Аксенов chose the right option 2, Белова option 1; variant 2, task 2
+      // nobody answered right, so without the file its right option is not known.
+      QCOMPARE(tasks->sums()[0].chosen, (std::array<int, 4>{1, 1, 0, 0}));
+      QCOMPARE(tasks->sums()[0].rightOption, 2);
+      QCOMPARE(tasks->sums()[0].right, 1);
+      QCOMPARE(tasks->sums()[3].chosen, (std::array<int, 4>{1, 0, 0, 0}));
+      QCOMPARE(tasks->sums()[3].rightOption, kind == 1 ? 2 : 0);
+    }
+    // A click on the first row's first option: who chose each.
+    const QRect cell = tasks->visualRect(tasks->model()->index(0, firstOption));
+    QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* choosers = w.findChild<journalapp::TaskChoosers*>();
+    QVERIFY(choosers != nullptr);
+    const journal::TaskSums& first = tasks->sums()[0];
+    int listed = 0;
+    for (int o = 1; o <= first.options; ++o) {
+      listed += static_cast<int>(choosers->PupilsOf(o).size());
+      QCOMPARE(static_cast<int>(choosers->PupilsOf(o).size()),
+               first.chosen[static_cast<std::size_t>(o - 1)]);
+    }
+    QCOMPARE(listed, first.answered);
+    if (kind != 0) {
+      QCOMPARE(choosers->PupilsOf(1), QStringList{"Белова Анна, 7б"});
+      QCOMPARE(choosers->PupilsOf(2), QStringList{"Аксенов Анна, 7б"});
+      QVERIFY(choosers->HeadingOf(2).contains("правильный"));
+    }
+    QCOMPARE(choosers->findChild<formula::RichTextView*>("Option1") != nullptr, kind != 2);
+    delete choosers;
+    // From the keyboard: Enter on a task's row.
+    tasks->setCurrentCell(1, journalapp::TaskColumnAt(journal::TaskColumn::Answered));
+    QTest::keyClick(tasks, Qt::Key_Return);
+    choosers = w.findChild<journalapp::TaskChoosers*>();
+    QVERIFY(choosers != nullptr);
+    QVERIFY(
+        choosers->windowTitle().contains(QStringLiteral("задание %1").arg(tasks->sums()[1].task)));
+    delete choosers;
+  }
+
+  // The printed sheet of a test file's results names the test and draws its tasks' formulas as
+  // outlines, never as pictures.
+  void sheetOfATestFileNamesItAndDrawsItsTasks() {
+    const QString results = dir_.filePath("rezultat/Дроби.txt");
+    const QString gift = dir_.filePath("Дроби.gift");
+    const QString pdf = dir_.filePath("лист-дроби.pdf");
+    const auto cleanUp = qScopeGuard([&] {
+      for (const QString& f : {gift, results, dir_.filePath("rezultat/Дроби.jsonl"), pdf}) {
+        QFile::remove(f);
+      }
+    });
+    WriteFileTest(results, {{"Аксенов", 1, {2, 1}}, {"Ким", 2, {1, 2}}});
+    Write(gift, kFractions);
+    QProcess run;
+    run.start(JOURNAL_EXE, {"--pdf", pdf, results});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() ||
+        QStandardPaths::findExecutable("pdfimages").isEmpty()) {
+      QSKIP("pdftotext and pdfimages are needed");
+    }
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(words.contains("Тест: Дроби"), qPrintable(words));
+    QVERIFY(words.contains("Разбор заданий"));
+    QVERIFY(words.contains("Вопрос"));
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    QVERIFY(images.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);  // the list's header alone
   }
 
   // The task analysis from the attempts file beside the results, and a clear no without it.

@@ -55,7 +55,11 @@ void ExpectSummary(const Summary& summary, const ChoiceCase& c) {
   ExpectCounts(summary.byClass.at("7б"), c.class7b, "7б");
   ExpectCounts(summary.byVariant.at(1), c.variant1, "variant 1");
   ExpectCounts(summary.byVariant.at(2), c.variant2, "variant 2");
-  EXPECT_EQ(summary.all.rightAnswers, c.rightAnswers);
+  // The built-in test's five tasks: nothing past 5 right, the spread ending at 5.
+  std::array<int, session::kMaxTasks + 1> right{};
+  std::copy(c.rightAnswers.begin(), c.rightAnswers.end(), right.begin());
+  EXPECT_EQ(summary.all.rightAnswers, right);
+  EXPECT_EQ(summary.all.SpreadEnd(), 5);
   EXPECT_NEAR(summary.all.meanGrade, c.meanGrade, 1e-9);
 }
 

@@ -80,6 +80,7 @@ void ExpectSums(const Sums& a, const Sums& b, const std::string& what) {
   EXPECT_EQ(a.pupils, b.pupils) << what;
   EXPECT_NEAR(a.meanGrade, b.meanGrade, 1e-9) << what;
   EXPECT_EQ(a.rightAnswers, b.rightAnswers) << what;
+  EXPECT_EQ(a.tasks, b.tasks) << what;
 }
 
 // The table kept up record by record (now and then a record read half-written) shows what a

@@ -152,7 +152,9 @@ TEST_F(View, SumsTheRowsShown) {
   const Summary all = Summarize(document, Select(document, {}));
   EXPECT_EQ(all.all.pupils, 5);
   EXPECT_DOUBLE_EQ(all.all.meanGrade, 3.0);
-  EXPECT_EQ(all.all.rightAnswers, (std::array<int, 6>{1, 0, 1, 1, 0, 2}));
+  EXPECT_EQ(std::vector<int>(all.all.rightAnswers.begin(), all.all.rightAnswers.begin() + 6),
+            (std::vector<int>{1, 0, 1, 1, 0, 2}));
+  EXPECT_EQ(all.all.SpreadEnd(), 5);
   EXPECT_EQ(all.byClass.at("7б").pupils, 2);
   EXPECT_DOUBLE_EQ(all.byClass.at("7б").meanGrade, 2.5);
   EXPECT_EQ(all.byVariant.at(2).rightAnswers[5], 2);

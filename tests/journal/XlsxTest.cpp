@@ -124,3 +124,59 @@ TEST(Xlsx, EverySheetPrintsOnA4WithItsHeaderOnEachPage) {
 
 }  // namespace
 }  // namespace journal
+
+namespace journal {
+namespace {
+
+// A teacher's test of three tasks: its sums go up to 3 right, its tasks leave a missing option
+// and an unknown right option empty, and the workbook names the test.
+TEST(Xlsx, ATestFilesWorkbookNamesItAndKeepsToItsTasks) {
+  std::string results;
+  for (const int right : {3, 1}) {
+    session::ResultFigures f = Figures("Ким", "Анна", "7б", 1, right);
+    f.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(3 - right));
+    f.AnsweredCount = session::SessionValue::Integer(3);
+    results += BuildRecord(f);
+  }
+  const Document document = Document::Parse(results);
+  TaskSums twoOptions;
+  twoOptions.variant = 1;
+  twoOptions.task = 1;
+  twoOptions.answered = 2;
+  twoOptions.right = 1;
+  twoOptions.chosen = {1, 1, 0, 0};
+  twoOptions.options = 2;
+  twoOptions.rightOption = 0;  // not known without the test file
+  const std::vector<TaskSums> tasks = {twoOptions};
+  std::string error;
+  const std::string bytes =
+      ToXlsx(document, Select(document, {}), error, &tasks, nullptr, Attempts::All, "Дроби");
+  ASSERT_FALSE(bytes.empty()) << error;
+  const std::map<std::string, std::string> book = testing::Unzip(bytes);
+  const auto sums = Cells(book, "xl/worksheets/sheet2.xml");
+  // "", pupils, attempts, mean, then 0 to 3 right: E to H.
+  EXPECT_EQ(sums.at("E1"), "s:0 правильных");
+  EXPECT_EQ(sums.at("F1"), "s:1 правильный");
+  EXPECT_EQ(sums.at("H1"), "s:3 правильных");
+  EXPECT_EQ(sums.count("I1"), 0u);
+  EXPECT_EQ(sums.at("F2"), "n:1");
+  EXPECT_EQ(sums.at("H2"), "n:1");
+  bool named = false;
+  for (const auto& [cell, value] : sums) {
+    named = named || value == "s:Тест: Дроби";
+  }
+  EXPECT_TRUE(named);
+  ASSERT_TRUE(book.count("docProps/core.xml"));
+  EXPECT_NE(book.at("docProps/core.xml").find("Тест: Дроби"), std::string::npos);
+  const auto taskCells = Cells(book, "xl/worksheets/sheet3.xml");
+  const auto at = [](TaskColumn column, int row) {
+    return std::string(1, static_cast<char>('A' + static_cast<int>(column))) + std::to_string(row);
+  };
+  EXPECT_EQ(taskCells.at(at(TaskColumn::Option1, 2)), "n:1");
+  EXPECT_EQ(taskCells.at(at(TaskColumn::Option2, 2)), "n:1");
+  EXPECT_EQ(taskCells.count(at(TaskColumn::Option3, 2)), 0u);
+  EXPECT_EQ(taskCells.count(at(TaskColumn::RightOption, 2)), 0u);
+}
+
+}  // namespace
+}  // namespace journal

@@ -2,7 +2,7 @@
 # The review tools run outside a desktop session (no runtime folder named, as over ssh or in
 # CI): each writes what it is asked for and leaves nothing in the temporary folder, where Qt
 # would otherwise make a runtime folder of its own and keep it.
-# Usage: tools_smoke.sh FORMULA_SHEET SCREENS MAKE_ICON
+# Usage: tools_smoke.sh FORMULA_SHEET SCREENS MAKE_ICON JOURNAL_SCREENS RESULTS_FILE
 set -euo pipefail
 
 work=$(mktemp -d)
@@ -34,6 +34,7 @@ check() {
 check formula-sheet sheet.png "$1" "$work/out/sheet.png" 1
 check screens Form1.png "$2" "$work/out"
 check make-icon icon-256.png "$3" "$work/out"
+check journal-screens journal-tasks.png "$4" "$work/out" "$5"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS: the tools leave nothing in the temporary folder"

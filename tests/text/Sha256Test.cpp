@@ -97,5 +97,39 @@ TEST(Sha256, ResetStartsAnew) {
   EXPECT_EQ(HexOf(hash.Finish()), Sha256Hex("abc"));
 }
 
+struct HmacCase {
+  const char* name;
+  std::string key;
+  std::string message;
+  const char* hex;
+};
+
+void PrintTo(const HmacCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HmacVectors : public ::testing::TestWithParam<HmacCase> {};
+
+TEST_P(HmacVectors, MacToTheirPublishedValue) {
+  EXPECT_EQ(HexOf(HmacSha256(GetParam().key, GetParam().message)), GetParam().hex);
+}
+
+// RFC 4231's cases 1, 2 and 6 (a key longer than a block, hashed first), a key of exactly one
+// block (used as it is), and nothing at all.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HmacVectors,
+    ::testing::Values(HmacCase{"Rfc1", std::string(20, '\x0b'), "Hi There",
+                               "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+                      HmacCase{"Rfc2", "Jefe", "what do ya want for nothing?",
+                               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+                      HmacCase{"Rfc6LongKey", std::string(131, '\xaa'),
+                               "Test Using Larger Than Block-Size Key - Hash Key First",
+                               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+                      HmacCase{"BlockKey", std::string(64, '\xaa'), "abc",
+                               "2f8cff867f2668ca93d3c5b03ba9f816746742eda349b3bc4bb35aa27816754c"},
+                      HmacCase{"Empty", "", "",
+                               "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"}),
+    [](const ::testing::TestParamInfo<HmacCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace text
