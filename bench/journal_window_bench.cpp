@@ -1,7 +1,8 @@
-// The journal window over a large school's year (100,000 records by default): the first frame
-// against that of an empty file, sorting by surname, and following the file as 100 pupils
-// finish, each append against reading the whole file again. Peak memory after opening and
-// after the appends. Usage: journal_window_bench [RECORDS]
+// The journal window over a large school's year (100,000 records by default, each with its
+// attempt in rez.jsonl beside them, as the test program writes it): the first frame against
+// that of a file of one record, when the attempts are shown, sorting by surname, and following
+// the files as 100 pupils finish, each append against reading the whole file again. Peak
+// memory after opening and after the appends. Usage: journal_window_bench [RECORDS]
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -76,8 +77,11 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString empty = dir.filePath(QStringLiteral("empty.txt"));
   const QString year = dir.filePath(QStringLiteral("rez.txt"));
+  const QString yearDetails = dir.filePath(QStringLiteral("rez.jsonl"));
   Write(empty, bench::JournalRecord(0, true));
+  Write(dir.filePath(QStringLiteral("empty.jsonl")), bench::JournalDetailsLine(0, true));
   Write(year, bench::JournalYear(records, true));
+  Write(yearDetails, bench::JournalYearDetails(records, true));
 
   // Styles, fonts and the platform are made ready by a first window, so neither figure pays.
   std::unique_ptr<journalapp::JournalWindow> window;
@@ -89,13 +93,29 @@ int main(int argc, char** argv) {
     window.reset();
   }
   const double emptyMs = Median(bare);
+  auto start = Clock::now();
   const double openMs = FirstFrame(year, window);
   if (window->model()->rowCount() != records) {
     std::fprintf(stderr, "shows %d of %d records\n", window->model()->rowCount(), records);
     return 1;
   }
+  // The attempts follow the rows when they are read.
+  while (window->model()->attempts().size() < static_cast<std::size_t>(records)) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    if (MsSince(start) > 120000) {
+      std::fprintf(stderr, "the attempts were not shown\n");
+      return 1;
+    }
+  }
+  window->table()->viewport()->repaint();
+  const double attemptsMs = MsSince(start);
+  if (window->model()->Unpaired().size() != 0) {
+    std::fprintf(stderr, "%zu attempts paired with no record\n",
+                 window->model()->Unpaired().size());
+    return 1;
+  }
 
-  auto start = Clock::now();
+  start = Clock::now();
   window->table()->sortByColumn(1, Qt::AscendingOrder);
   const double sortMs = MsSince(start);
   window->table()->viewport()->repaint();
@@ -108,6 +128,7 @@ int main(int argc, char** argv) {
   std::vector<double> frame;
   for (int k = 0; k < 100; ++k) {
     Write(year, bench::JournalRecord(records + k * 7919, true), true);
+    Write(yearDetails, bench::JournalDetailsLine(records + k * 7919, true), true);
     start = Clock::now();
     window->Reload();
     follow.push_back(MsSince(start));
@@ -140,13 +161,15 @@ int main(int argc, char** argv) {
   const double wholeMs = Median(whole);
 
   std::printf(
-      "journal follow: %.2f ms per appended record at %d records (sorted by surname), "
+      "journal follow: %.2f ms per appended record and attempt at %d records (sorted by "
+      "surname), "
       "full re-read %.1f ms, ratio %.3f; the frame after either %.1f ms\n",
       followMs, records, wholeMs, followMs / wholeMs, Median(frame));
   std::printf(
-      "journal open: first frame %.1f ms for %d records, empty window %.1f ms, ratio %.1f; "
-      "peak memory %.1f MiB before 100 appends, %.1f MiB after\n",
-      openMs, records, emptyMs, openMs / emptyMs, openPeak, followPeak);
+      "journal open: first frame %.1f ms for %d records with attempts, empty window %.1f ms, "
+      "ratio %.1f; the attempts shown after %.1f ms; peak memory %.1f MiB before 100 appends, "
+      "%.1f MiB after\n",
+      openMs, records, emptyMs, openMs / emptyMs, attemptsMs, openPeak, followPeak);
   std::printf("journal sort: %.1f ms to sort %d records by surname\n", sortMs, records);
   return 0;
 }

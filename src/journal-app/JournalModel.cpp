@@ -1,6 +1,7 @@
 #include "JournalModel.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
@@ -139,8 +140,56 @@ std::size_t JournalModel::RecordsWithoutDetails() const {
 }
 
 void JournalModel::RefreshDetails(const std::string& detailsPath, const std::string& own) {
+  if (reading_.joinable()) {
+    nextRead_.emplace(detailsPath, own);  // once the thread's reading is in
+    return;
+  }
   const bool had = hasDetails();
-  const journal::DetailsFile::Change change = details_.Refresh(detailsPath, own);
+  DetailsRefreshed(had, details_.Refresh(detailsPath, own));
+}
+
+void JournalModel::RefreshDetailsSoon(const std::string& detailsPath, const std::string& own) {
+  if (reading_.joinable()) {
+    nextRead_.emplace(detailsPath, own);
+    return;
+  }
+  const QFileInfo file(QString::fromStdString(detailsPath));
+  const auto size = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
+  // What is new past what was read, or the whole of a file shorter than that (replaced).
+  const std::uint64_t toRead = size >= details_.bytesRead() ? size - details_.bytesRead() : size;
+  if (toRead < kReadApartBytes || size > journal::kMaxFileBytes) {
+    RefreshDetails(detailsPath, own);  // little to read, or nothing to read at all
+    return;
+  }
+  // The thread reads on a copy, so that the rows show the attempts read so far meanwhile.
+  read_ = std::make_unique<journal::DetailsFile>(details_);
+  reading_ = std::thread([this, detailsPath, own] {
+    readChange_ = read_->Refresh(detailsPath, own);
+    QMetaObject::invokeMethod(
+        this, [this] { DetailsRead(); }, Qt::QueuedConnection);
+  });
+}
+
+void JournalModel::DetailsRead() {
+  reading_.join();
+  const bool had = hasDetails();
+  details_ = std::move(*read_);
+  read_.reset();
+  DetailsRefreshed(had, readChange_);
+  if (nextRead_) {
+    const auto [path, own] = std::move(*nextRead_);
+    nextRead_.reset();
+    RefreshDetailsSoon(path, own);
+  }
+}
+
+JournalModel::~JournalModel() {
+  if (reading_.joinable()) {
+    reading_.join();
+  }
+}
+
+void JournalModel::DetailsRefreshed(bool had, journal::DetailsFile::Change change) {
   if (change == journal::DetailsFile::Change::None) {
     return;
   }

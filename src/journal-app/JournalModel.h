@@ -3,9 +3,12 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 
-#include <vector>
-
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "journal/Analysis.h"
 #include "journal/Details.h"
@@ -37,6 +40,7 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
 
  public:
   explicit JournalModel(QObject* parent = nullptr);
+  ~JournalModel() override;
 
   // A document read whole: the table starts afresh.
   void SetDocument(journal::Document document);
@@ -48,6 +52,14 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // for how long and where each test was taken, from the attempt its record pairs with.
   // `own` are the details lines of the tests kept in files of their own beside it.
   void RefreshDetails(const std::string& detailsPath, const std::string& own = {});
+  // The same, read on a thread of its own when there is much to read (a large file opened):
+  // the rows are shown meanwhile, and the details follow when read (detailsChanged).
+  void RefreshDetailsSoon(const std::string& detailsPath, const std::string& own = {});
+  bool readingDetails() const { return reading_.joinable(); }
+  // Read at once below this many new bytes, on the thread from it on.
+  static constexpr std::uint64_t kReadApartBytes = 1 << 20;
+  // The attempts file's size when it is past the read limit and was not read; 0 when not.
+  std::uint64_t detailsTooLarge() const { return details_.tooLarge(); }
   const std::vector<record::Details>& attempts() const { return details_.attempts(); }
   // Where the test files of the attempts are looked for (TestFolders), from the next refresh of
   // the details on.
@@ -115,9 +127,15 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void Inserted() override;
 
   void Repair();  // pairs every record and attempt afresh
+  void DetailsRefreshed(bool had, journal::DetailsFile::Change change);
+  void DetailsRead();  // the thread's reading taken in
 
   journal::Table table_;
   journal::DetailsFile details_;
+  std::thread reading_;                         // reads `read_` on from where details_ is
+  std::unique_ptr<journal::DetailsFile> read_;  // the thread's own until it ends
+  journal::DetailsFile::Change readChange_ = journal::DetailsFile::Change::None;
+  std::optional<std::pair<std::string, std::string>> nextRead_;  // asked for meanwhile
   journal::TestFinder finder_;
   journal::TestsOfAttempts tests_;
   journal::Pairer pairer_;

@@ -506,6 +506,7 @@ void JournalWindow::ConnectModel() {
     RefreshTitle();
     RefreshLessons();
     RefreshSummary();
+    RefreshNotice();
   });
   const QFontMetrics metrics(table_->font());
   connect(model_, &QAbstractItemModel::modelReset, this, [this, metrics, pad = HeaderPad()] {
@@ -619,8 +620,9 @@ void JournalWindow::Reload() {
   ownSeen_ = ownNow;
   if (detailsNow != detailsSeen_ || ownChanged) {
     detailsSeen_ = detailsNow;
-    model_->RefreshDetails(details.filePath().toStdString(),
-                           ownNow.empty() ? std::string() : journal::ReadOwnTests(native).details);
+    model_->RefreshDetailsSoon(
+        details.filePath().toStdString(),
+        ownNow.empty() ? std::string() : journal::ReadOwnTests(native).details);
   }
   const qint64 sizeNow = info.exists() ? info.size() : -1;
   if (!ownChanged && sizeNow == size_ && info.lastModified() == modified_) {
@@ -728,6 +730,9 @@ void JournalWindow::RefreshNotice() {
   }
   const std::string detailsName =
       QFileInfo(Qs(record::DetailsFilePath(path_.toStdString()))).fileName().toStdString();
+  if (const std::uint64_t bytes = model_->detailsTooLarge(); bytes > 0) {
+    lines << Qs(journal::DescribeDetailsTooLarge(detailsName, bytes));
+  }
   for (const std::string& told :
        journal::DescribeDetailsProblems(model_->detailsProblems(), detailsName)) {
     lines << Qs(told);

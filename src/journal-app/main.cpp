@@ -116,7 +116,11 @@ std::vector<std::size_t> AllRows(const journal::Document& document) {
 std::vector<record::Details> AttemptsBeside(const QString& in) {
   const std::string path = QDir::toNativeSeparators(in).toStdString();
   std::vector<record::DetailsProblem> problems;
-  std::vector<record::Details> attempts = journal::ReadDetailsBeside(path, &problems);
+  std::uint64_t tooLarge = 0;
+  std::vector<record::Details> attempts = journal::ReadDetailsBeside(path, &problems, &tooLarge);
+  if (tooLarge > 0) {
+    Say(journal::DescribeDetailsTooLarge(record::DetailsFilePath(path), tooLarge));
+  }
   for (const std::string& told :
        journal::DescribeDetailsProblems(problems, record::DetailsFilePath(path))) {
     Say(told);

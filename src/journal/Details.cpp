@@ -44,9 +44,13 @@ std::string LineNumbers(const std::vector<std::size_t>& lines) {
 }  // namespace
 
 std::vector<Details> ReadDetailsBeside(const std::string& resultsPath,
-                                       std::vector<DetailsProblem>* problems) {
+                                       std::vector<DetailsProblem>* problems,
+                                       std::uint64_t* tooLarge) {
   const platform::ReadResult read =
       platform::ReadWhole(record::DetailsFilePath(resultsPath), kMaxFileBytes);
+  if (tooLarge != nullptr) {
+    *tooLarge = read.error.kind == platform::ErrorKind::TooLarge ? read.size : 0;
+  }
   // The file's lines apart from those of the own files, so that a last line cut short is not
   // run into theirs and each keeps its number.
   const std::vector<Details> file =
@@ -80,6 +84,12 @@ std::vector<std::string> DescribeDetailsProblems(const std::vector<DetailsProble
   return told;
 }
 
+std::string DescribeDetailsTooLarge(const std::string& fileName, std::uint64_t bytes) {
+  return "Файл " + fileName + " слишком велик (" + std::to_string(bytes >> 20) +
+         " МБ, журнал читает до " + std::to_string(kMaxFileBytes >> 20) +
+         " МБ): подробности ответов из него не прочитаны.";
+}
+
 void DetailsFile::Rebuild() {
   ids_.clear();
   attempts_ = EachIdOnce({&fromFile_, &fromOwn_}, ids_);
@@ -89,24 +99,41 @@ DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_vi
   // The file is read on from where it was read; the own files' lines, which come and go as
   // a whole (gathered into the file), are parsed again only when they change.
   Change change = Change::None;
-  const std::string_view known = read_;
-  const std::size_t overlap = std::min<std::size_t>(known.size(), 256);
-  platform::ReadResult read = platform::ReadFrom(path, known.size() - overlap, kMaxFileBytes);
-  const bool grew =
-      !read.error && read.size >= known.size() && read.bytes.size() >= overlap &&
-      std::string_view(read.bytes).substr(0, overlap) == known.substr(known.size() - overlap);
-  if (!grew && !(read.error && read_.empty())) {
+  const std::size_t overlap = tail_.size();
+  platform::ReadResult read = platform::ReadFrom(path, read_ - overlap, kMaxFileBytes);
+  const bool grew = !read.error && read.size >= read_ && read.bytes.size() >= overlap &&
+                    std::string_view(read.bytes).substr(0, overlap) == tail_;
+  if (!grew && !(read.error && read_ == 0)) {
     // Gone, not to be read any more, shortened or replaced: read again from its start.
-    read_.clear();
+    read_ = 0;
+    tail_.clear();
     lines_ = 0;
     problems_.clear();
     fromFile_.clear();
     read = platform::ReadFrom(path, 0, kMaxFileBytes);
     change = Change::Replaced;
   }
-  std::string more = read.error ? std::string() : read.bytes.substr(grew ? overlap : 0);
+  // Past the limit, it is not read, and said so; its attempts read before are put away, since
+  // the records after them would seem to have none.
+  const std::uint64_t tooLarge =
+      read.error.kind == platform::ErrorKind::TooLarge ? std::max<std::uint64_t>(read.size, 1) : 0;
+  if ((tooLarge == 0) != (tooLarge_ == 0)) {
+    change = Change::Replaced;
+  }
+  tooLarge_ = tooLarge;
+  std::string more = read.error ? std::string() : std::move(read.bytes);
+  if (grew) {
+    more.erase(0, overlap);
+  }
   more.resize(more.rfind('\n') + 1);  // npos + 1 is 0: no whole line yet
-  read_ += more;
+  read_ += more.size();
+  constexpr std::size_t kTail = 256;
+  if (more.size() >= kTail) {
+    tail_.assign(more, more.size() - kTail, kTail);
+  } else {
+    tail_ += more;
+    tail_.erase(0, tail_.size() > kTail ? tail_.size() - kTail : 0);
+  }
   const std::size_t problemsBefore = problems_.size();
   std::vector<Details> added = ParseDetails(more, &problems_, lines_ + 1);
   lines_ += static_cast<std::size_t>(std::count(more.begin(), more.end(), '\n'));

@@ -2,7 +2,8 @@
 
 // Which attempt of the details file goes with which record of the results file.
 
-#include <deque>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,10 +36,24 @@ class Pairer {
   std::vector<std::size_t> Unpaired() const;
 
  private:
+  // The records or the attempts of one pupil and figures still waiting for their pair (never
+  // both: one that arrives pairs with the first of the other side). `key` is what they share,
+  // exactly (the names in Windows-1251 and the figures).
+  struct Waiting {
+    std::string key;
+    std::vector<std::size_t> queue;  // from `next` on, in the order they arrived
+    std::size_t next = 0;
+    bool records = false;  // whether those waiting are records rather than attempts
+  };
+  // Pairs `item` (a record's entry or an attempt) with the first of the other side waiting with
+  // the same key, or has it wait; the one it pairs with, or -1.
+  std::ptrdiff_t Meet(const std::string& key, std::size_t item, bool record);
+
   std::vector<int> attemptOf_;
   std::vector<bool> paired_;  // by attempt
-  std::unordered_map<std::string, std::deque<std::size_t>> attemptsWaiting_;
-  std::unordered_map<std::string, std::deque<std::size_t>> recordsWaiting_;
+  // By the key's hash; several keys of one hash are told apart by the key itself.
+  std::unordered_multimap<std::uint64_t, Waiting> waiting_;
+  std::string key_;  // the key being made, kept for its room
 };
 
 }  // namespace journal

@@ -290,6 +290,69 @@ class JournalWindowTest : public QObject {
              qPrintable(w.notice()->text()));
   }
 
+  // A large attempts file is read after the rows are shown: the rows come first, and the
+  // attempts, paired as when read at once, follow with the notice of the records they lack.
+  void largeAttemptsFollowTheRows() {
+    QDir(dir_.path()).mkpath("big");
+    const QString results = dir_.filePath("big/rez.txt");
+    const QString details = dir_.filePath("big/rez.jsonl");
+    std::string records;
+    std::string lines;
+    constexpr int kRecords = 2500;
+    for (int i = 0; i < kRecords; ++i) {
+      const auto figures = Figures("Ученик" + std::to_string(i % 700), "", "7б", 1 + i % 3, i % 6);
+      records += BuildRecord(figures);
+      if (i != 1234) {
+        session::Sitting d;
+        for (int task = 1; task <= 5; ++task) {
+          d.answers.push_back({task, 1 + task % 4, task <= i % 6, 10.5 * task});
+        }
+        lines += record::BuildDetailsLine(figures, d, {"PC-01", "pupil", "1.0"},
+                                          "id" + std::to_string(i), "2026-12-21T10:00:00.000+03:00",
+                                          "2026-12-21T10:04:38.000+03:00");
+      }
+    }
+    QVERIFY(lines.size() > journalapp::JournalModel::kReadApartBytes);
+    Write(results, records);
+    Write(details, lines);
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    QCOMPARE(w.model()->rowCount(), kRecords);
+    QVERIFY(!w.model()->hasDetails());  // not before the rows are shown
+    QTRY_COMPARE(w.model()->attempts().size(), std::size_t{kRecords - 1});
+    QTRY_VERIFY2(w.notice()->text().contains("Записей без подробностей ответов: 1"),
+                 qPrintable(w.notice()->text()));
+    journalapp::JournalModel atOnce;
+    atOnce.SetDocument(journal::ReadResultsFile(results.toStdString()).document);
+    atOnce.RefreshDetails(details.toStdString());
+    for (int r = 0; r < kRecords; ++r) {
+      const record::Details* a = w.model()->DetailsAt(r);
+      const record::Details* b = atOnce.DetailsAt(r);
+      QCOMPARE(a == nullptr, b == nullptr);
+      if (a != nullptr) {
+        QCOMPARE(a->id, b->id);
+      }
+    }
+    QVERIFY(w.model()->index(0, journalapp::ColumnAt(journalapp::DetailColumn::Started)).isValid());
+  }
+
+  // An attempts file past the read limit is named in the notice, never skipped in silence.
+  void attemptsFileTooLargeIsTold() {
+    const QString details = dir_.filePath("rezultat/rez.jsonl");
+    const auto removeDetails = qScopeGuard([details] { QFile::remove(details); });
+    WriteDetailsOf(details);
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QCOMPARE(w.model()->attempts().size(), std::size_t{3});
+    std::filesystem::resize_file(std::filesystem::path(details.toStdU16String()),
+                                 journal::kMaxFileBytes + 1);  // sparse
+    w.Reload();
+    QTRY_VERIFY2(w.notice()->text().contains("Файл rez.jsonl слишком велик (256 МБ, журнал "
+                                             "читает до 256 МБ)"),
+                 qPrintable(w.notice()->text()));
+    QVERIFY(!w.model()->hasDetails());
+  }
+
   // Lines of the attempts file that cannot be read, or are of another version, are told by
   // their numbers in the notice and on the command line, and are not counted.
   void damagedAttemptsAreToldByLine() {
