@@ -1,7 +1,8 @@
 // Writes PNGs of the journal's window over a results file: its records and its tasks' analysis
-// at 1024 x 768, as the window opens on them. journal-screens OUTPUT_DIR RESULTS_FILE [NAME]
-// writes NAME.png (the records) and NAME-tasks.png ("journal" unless named). Runs offscreen
-// unless QT_QPA_PLATFORM says otherwise; honours QT_SCALE_FACTOR.
+// at 1024 x 768, as the window opens on them. journal-screens OUTPUT_DIR RESULTS_FILE [NAME
+// [TEST_FILE]] writes NAME.png (the records) and NAME-tasks.png ("journal" unless named), and
+// with a test file NAME-editor.png, the test editor over it. Runs offscreen unless
+// QT_QPA_PLATFORM says otherwise; honours QT_SCALE_FACTOR.
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -13,6 +14,7 @@
 
 #include "JournalWindow.h"
 #include "PrivateRuntime.h"
+#include "TestEditor.h"
 #include "ui/WindowFonts.h"
 
 namespace {
@@ -30,7 +32,7 @@ bool Save(QWidget* window, const QString& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: journal-screens OUTPUT_DIR RESULTS_FILE [NAME]\n");
+    std::fprintf(stderr, "usage: journal-screens OUTPUT_DIR RESULTS_FILE [NAME [TEST_FILE]]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -57,5 +59,15 @@ int main(int argc, char** argv) {
   bool saved = Save(&window, QDir(out).filePath(name + ".png"));
   window.views()->setCurrentIndex(1);
   saved = Save(&window, QDir(out).filePath(name + "-tasks.png")) && saved;
+  if (argc > 4) {
+    journalapp::TestEditor editor;
+    editor.resize(1024, 720);
+    if (!editor.OpenFile(QString::fromLocal8Bit(argv[4]))) {
+      std::fprintf(stderr, "cannot open %s\n", argv[4]);
+      return 1;
+    }
+    editor.show();
+    saved = Save(&editor, QDir(out).filePath(name + "-editor.png")) && saved;
+  }
   return saved ? 0 : 1;
 }
