@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   window.views()->setCurrentIndex(1);
   saved = Save(&window, QDir(out).filePath(name + "-tasks.png")) && saved;
   if (argc > 4) {
-    journalapp::TestEditor editor;
-    editor.resize(1024, 720);
+    journalapp::TestEditor editor;  // at the size it takes on the screen it opens on
     if (!editor.OpenFile(QString::fromLocal8Bit(argv[4]))) {
       std::fprintf(stderr, "cannot open %s\n", argv[4]);
       return 1;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
@@ -453,7 +455,15 @@ TestEditor::TestEditor(const QString& resultsPath, QWidget* parent)
           [this](QListWidgetItem* item) { GoToError(errorList_->row(item)); });
   MakeActions();
   SetPath({});
-  resize(1200, 700);
+  // Within the screen's free area, a school laptop's 1024 x 768 too, the preview getting the
+  // larger share, enough for a pupil's page of the built-in windows' width.
+  QSize size(1200, 700);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect free = screen->availableGeometry();
+    size = size.boundedTo(QSize(free.width() - 16, free.height() - 40));
+  }
+  resize(size);
+  splitter->setSizes({size.width() * 2 / 5, size.width() - size.width() * 2 / 5});
 }
 
 void TestEditor::MakeActions() {

@@ -258,6 +258,9 @@ int main(int argc, char** argv) {
       Say("Тест не напечатан: исправьте ошибки в файле.");
     } else if (printed.code != 0) {
       Say(printed.message);
+    } else {
+      // As --publish does: a teacher in cmd sees where the pages went.
+      Say("Тест напечатан в " + QDir::toNativeSeparators(args[2]).toStdString() + ".");
     }
     return printed.code;
   }
