@@ -766,6 +766,21 @@ class Reader {
         }
         continue;
       }
+      if (c == U'$' && context != Context::Name) {
+        // TeX's own "$x^2$" reads as text with dollars here; a lone "$" (a price) stays text.
+        std::size_t k = i + 1;
+        while (k < t.size() && k < i + 200 && t[k] != U'$' && t[k] != U'\n' && t[k] != U'{' &&
+               t[k] != U'}') {
+          ++k;
+        }
+        if (k < t.size() && t[k] == U'$' && k > i + 1 && !(k + 1 < t.size() && t[k + 1] == U'$')) {
+          ErrorIn(b, i,
+                  "формула между одиночными $ не читается: в строке пишите её между \\( и \\), "
+                  "отдельной строкой — между $$ и $$");
+          i = k + 1;
+          continue;
+        }
+      }
       if (context == Context::Prompt) {
         if (c == U'{') {
           break;
