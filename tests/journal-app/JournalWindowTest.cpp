@@ -673,6 +673,41 @@ class JournalWindowTest : public QObject {
     QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("не найден"));
   }
 
+  // A USB stick with a folder per computer: every results file in it read as one class, a
+  // record both computers hold (the file copied on) once; the files named alike.
+  void commandLineReadsAFolderAndSeveralFiles() {
+    QVERIFY(QDir(dir_.path()).mkpath("флешка/Компьютер 1/rezultat"));
+    QVERIFY(QDir(dir_.path()).mkpath("флешка/Компьютер 2/rezultat"));
+    const std::string first = Bytes(Results());
+    Write(dir_.filePath("флешка/Компьютер 1/rezultat/rez.txt"), first);
+    Write(dir_.filePath("флешка/Компьютер 2/rezultat/rez.txt"),
+          first + BuildRecord(Figures("Юрьев", "Олег", "7б", 1, 4)));
+    const QString out = dir_.filePath("класс.csv");
+    for (const QStringList& inputs :
+         {QStringList{dir_.filePath("флешка")},
+          QStringList{dir_.filePath("флешка/Компьютер 1/rezultat/rez.txt"),
+                      dir_.filePath("флешка/Компьютер 2/rezultat")}}) {
+      QFile::remove(out);
+      QProcess run;
+      run.start(JOURNAL_EXE, QStringList{"--csv", out} + inputs);
+      QVERIFY(run.waitForFinished(30000));
+      QCOMPARE(run.exitCode(), 0);
+      const QString error = QString::fromUtf8(run.readAllStandardError());
+      QVERIFY2(error.contains("Строка 11 файла") && error.contains("Компьютер 1"),
+               qPrintable(error));
+      const std::string csv = Bytes(out);
+      QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 5l);  // the header and four records
+      QVERIFY(csv.find(text::EncodeCp1251("Юрьев")) != std::string::npos ||
+              csv.find("Юрьев") != std::string::npos);
+    }
+    QProcess empty;
+    QVERIFY(QDir(dir_.path()).mkpath("пустая"));
+    empty.start(JOURNAL_EXE, {"--csv", out, dir_.filePath("пустая")});
+    QVERIFY(empty.waitForFinished(30000));
+    QCOMPARE(empty.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(empty.readAllStandardError()).contains("ни одного файла"));
+  }
+
   // The window says what happened to the file and why no row shows, never a bare grid; a
   // record cut short is one row that says so.
   void saysWhatHappened() {
