@@ -68,8 +68,18 @@ void JournalModel::SetDocument(journal::Document document) {
 }
 
 void JournalModel::SetMerged(journal::Document document, QStringList files,
-                             std::vector<std::uint32_t> fileOf, std::vector<std::uint32_t> lineOf) {
+                             std::vector<std::uint32_t> fileOf, std::vector<std::uint32_t> lineOf,
+                             std::optional<std::vector<record::Details>> attempts) {
+  if (attempts && reading_.joinable()) {
+    // A file's attempts still being read are no longer wanted.
+    reading_.join();
+    read_.reset();
+    nextRead_.reset();
+  }
   beginResetModel();
+  if (attempts) {
+    details_.Assign(std::move(*attempts));
+  }
   files_ = std::move(files);
   fileOf_ = std::move(fileOf);
   lineOf_ = std::move(lineOf);
@@ -77,6 +87,10 @@ void JournalModel::SetMerged(journal::Document document, QStringList files,
   table_.Reset(std::move(document));
   Repair();
   endResetModel();
+  if (attempts) {
+    tests_ = journal::IdentifyTests(details_.attempts(), finder_);
+    emit detailsChanged();
+  }
   emit rowsShownChanged();
 }
 
@@ -179,6 +193,9 @@ void JournalModel::RefreshDetailsSoon(const std::string& detailsPath, const std:
 }
 
 void JournalModel::DetailsRead() {
+  if (!reading_.joinable()) {
+    return;  // given up for a merged class's attempts
+  }
   reading_.join();
   const bool had = hasDetails();
   details_ = std::move(*read_);

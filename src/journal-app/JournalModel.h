@@ -48,8 +48,10 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // Several files' records merged (journal::Merge): the same, with each row's file, named in
   // a "Файл" column after the others (`files` the names shown, `fileOf` and `lineOf` by entry:
   // its file and its line there). With one file the column is not there.
+  // Their attempts come with them, read already (`attempts` none for a single document).
   void SetMerged(journal::Document document, QStringList files, std::vector<std::uint32_t> fileOf,
-                 std::vector<std::uint32_t> lineOf);
+                 std::vector<std::uint32_t> lineOf,
+                 std::optional<std::vector<record::Details>> attempts = std::nullopt);
   // The "Файл" column, or -1 while the rows are of one file.
   int fileColumn() const {
     return files_.size() > 1 ? journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0) : -1;

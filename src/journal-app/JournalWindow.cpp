@@ -675,7 +675,8 @@ void JournalWindow::OpenMerged(const QStringList& files) {
 }
 
 void JournalWindow::ReloadMerged() {
-  bool changed = false;
+  std::vector<std::string> toRead;
+  std::vector<std::size_t> at;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const QString& file = files_[static_cast<int>(i)];
     const std::string native = QDir::toNativeSeparators(file).toStdString();
@@ -686,12 +687,16 @@ void JournalWindow::ReloadMerged() {
                                journal::OwnTestsSignature(native));
     if (now != seen_[i]) {
       seen_[i] = std::move(now);
-      sources_[i] = journal::ReadSource(native);
-      changed = true;
+      toRead.push_back(native);
+      at.push_back(i);
     }
   }
-  if (!changed) {
+  if (toRead.empty()) {
     return;
+  }
+  std::vector<journal::SourceFile> read = journal::ReadSources(toRead);
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    sources_[at[k]] = std::move(read[k]);
   }
   // Each file named by its path below the folder all of them share.
   QString common = QFileInfo(files_.front()).absolutePath();
@@ -720,8 +725,7 @@ void JournalWindow::ReloadMerged() {
   }
   fileNotice_ = problems.join(QLatin1Char('\n'));
   model_->SetMerged(std::move(merged.document), names, std::move(merged.fileOf),
-                    std::move(merged.lineOf));
-  model_->RefreshDetailsSoon(std::string(), merged.details);
+                    std::move(merged.lineOf), std::move(merged.attempts));
   RefreshNotice();
   RefreshClasses();
   RefreshTitle();
@@ -729,6 +733,10 @@ void JournalWindow::ReloadMerged() {
 }
 
 void JournalWindow::OpenFile(const QString& path) {
+  if (!files_.isEmpty()) {
+    // The merged class's attempts go with it.
+    model_->SetMerged(journal::Document::Parse({}), {}, {}, {}, std::vector<record::Details>());
+  }
   files_.clear();
   sources_.clear();
   seen_.clear();

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
-#include <set>
 #include <string>
 
 #include "ClassSheet.h"
@@ -154,8 +153,7 @@ bool ReadInputs(const QStringList& ins, journal::ReadOutcome& read,
     return false;
   }
   std::vector<journal::SourceFile> sources;
-  for (const std::string& file : found.files) {
-    journal::SourceFile source = journal::ReadSource(file);
+  for (journal::SourceFile& source : journal::ReadSources(found.files)) {
     if (!source.read.ok) {
       Say(source.read.message);
       continue;
@@ -183,13 +181,7 @@ bool ReadInputs(const QStringList& ins, journal::ReadOutcome& read,
           " не является записью результата: " + document.Text(document.entries()[e].text));
     }
   }
-  // Each attempt once, as the journal's window keeps them.
-  std::set<std::string> ids;
-  for (record::Details& a : record::ParseDetails(merged.details)) {
-    if (a.id.empty() || ids.insert(a.id).second) {
-      attempts.push_back(std::move(a));
-    }
-  }
+  attempts = std::move(merged.attempts);
   read.ok = true;
   read.document = std::move(merged.document);
   return true;

@@ -1,10 +1,12 @@
 #include "Sources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -105,12 +107,14 @@ struct Search {
   }
 };
 
-std::string RecordKey(const Document& document, const Entry& e) {
-  std::string key;
+// What tells a record from another: its fields as written, hashed (64 bits: among a school's
+// records two different ones practically never share a hash). `key` is the room it is made in.
+std::uint64_t RecordKey(const Document& document, const Entry& e, std::string& key) {
+  key.clear();
   if (!e.isRecord) {
     key = e.torn ? "t" : "n";
     key += document.Raw(e.text);
-    return key;
+    return std::hash<std::string>()(key);
   }
   const Record& r = e.record;
   key = "r";
@@ -123,7 +127,7 @@ std::string RecordKey(const Document& document, const Entry& e) {
     key += '\n';
     key += std::to_string(figure);
   }
-  return key;
+  return std::hash<std::string>()(key);
 }
 
 // Where the line holding byte `at` starts.
@@ -183,16 +187,30 @@ SourceFile ReadSource(const std::string& path) {
   SourceFile source;
   source.path = path;
   source.read = ReadResultsFile(path);
-  const platform::ReadResult details =
-      platform::ReadWhole(record::DetailsFilePath(path), kMaxFileBytes);
-  if (!details.error) {
-    source.detailsBytes = details.bytes;
-    source.detailsBytes += LineEndAfter(source.detailsBytes);
-  }
-  if (!OwnTestsSignature(path).empty()) {
-    source.detailsBytes += ReadOwnTests(path).details;
-  }
+  source.attempts = ReadDetailsBeside(path);
+  source.attemptOf = Pair(source.read.document, source.attempts).attemptOf;
   return source;
+}
+
+std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths) {
+  std::vector<SourceFile> sources(paths.size());
+  const std::size_t threads = std::min<std::size_t>(
+      paths.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::atomic<std::size_t> next = 0;
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) {
+      sources[i] = ReadSource(paths[i]);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) {
+    pool.emplace_back(work);
+  }
+  work();
+  for (std::thread& t : pool) {
+    t.join();
+  }
+  return sources;
 }
 
 Merged Merge(const std::vector<SourceFile>& files) {
@@ -200,7 +218,7 @@ Merged Merge(const std::vector<SourceFile>& files) {
   if (files.size() == 1) {
     // One file is shown as it is read.
     merged.document = files[0].read.document;
-    merged.details = files[0].detailsBytes;
+    merged.attempts = files[0].attempts;
     merged.fileOf.assign(merged.document.entries().size(), 0);
     merged.lineOf.reserve(merged.document.entries().size());
     for (const Entry& e : merged.document.entries()) {
@@ -216,25 +234,37 @@ Merged Merge(const std::vector<SourceFile>& files) {
   };
   std::vector<Piece> pieces;
   std::string bytes;
-  std::unordered_set<std::string> ids;
-  std::unordered_map<std::string, std::size_t> most;  // a record's count in one file, at most
+  // The ids are the sources' own, which outlive the merge.
+  std::size_t attemptCount = 0;
+  for (const SourceFile& file : files) {
+    attemptCount += file.attempts.size();
+  }
+  std::unordered_set<std::string_view> ids(attemptCount);
+  std::unordered_set<std::string_view> attemptIds(attemptCount);  // of the attempts kept
+  merged.attempts.reserve(attemptCount);
+  std::unordered_map<std::uint64_t, std::size_t> most;  // a record's count in one file, at most
+  std::string room;
   for (std::size_t f = 0; f < files.size(); ++f) {
     const Document& document = files[f].read.document;
+    const std::vector<Details>& attempts = files[f].attempts;
+    for (const Details& a : attempts) {
+      if (a.id.empty() || attemptIds.insert(a.id).second) {
+        merged.attempts.push_back(a);
+      }
+    }
     if (!files[f].read.ok || document.entries().empty()) {
-      merged.details += files[f].detailsBytes;
       continue;
     }
-    const std::vector<Details> attempts = ParseDetails(files[f].detailsBytes);
-    const Pairing pairing = Pair(document, attempts);
-    std::unordered_map<std::string, std::size_t> counts;
+    const std::vector<int>& attemptOf = files[f].attemptOf;
+    std::unordered_map<std::uint64_t, std::size_t> counts(document.entries().size());
     const std::string_view raw = document.bytes();
     const Entries& entries = document.entries();
     bool open = false;  // whether the last entry was kept, so a piece runs on
     for (std::size_t e = 0; e < entries.size(); ++e) {
       bool keep = true;
-      std::string key = RecordKey(document, entries[e]);
+      const std::uint64_t key = RecordKey(document, entries[e], room);
       const std::size_t count = ++counts[key];
-      const int attempt = e < pairing.attemptOf.size() ? pairing.attemptOf[e] : -1;
+      const int attempt = e < attemptOf.size() ? attemptOf[e] : -1;
       if (attempt >= 0 && !attempts[static_cast<std::size_t>(attempt)].id.empty()) {
         keep = ids.insert(attempts[static_cast<std::size_t>(attempt)].id).second;
       } else if (const auto it = most.find(key); it != most.end()) {
@@ -258,7 +288,6 @@ Merged Merge(const std::vector<SourceFile>& files) {
       std::size_t& at = most[key];
       at = std::max(at, count);
     }
-    merged.details += files[f].detailsBytes;
   }
   merged.document = Document::Parse(std::move(bytes));
   // Each entry is of the piece it starts in; its line in its file counts on from the piece's.

@@ -29,13 +29,17 @@ FoundFiles FindResultsFiles(const std::vector<std::string>& inputs);
 // Whether a file's first bytes are those of a results file: its first line a record's.
 bool LooksLikeResultsFile(const std::string& path);
 
-// One results file as read, with its attempts (its details file and its own files' lines).
+// One results file as read, with its attempts (its details file and its own files' lines)
+// and which attempt each of its entries pairs with.
 struct SourceFile {
   std::string path;
   ReadOutcome read;
-  std::string detailsBytes;  // the details file's lines, then the own files' ones
+  std::vector<Details> attempts;
+  std::vector<int> attemptOf;  // by entry: the attempt, or -1
 };
 SourceFile ReadSource(const std::string& path);
+// Several, read side by side on the cores there are; in the order of `paths`.
+std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths);
 
 // The files merged. An attempt that arrives twice is shown once:
 // - a record that pairs with an attempt is the attempt's id: a later file's record of an id
@@ -51,7 +55,7 @@ struct Merged {
   Document document;
   std::vector<std::uint32_t> fileOf;  // by entry of `document`: the index of its file
   std::vector<std::uint32_t> lineOf;  // by entry: its line in its own file
-  std::string details;                // every file's details lines, one after another
+  std::vector<Details> attempts;      // every file's, each id once, in the files' order
   std::size_t dropped = 0;            // entries shown once already
 };
 Merged Merge(const std::vector<SourceFile>& files);
