@@ -207,6 +207,9 @@ int main(int argc, char** argv) {
   const double oneMs = Median(oneOpen);
   // Following 30 files: a record appended to one of them, the window brought up to date.
   FirstFrame(stick, window);
+  while (window->model()->attempts().size() < static_cast<std::size_t>(kFiles * kPerFile)) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
   std::vector<double> mergedFollow;
   for (int k = 0; k < 20; ++k) {
     const QString folder =
@@ -216,6 +219,15 @@ int main(int argc, char** argv) {
           true);
     start = Clock::now();
     window->Reload();
+    // The row shows at once; its attempt, read apart, is merged in after it.
+    while (window->model()->attempts().size() <
+           static_cast<std::size_t>(kFiles * kPerFile + k + 1)) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+      if (MsSince(start) > 60000) {
+        std::fprintf(stderr, "the merged class's attempts were not followed\n");
+        return 1;
+      }
+    }
     mergedFollow.push_back(MsSince(start));
   }
   if (window->model()->rowCount() != kFiles * kPerFile + 20) {
@@ -239,7 +251,8 @@ int main(int argc, char** argv) {
       "journal open (merged): first frame %.1f ms for %d files of %d records, one file of %d "
       "%.1f ms, ratio %.2f\n",
       mergedMs, kFiles, kPerFile, kFiles * kPerFile, oneMs, mergedMs / oneMs);
-  std::printf("journal follow (merged): %.1f ms per appended record with %d files open\n",
-              Median(mergedFollow), kFiles);
+  std::printf(
+      "journal follow (merged): %.1f ms per appended record and attempt with %d files open\n",
+      Median(mergedFollow), kFiles);
   return 0;
 }

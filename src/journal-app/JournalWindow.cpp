@@ -694,11 +694,69 @@ void JournalWindow::ReloadMerged() {
   if (toRead.empty()) {
     return;
   }
-  std::vector<journal::SourceFile> read = journal::ReadSources(toRead);
+  std::vector<journal::SourceFile> read = journal::ReadSources(toRead, false);
   for (std::size_t k = 0; k < at.size(); ++k) {
     sources_[at[k]] = std::move(read[k]);
   }
-  // Each file named by its path below the folder all of them share.
+  ShowMerged();
+  ReadAttemptsApart();
+}
+
+void JournalWindow::ReadAttemptsApart() {
+  if (attemptsReader_.joinable()) {
+    attemptsAgain_ = true;
+    return;
+  }
+  std::vector<journal::SourceFile> wanted;
+  for (const journal::SourceFile& source : sources_) {
+    if (!source.attemptsRead) {
+      wanted.push_back(source);  // a copy: the thread pairs on its own
+    }
+  }
+  if (wanted.empty()) {
+    return;
+  }
+  attemptsReader_ = std::thread([this, wanted = std::move(wanted)]() mutable {
+    journal::ReadAttempts(wanted);
+    QMetaObject::invokeMethod(
+        this, [this, read = std::move(wanted)]() mutable { AttemptsRead(std::move(read)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void JournalWindow::AttemptsRead(std::vector<journal::SourceFile> read) {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();
+  }
+  bool any = false;
+  for (journal::SourceFile& done : read) {
+    for (journal::SourceFile& source : sources_) {
+      // Only for the file as it still is: one read again meanwhile waits for its own.
+      if (!source.attemptsRead && source.path == done.path &&
+          source.read.document.bytes() == done.read.document.bytes()) {
+        source = std::move(done);
+        any = true;
+        break;
+      }
+    }
+  }
+  if (any && !files_.isEmpty()) {
+    ShowMerged();
+  }
+  if (attemptsAgain_ || any) {
+    attemptsAgain_ = false;
+    ReadAttemptsApart();
+  }
+}
+
+JournalWindow::~JournalWindow() {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();
+  }
+}
+
+void JournalWindow::ShowMerged() {  // Each file named by its path below the folder all of them
+                                    // share.
   QString common = QFileInfo(files_.front()).absolutePath();
   for (const QString& file : files_) {
     while (!common.isEmpty() && !file.startsWith(common + QLatin1Char('/'))) {
@@ -733,6 +791,9 @@ void JournalWindow::ReloadMerged() {
 }
 
 void JournalWindow::OpenFile(const QString& path) {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();  // its attempts, queued, find no file of theirs
+  }
   if (!files_.isEmpty()) {
     // The merged class's attempts go with it.
     model_->SetMerged(journal::Document::Parse({}), {}, {}, {}, std::vector<record::Details>());

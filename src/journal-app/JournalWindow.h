@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -49,6 +50,7 @@ class JournalWindow : public QMainWindow {
 
  public:
   explicit JournalWindow(QWidget* parent = nullptr);
+  ~JournalWindow() override;
 
   // Opens a results file; a file that cannot be read is told in the window.
   void OpenFile(const QString& path);
@@ -232,6 +234,13 @@ class JournalWindow : public QMainWindow {
   std::vector<std::tuple<qint64, QDateTime, qint64, QDateTime, std::string>> seen_;
   void OpenMerged(const QStringList& files);
   void ReloadMerged();
+  void ShowMerged();  // the files as read so far, merged into the table
+  // The attempts of the files read without them, on a thread of its own so that the rows show
+  // first; merged in when read, and read again for files that changed meanwhile.
+  void ReadAttemptsApart();
+  void AttemptsRead(std::vector<journal::SourceFile> read);
+  std::thread attemptsReader_;
+  bool attemptsAgain_ = false;
   qint64 size_ = -2;  // the results file's, as last read; -1 when missing, -2 before
   std::optional<std::string> ownSeen_;  // the names of the tests in own files, as last read
   std::size_t ownTests_ = 0;

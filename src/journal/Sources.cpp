@@ -183,23 +183,36 @@ bool LooksLikeResultsFile(const std::string& path) {
          head.substr(0, record::kSurname.size()) == record::kSurname;
 }
 
-SourceFile ReadSource(const std::string& path) {
+SourceFile ReadSource(const std::string& path, bool withAttempts) {
   SourceFile source;
   source.path = path;
   source.read = ReadResultsFile(path);
-  source.attempts = ReadDetailsBeside(path);
-  source.attemptOf = Pair(source.read.document, source.attempts).attemptOf;
+  std::error_code error;
+  source.attemptsBeside =
+      fs::exists(PathOf(record::DetailsFilePath(path)), error) || !OwnTestsSignature(path).empty();
+  if (withAttempts) {
+    ReadAttempts(source);
+  }
   return source;
 }
 
-std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths) {
-  std::vector<SourceFile> sources(paths.size());
-  const std::size_t threads = std::min<std::size_t>(
-      paths.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+void ReadAttempts(SourceFile& source) {
+  source.attempts = ReadDetailsBeside(source.path);
+  source.attemptOf = Pair(source.read.document, source.attempts).attemptOf;
+  source.attemptsRead = true;
+}
+
+namespace {
+
+// Runs `each(i)` for every i below `count`, on up to 8 threads.
+template <class Each>
+void SideBySide(std::size_t count, const Each& each) {
+  const std::size_t threads =
+      std::min<std::size_t>(count, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   std::atomic<std::size_t> next = 0;
   const auto work = [&] {
-    for (std::size_t i; (i = next++) < paths.size();) {
-      sources[i] = ReadSource(paths[i]);
+    for (std::size_t i; (i = next++) < count;) {
+      each(i);
     }
   };
   std::vector<std::thread> pool;
@@ -210,7 +223,18 @@ std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths) {
   for (std::thread& t : pool) {
     t.join();
   }
+}
+
+}  // namespace
+
+std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths, bool withAttempts) {
+  std::vector<SourceFile> sources(paths.size());
+  SideBySide(paths.size(), [&](std::size_t i) { sources[i] = ReadSource(paths[i], withAttempts); });
   return sources;
+}
+
+void ReadAttempts(std::vector<SourceFile>& sources) {
+  SideBySide(sources.size(), [&](std::size_t i) { ReadAttempts(sources[i]); });
 }
 
 Merged Merge(const std::vector<SourceFile>& files) {
@@ -256,6 +280,7 @@ Merged Merge(const std::vector<SourceFile>& files) {
       continue;
     }
     const std::vector<int>& attemptOf = files[f].attemptOf;
+    const bool idsToCome = !files[f].attemptsRead && files[f].attemptsBeside;
     std::unordered_map<std::uint64_t, std::size_t> counts(document.entries().size());
     const std::string_view raw = document.bytes();
     const Entries& entries = document.entries();
@@ -267,7 +292,7 @@ Merged Merge(const std::vector<SourceFile>& files) {
       const int attempt = e < attemptOf.size() ? attemptOf[e] : -1;
       if (attempt >= 0 && !attempts[static_cast<std::size_t>(attempt)].id.empty()) {
         keep = ids.insert(attempts[static_cast<std::size_t>(attempt)].id).second;
-      } else if (const auto it = most.find(key); it != most.end()) {
+      } else if (const auto it = most.find(key); !idsToCome && it != most.end()) {
         keep = count > it->second;
       }
       if (!keep) {

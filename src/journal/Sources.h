@@ -35,11 +35,18 @@ struct SourceFile {
   std::string path;
   ReadOutcome read;
   std::vector<Details> attempts;
-  std::vector<int> attemptOf;  // by entry: the attempt, or -1
+  std::vector<int> attemptOf;   // by entry: the attempt, or -1
+  bool attemptsRead = false;    // the records alone are read at first, the attempts after
+  bool attemptsBeside = false;  // a details file or own files are there to be read
 };
-SourceFile ReadSource(const std::string& path);
+SourceFile ReadSource(const std::string& path, bool withAttempts = true);
+// Reads the attempts of a file whose records were read, and pairs them with its records.
+void ReadAttempts(SourceFile& source);
 // Several, read side by side on the cores there are; in the order of `paths`.
-std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths);
+std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths,
+                                    bool withAttempts = true);
+// The attempts of several, side by side.
+void ReadAttempts(std::vector<SourceFile>& sources);
 
 // The files merged. An attempt that arrives twice is shown once:
 // - a record that pairs with an attempt is the attempt's id: a later file's record of an id
@@ -50,7 +57,8 @@ std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths);
 //   file with most of them. A copy of a file without its details so adds nothing, and two
 //   computers' identical records with no details to tell them apart count once: the same
 //   pupil, class, variant and figures are, with no time to tell them apart, one test.
-// Lines that are no record are kept by the same rule as records without attempts.
+// Lines that are no record are kept by the same rule as records without attempts. A file whose
+// attempts are still to be read keeps all its records meanwhile (their ids will tell).
 struct Merged {
   Document document;
   std::vector<std::uint32_t> fileOf;  // by entry of `document`: the index of its file

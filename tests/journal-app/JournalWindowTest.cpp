@@ -731,6 +731,26 @@ class JournalWindowTest : public QObject {
     QVERIFY(!w.windowTitle().contains("файла"));
   }
 
+  // A file copied with its attempts: its rows show at once, and once the attempts are read
+  // (apart, after the rows) each attempt is one row, its computer's columns filled.
+  void aCopyWithItsAttemptsIsShownOnce() {
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("копия")).removeRecursively(); });
+    for (const char* pc : {"копия/ПК 1/rezultat", "копия/ПК 2/rezultat"}) {
+      QVERIFY(QDir(dir_.path()).mkpath(pc));
+      Write(dir_.filePath(QString::fromUtf8(pc) + "/rez.txt"), Bytes(Results()));
+      WriteDetailsOf(dir_.filePath(QString::fromUtf8(pc) + "/rez.jsonl"));
+    }
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("копия")});
+    QCOMPARE(w.files().size(), 2);
+    QTRY_COMPARE(w.model()->attempts().size(), std::size_t{3});
+    QTRY_COMPARE(w.model()->rowCount(), 4);  // three records and the line that is no record
+    QVERIFY(w.model()->hasDetails());
+    QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)).count("Белова"), 1);
+    QVERIFY(w.notice()->text().contains("каждая показана один раз"));
+  }
+
   // A USB stick with a folder per computer: every results file in it read as one class, a
   // record both computers hold (the file copied on) once; the files named alike.
   void commandLineReadsAFolderAndSeveralFiles() {
