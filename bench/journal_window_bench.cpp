@@ -2,9 +2,12 @@
 // attempt in rez.jsonl beside them, as the test program writes it): the first frame against
 // that of a file of one record, when the attempts are shown, sorting by surname, and following
 // the files as 100 pupils finish, each append against reading the whole file again. Peak
-// memory after opening and after the appends. Usage: journal_window_bench [RECORDS]
+// memory after opening and after the appends. Then a class merged from 30 computers' files of
+// 3000 records each (a folder with one per computer) against one file of as many, opened and
+// followed. Usage: journal_window_bench [RECORDS]
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QStyleFactory>
 #include <QTableView>
@@ -39,11 +42,15 @@ void Write(const QString& path, const std::string& bytes, bool append = false) {
   out << bytes;
 }
 
-// From nothing to the window showing its first rows.
+// From nothing to the window showing its first rows; a folder is opened as the files in it.
 double FirstFrame(const QString& path, std::unique_ptr<journalapp::JournalWindow>& window) {
   const auto start = Clock::now();
   window = std::make_unique<journalapp::JournalWindow>();
-  window->OpenFile(path);
+  if (QFileInfo(path).isDir()) {
+    window->OpenFiles({path});
+  } else {
+    window->OpenFile(path);
+  }
   window->resize(1000, 700);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) {
@@ -160,6 +167,75 @@ int main(int argc, char** argv) {
   }
   const double wholeMs = Median(whole);
 
+  window.reset();
+
+  // 30 computers' files against one of as many records, each record with its attempt.
+  constexpr int kFiles = 30;
+  constexpr int kPerFile = 3000;
+  const QString stick = dir.filePath(QStringLiteral("stick"));
+  for (int f = 0; f < kFiles; ++f) {
+    const QString folder =
+        QStringLiteral("%1/pc%2/rezultat").arg(stick).arg(f, 2, 10, QLatin1Char('0'));
+    QDir().mkpath(folder);
+    std::string results, details;
+    for (int k = 0; k < kPerFile; ++k) {
+      results += bench::JournalRecord(f * kPerFile + k, true);
+      details += bench::JournalDetailsLine(f * kPerFile + k, true);
+    }
+    Write(folder + QStringLiteral("/rez.txt"), results);
+    Write(folder + QStringLiteral("/rez.jsonl"), details);
+  }
+  const QString oneFolder = dir.filePath(QStringLiteral("one"));
+  QDir().mkpath(oneFolder);
+  const QString one = oneFolder + QStringLiteral("/rez.txt");
+  Write(one, bench::JournalYear(kFiles * kPerFile, true));
+  Write(oneFolder + QStringLiteral("/rez.jsonl"),
+        bench::JournalYearDetails(kFiles * kPerFile, true));
+  std::vector<double> mergedOpen, oneOpen;
+  for (int round = 0; round < 3; ++round) {
+    mergedOpen.push_back(FirstFrame(stick, window));
+    if (window->model()->rowCount() != kFiles * kPerFile || window->files().size() != kFiles) {
+      std::fprintf(stderr, "the merged class shows %d rows of %d files\n",
+                   window->model()->rowCount(), static_cast<int>(window->files().size()));
+      return 1;
+    }
+    window.reset();
+    oneOpen.push_back(FirstFrame(one, window));
+    window.reset();
+  }
+  const double mergedMs = Median(mergedOpen);
+  const double oneMs = Median(oneOpen);
+  // Following 30 files: a record appended to one of them, the window brought up to date.
+  FirstFrame(stick, window);
+  while (window->model()->attempts().size() < static_cast<std::size_t>(kFiles * kPerFile)) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  }
+  std::vector<double> mergedFollow;
+  for (int k = 0; k < 20; ++k) {
+    const QString folder =
+        QStringLiteral("%1/pc%2/rezultat").arg(stick).arg(k % kFiles, 2, 10, QLatin1Char('0'));
+    Write(folder + QStringLiteral("/rez.txt"), bench::JournalRecord(1000000 + k, true), true);
+    Write(folder + QStringLiteral("/rez.jsonl"), bench::JournalDetailsLine(1000000 + k, true),
+          true);
+    start = Clock::now();
+    window->Reload();
+    // The row shows at once; its attempt, read apart, is merged in after it.
+    while (window->model()->attempts().size() <
+           static_cast<std::size_t>(kFiles * kPerFile + k + 1)) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+      if (MsSince(start) > 60000) {
+        std::fprintf(stderr, "the merged class's attempts were not followed\n");
+        return 1;
+      }
+    }
+    mergedFollow.push_back(MsSince(start));
+  }
+  if (window->model()->rowCount() != kFiles * kPerFile + 20) {
+    std::fprintf(stderr, "the merged class followed to %d rows\n", window->model()->rowCount());
+    return 1;
+  }
+  window.reset();
+
   std::printf(
       "journal follow: %.2f ms per appended record and attempt at %d records (sorted by "
       "surname), "
@@ -171,5 +247,12 @@ int main(int argc, char** argv) {
       "%.1f MiB after\n",
       openMs, records, emptyMs, openMs / emptyMs, attemptsMs, openPeak, followPeak);
   std::printf("journal sort: %.1f ms to sort %d records by surname\n", sortMs, records);
+  std::printf(
+      "journal open (merged): first frame %.1f ms for %d files of %d records, one file of %d "
+      "%.1f ms, ratio %.2f\n",
+      mergedMs, kFiles, kPerFile, kFiles * kPerFile, oneMs, mergedMs / oneMs);
+  std::printf(
+      "journal follow (merged): %.1f ms per appended record and attempt with %d files open\n",
+      Median(mergedFollow), kFiles);
   return 0;
 }

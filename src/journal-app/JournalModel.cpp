@@ -64,11 +64,33 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {
 }
 
 void JournalModel::SetDocument(journal::Document document) {
+  SetMerged(std::move(document), {}, {}, {});
+}
+
+void JournalModel::SetMerged(journal::Document document, QStringList files,
+                             std::vector<std::uint32_t> fileOf, std::vector<std::uint32_t> lineOf,
+                             std::optional<std::vector<record::Details>> attempts) {
+  if (attempts && reading_.joinable()) {
+    // A file's attempts still being read are no longer wanted.
+    reading_.join();
+    read_.reset();
+    nextRead_.reset();
+  }
   beginResetModel();
+  if (attempts) {
+    details_.Assign(std::move(*attempts));
+  }
+  files_ = std::move(files);
+  fileOf_ = std::move(fileOf);
+  lineOf_ = std::move(lineOf);
   highlight_.stop();
   table_.Reset(std::move(document));
   Repair();
   endResetModel();
+  if (attempts) {
+    tests_ = journal::IdentifyTests(details_.attempts(), finder_);
+    emit detailsChanged();
+  }
   emit rowsShownChanged();
 }
 
@@ -171,6 +193,9 @@ void JournalModel::RefreshDetailsSoon(const std::string& detailsPath, const std:
 }
 
 void JournalModel::DetailsRead() {
+  if (!reading_.joinable()) {
+    return;  // given up for a merged class's attempts
+  }
   reading_.join();
   const bool had = hasDetails();
   details_ = std::move(*read_);
@@ -295,7 +320,9 @@ int JournalModel::rowCount(const QModelIndex& parent) const {
 }
 
 int JournalModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0);
+  return parent.isValid() ? 0
+                          : journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0) +
+                                (fileColumn() >= 0 ? 1 : 0);
 }
 
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
@@ -303,7 +330,22 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   const journal::Entry& e = EntryAt(index.row());
+  const std::size_t entry = rows()[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<journal::Column>(index.column());
+  if (index.column() == fileColumn()) {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::AccessibleTextRole:
+      case Qt::ToolTipRole:
+        return entry < fileOf_.size() ? files_.value(static_cast<int>(fileOf_[entry])) : QString();
+      case Qt::BackgroundRole:
+        return highlighted(index.row()) ? QVariant(QColor(214, 245, 214)) : QVariant();
+      case Qt::TextAlignmentRole:
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+      default:
+        return {};
+    }
+  }
   if (!e.isRecord) {
     // A line that is no record, or a record cut short: marked, with its line number, its text
     // across the row (the whole of it a hover away).
@@ -314,7 +356,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     switch (role) {
       case Qt::DisplayRole:
         if (index.column() == ColumnAt(journal::Column::Number)) {
-          return QStringLiteral("стр. %1").arg(e.line);
+          // Counted in its own file when several are merged.
+          return QStringLiteral("стр. %1").arg(entry < lineOf_.size() ? lineOf_[entry] : e.line);
         }
         if (index.column() == ColumnAt(journal::Column::Surname)) {
           constexpr int kShown = 160;
@@ -328,7 +371,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
       case Qt::AccessibleTextRole:
         return (e.torn ? QStringLiteral("Со строки %1 запись не дописана: ")
                        : QStringLiteral("Строка %1 не является записью результата: "))
-                   .arg(e.line) +
+                   .arg(entry < lineOf_.size() ? lineOf_[entry] : e.line) +
                text;
       default:
         return {};
@@ -384,6 +427,9 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation == Qt::Horizontal && role == Qt::ToolTipRole &&
       section == ColumnAt(DetailColumn::Duration)) {
     return QStringLiteral("Сколько минут и секунд шёл тест, от начала до результата");
+  }
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == fileColumn()) {
+    return QStringLiteral("Файл");
   }
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
       section < columnCount()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -44,6 +45,17 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
 
   // A document read whole: the table starts afresh.
   void SetDocument(journal::Document document);
+  // Several files' records merged (journal::Merge): the same, with each row's file, named in
+  // a "Файл" column after the others (`files` the names shown, `fileOf` and `lineOf` by entry:
+  // its file and its line there). With one file the column is not there.
+  // Their attempts come with them, read already (`attempts` none for a single document).
+  void SetMerged(journal::Document document, QStringList files, std::vector<std::uint32_t> fileOf,
+                 std::vector<std::uint32_t> lineOf,
+                 std::optional<std::vector<record::Details>> attempts = std::nullopt);
+  // The "Файл" column, or -1 while the rows are of one file.
+  int fileColumn() const {
+    return files_.size() > 1 ? journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0) : -1;
+  }
   // What was appended to the file since: each new row is inserted at its sorted place and
   // the rows there were stay, with the teacher's selection.
   void Append(std::string_view more);
@@ -131,6 +143,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void DetailsRead();  // the thread's reading taken in
 
   journal::Table table_;
+  QStringList files_;  // the files merged, when several
+  std::vector<std::uint32_t> fileOf_, lineOf_;
   journal::DetailsFile details_;
   std::thread reading_;                         // reads `read_` on from where details_ is
   std::unique_ptr<journal::DetailsFile> read_;  // the thread's own until it ends

@@ -127,15 +127,37 @@ JournalWindow::JournalWindow(QWidget* parent)
 void JournalWindow::MakeToolbar() {
   QToolBar* tools = addToolBar(QStringLiteral("Файл"));
   tools->setMovable(false);
+  // One file or several (a computer's each) at once; a folder by the action after.
   QAction* open = tools->addAction(QStringLiteral("Открыть…"), this, [this] {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Открыть файл результатов"), QFileInfo(path_).absolutePath(),
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Открыть файлы результатов"), QFileInfo(path_).absolutePath(),
         QStringLiteral("Файлы результатов (*.txt);;Все файлы (*)"));
     if (!chosen.isEmpty()) {
-      OpenFile(chosen);
+      OpenFiles(chosen);
     }
   });
   open->setShortcut(QKeySequence::Open);
+  QAction* folder = tools->addAction(QStringLiteral("Открыть папку…"), this, [this] {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Открыть папку с результатами"), QFileInfo(path_).absolutePath());
+    if (!chosen.isEmpty()) {
+      OpenFiles({chosen});
+    }
+  });
+  folder->setToolTip(QStringLiteral(
+      "Все файлы результатов в папке и в папках внутри неё (флешка с папкой на каждый "
+      "компьютер) одним классом"));
+  folder->setPriority(QAction::LowPriority);
+  QAction* add = tools->addAction(QStringLiteral("Добавить…"), this, [this] {
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Добавить файлы результатов"), QFileInfo(path_).absolutePath(),
+        QStringLiteral("Файлы результатов (*.txt);;Все файлы (*)"));
+    if (!chosen.isEmpty()) {
+      AddFiles(chosen);
+    }
+  });
+  add->setToolTip(QStringLiteral("Добавить к открытым файлам результаты других компьютеров"));
+  add->setPriority(QAction::LowPriority);
   recentMenu_ = new QMenu(this);
   QAction* recent = tools->addAction(QStringLiteral("Недавние"));
   recent->setMenu(recentMenu_);
@@ -562,7 +584,9 @@ void JournalWindow::SpanNotes() {
   const int from = ColumnAt(journal::Column::Surname);
   for (int r = 0; r < model_->rowCount(); ++r) {
     if (!model_->EntryAt(r).isRecord) {
-      table_->setSpan(r, from, 1, model_->columnCount() - from);
+      // Up to the "Файл" column, which names the line's file too.
+      const int to = model_->fileColumn() >= 0 ? model_->fileColumn() : model_->columnCount();
+      table_->setSpan(r, from, 1, to - from);
     }
   }
 }
@@ -575,7 +599,209 @@ void JournalWindow::FollowFile() {
   poll_.start();
 }
 
+void JournalWindow::OpenFiles(const QStringList& inputs) {
+  std::vector<std::string> native;
+  bool folder = false;
+  for (const QString& input : inputs) {
+    native.push_back(QDir::toNativeSeparators(input).toStdString());
+    folder = folder || QFileInfo(input).isDir();
+  }
+  if (inputs.size() == 1 && !folder) {
+    OpenFile(inputs.front());
+    return;
+  }
+  const journal::FoundFiles found = journal::FindResultsFiles(native);
+  if (found.files.size() == 1) {
+    OpenFile(Qs(found.files.front()));
+    return;
+  }
+  if (found.files.empty()) {
+    ShowMessage(
+        Qs(found.message.empty() ? "Не найдено ни одного файла результатов." : found.message));
+    return;
+  }
+  QStringList files;
+  for (const std::string& file : found.files) {
+    files << QFileInfo(Qs(file)).absoluteFilePath();
+  }
+  OpenMerged(files);
+  if (found.cutShort) {
+    fileNotice_ = QStringLiteral(
+        "Папки просмотрены не до конца: слишком глубоко вложены или слишком много файлов.");
+    RefreshNotice();
+  }
+}
+
+void JournalWindow::AddFiles(const QStringList& inputs) {
+  if (path_.isEmpty()) {
+    OpenFiles(inputs);
+    return;
+  }
+  OpenFiles((files_.isEmpty() ? QStringList{path_} : files_) + inputs);
+}
+
+void JournalWindow::OpenMerged(const QStringList& files) {
+  if (!watcher_.files().isEmpty()) {
+    watcher_.removePaths(watcher_.files());
+  }
+  if (!watcher_.directories().isEmpty()) {
+    watcher_.removePaths(watcher_.directories());
+  }
+  path_ = files.front();
+  files_ = files;
+  sources_.assign(static_cast<std::size_t>(files.size()), {});
+  seen_.assign(static_cast<std::size_t>(files.size()), {-2, {}, -2, {}, {}});
+  savedBar_->hide();
+  fileNotice_.clear();
+  warning_.clear();
+  ownTests_ = ownUnreadable_ = ownInvalid_ = 0;
+  detailsSeen_ = {-2, {}};
+  size_ = -2;
+  model_->SetDocument(journal::Document::Parse({}));
+  model_->FindTestsIn(journal::TestFolders(
+      QDir::toNativeSeparators(path_).toStdString(),
+      QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
+  // Gathering and the new year act on one results file, never on a class merged.
+  gather_->setVisible(false);
+  newYear_->setEnabled(false);
+  for (const QString& file : files) {
+    watcher_.addPath(QFileInfo(file).absolutePath());
+    if (QFileInfo::exists(file)) {
+      watcher_.addPath(file);
+    }
+  }
+  RefreshTitle();
+  Reload();
+}
+
+void JournalWindow::ReloadMerged() {
+  std::vector<std::string> toRead;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    const QString& file = files_[static_cast<int>(i)];
+    const std::string native = QDir::toNativeSeparators(file).toStdString();
+    const QFileInfo info(file);
+    const QFileInfo details(Qs(record::DetailsFilePath(native)));
+    auto now = std::make_tuple(info.exists() ? info.size() : -1, info.lastModified(),
+                               details.exists() ? details.size() : -1, details.lastModified(),
+                               journal::OwnTestsSignature(native));
+    if (now != seen_[i]) {
+      seen_[i] = std::move(now);
+      toRead.push_back(native);
+      at.push_back(i);
+    }
+  }
+  if (toRead.empty()) {
+    return;
+  }
+  std::vector<journal::SourceFile> read = journal::ReadSources(toRead, false);
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    sources_[at[k]] = std::move(read[k]);
+  }
+  ShowMerged();
+  ReadAttemptsApart();
+}
+
+void JournalWindow::ReadAttemptsApart() {
+  if (attemptsReader_.joinable()) {
+    attemptsAgain_ = true;
+    return;
+  }
+  std::vector<journal::SourceFile> wanted;
+  for (const journal::SourceFile& source : sources_) {
+    if (!source.attemptsRead) {
+      wanted.push_back(source);  // a copy: the thread pairs on its own
+    }
+  }
+  if (wanted.empty()) {
+    return;
+  }
+  attemptsReader_ = std::thread([this, wanted = std::move(wanted)]() mutable {
+    journal::ReadAttempts(wanted);
+    QMetaObject::invokeMethod(
+        this, [this, read = std::move(wanted)]() mutable { AttemptsRead(std::move(read)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void JournalWindow::AttemptsRead(std::vector<journal::SourceFile> read) {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();
+  }
+  bool any = false;
+  for (journal::SourceFile& done : read) {
+    for (journal::SourceFile& source : sources_) {
+      // Only for the file as it still is: one read again meanwhile waits for its own.
+      if (!source.attemptsRead && source.path == done.path &&
+          source.read.document.bytes() == done.read.document.bytes()) {
+        source = std::move(done);
+        any = true;
+        break;
+      }
+    }
+  }
+  if (any && !files_.isEmpty()) {
+    ShowMerged();
+  }
+  if (attemptsAgain_ || any) {
+    attemptsAgain_ = false;
+    ReadAttemptsApart();
+  }
+}
+
+JournalWindow::~JournalWindow() {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();
+  }
+}
+
+void JournalWindow::ShowMerged() {  // Each file named by its path below the folder all of them
+                                    // share.
+  QString common = QFileInfo(files_.front()).absolutePath();
+  for (const QString& file : files_) {
+    while (!common.isEmpty() && !file.startsWith(common + QLatin1Char('/'))) {
+      const int slash = common.lastIndexOf(QLatin1Char('/'));
+      common = slash > 0 ? common.left(slash) : QString();
+    }
+  }
+  QStringList names;
+  for (const QString& file : files_) {
+    names << QDir::toNativeSeparators(common.isEmpty() ? file : file.mid(common.size() + 1));
+  }
+  journal::Merged merged = journal::Merge(sources_);
+  QStringList problems;
+  for (const journal::SourceFile& source : sources_) {
+    if (!source.read.ok) {
+      problems << Qs(source.read.message);
+    }
+  }
+  if (merged.dropped > 0) {
+    problems << QStringLiteral(
+                    "Записей, которые есть в нескольких файлах: %1; каждая показана "
+                    "один раз.")
+                    .arg(merged.dropped);
+  }
+  fileNotice_ = problems.join(QLatin1Char('\n'));
+  model_->SetMerged(std::move(merged.document), names, std::move(merged.fileOf),
+                    std::move(merged.lineOf), std::move(merged.attempts));
+  RefreshNotice();
+  RefreshClasses();
+  RefreshTitle();
+  pages_->setCurrentIndex(1);
+}
+
 void JournalWindow::OpenFile(const QString& path) {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();  // its attempts, queued, find no file of theirs
+  }
+  if (!files_.isEmpty()) {
+    // The merged class's attempts go with it.
+    model_->SetMerged(journal::Document::Parse({}), {}, {}, {}, std::vector<record::Details>());
+  }
+  files_.clear();
+  sources_.clear();
+  seen_.clear();
+  newYear_->setEnabled(true);
   if (!watcher_.files().isEmpty()) {
     watcher_.removePaths(watcher_.files());
   }
@@ -607,6 +833,10 @@ void JournalWindow::OpenFile(const QString& path) {
 
 void JournalWindow::Reload() {
   if (path_.isEmpty()) {
+    return;
+  }
+  if (!files_.isEmpty()) {
+    ReloadMerged();
     return;
   }
   const QFileInfo info(path_);
@@ -1223,7 +1453,9 @@ SheetContent JournalWindow::Sheet() const {
   content.document = &model_->document();
   content.rows = model_->rows();
   content.filter = model_->filter();
-  content.fileName = QFileInfo(path_).fileName();
+  content.fileName = files_.isEmpty()
+                         ? QFileInfo(path_).fileName()
+                         : Qs(journal::FilesCount(static_cast<std::size_t>(files_.size())));
   content.tasks = model_->TasksShown();
   if (const journal::TestVersion* analysed = model_->tests().Analysed()) {
     content.test = analysed->test.get();
@@ -1267,9 +1499,14 @@ void JournalWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void JournalWindow::dropEvent(QDropEvent* event) {
-  const QString file = event->mimeData()->urls().value(0).toLocalFile();
-  if (!file.isEmpty()) {
-    OpenFile(file);
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+      files << url.toLocalFile();
+    }
+  }
+  if (!files.isEmpty()) {
+    OpenFiles(files);
     event->acceptProposedAction();
   }
 }
@@ -1280,6 +1517,13 @@ void JournalWindow::RefreshTitle() {
     return;
   }
   const QString title = Qs(model_->tests().Title());
+  if (!files_.isEmpty()) {
+    const QString count = Qs(journal::FilesCount(static_cast<std::size_t>(files_.size())));
+    setWindowTitle(title.isEmpty()
+                       ? QStringLiteral("Журнал результатов — %1").arg(count)
+                       : QStringLiteral("Журнал результатов — тест «%1» — %2").arg(title, count));
+    return;
+  }
   setWindowTitle(
       title.isEmpty()
           ? QStringLiteral("Журнал результатов — %1").arg(QDir::toNativeSeparators(path_))

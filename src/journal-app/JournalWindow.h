@@ -13,12 +13,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ClassSheet.h"
 #include "Exports.h"
 #include "JournalModel.h"
 #include "journal/Lessons.h"
+#include "journal/Sources.h"
 
 class QAction;
 class QMenu;
@@ -47,9 +50,17 @@ class JournalWindow : public QMainWindow {
 
  public:
   explicit JournalWindow(QWidget* parent = nullptr);
+  ~JournalWindow() override;
 
   // Opens a results file; a file that cannot be read is told in the window.
   void OpenFile(const QString& path);
+  // Opens several results files or folders (each searched for results files, as
+  // journal::FindResultsFiles) as one class; one file found is opened as OpenFile does.
+  void OpenFiles(const QStringList& inputs);
+  // Adds more files or folders to those open ("Добавить…").
+  void AddFiles(const QStringList& inputs);
+  // The files open, when several are merged; empty with one.
+  const QStringList& files() const { return files_; }
   // Reads the open file again when it changed on disk.
   void Reload();
   // Writes the export of the rows shown in the format of a command-line option ("--csv"), never
@@ -217,6 +228,19 @@ class JournalWindow : public QMainWindow {
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes
   QString path_;
+  // Several files merged: each read as a whole when it changes, the class merged again.
+  QStringList files_;
+  std::vector<journal::SourceFile> sources_;
+  std::vector<std::tuple<qint64, QDateTime, qint64, QDateTime, std::string>> seen_;
+  void OpenMerged(const QStringList& files);
+  void ReloadMerged();
+  void ShowMerged();  // the files as read so far, merged into the table
+  // The attempts of the files read without them, on a thread of its own so that the rows show
+  // first; merged in when read, and read again for files that changed meanwhile.
+  void ReadAttemptsApart();
+  void AttemptsRead(std::vector<journal::SourceFile> read);
+  std::thread attemptsReader_;
+  bool attemptsAgain_ = false;
   qint64 size_ = -2;  // the results file's, as last read; -1 when missing, -2 before
   std::optional<std::string> ownSeen_;  // the names of the tests in own files, as last read
   std::size_t ownTests_ = 0;

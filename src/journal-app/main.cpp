@@ -26,6 +26,7 @@
 #include "journal/KnownTests.h"
 #include "journal/Publish.h"
 #include "journal/Rollover.h"
+#include "journal/Sources.h"
 #include "record/Folder.h"
 #include "ui/ProgramStart.h"
 #include "ui/WindowFonts.h"
@@ -46,6 +47,10 @@ std::string Usage() {
     usage += std::string("  mathtest-journal ") + format.option + ' ' + format.output +
              " ФАЙЛ_РЕЗУЛЬТАТОВ\n      " + format.help + '\n';
   }
+  usage +=
+      "  Выгрузке можно дать несколько файлов результатов или папок (ВЫХОД ФАЙЛ_ИЛИ_ПАПКА…):\n"
+      "      в папке ищутся все файлы результатов, и в папках внутри неё (флешка с папкой\n"
+      "      на каждый компьютер); записи сводятся в один класс, каждая попытка один раз\n";
   return usage +
          "  mathtest-journal --print-test ВЫХОД.pdf ФАЙЛ_ТЕСТА.gift\n"
          "      свой тест (файл GIFT) для печати в PDF: каждый вариант с отдельной страницы,\n"
@@ -128,23 +133,87 @@ std::vector<record::Details> AttemptsBeside(const QString& in) {
   return attempts;
 }
 
-// mathtest-journal --csv OUT IN, or another format of the table: every record, written only
-// where it can cost no result.
-int Export(const journalapp::ExportFormat& format, const QString& out, const QString& in) {
+// Several inputs, files or folders, read as one class (journal::Merge); the files read go to
+// `files`. Each file's problems are told on standard error as one file's are.
+bool ReadInputs(const QStringList& ins, journal::ReadOutcome& read,
+                std::vector<record::Details>& attempts, std::vector<std::string>& files) {
+  std::vector<std::string> inputs;
+  for (const QString& in : ins) {
+    inputs.push_back(QDir::toNativeSeparators(in).toStdString());
+  }
+  const journal::FoundFiles found = journal::FindResultsFiles(inputs);
+  if (!found.message.empty()) {
+    Say(found.message);
+  }
+  if (found.cutShort) {
+    Say("Папки просмотрены не до конца: слишком глубоко вложены или слишком много файлов.");
+  }
+  if (found.files.empty()) {
+    Say("Не найдено ни одного файла результатов. Выгрузка не создана.");
+    return false;
+  }
+  std::vector<journal::SourceFile> sources;
+  for (journal::SourceFile& source : journal::ReadSources(found.files)) {
+    if (!source.read.ok) {
+      Say(source.read.message);
+      continue;
+    }
+    if (!source.read.warning.empty()) {
+      Say(source.read.warning);
+    }
+    sources.push_back(std::move(source));
+  }
+  if (sources.empty()) {
+    return false;
+  }
+  journal::Merged merged = journal::Merge(sources);
+  for (const journal::SourceFile& source : sources) {
+    files.push_back(source.path);
+  }
+  if (merged.document.recordCount() == 0) {
+    Say("В файлах нет ни одной записи результата. Выгрузка не создана.");
+    return false;
+  }
+  const journal::Document& document = merged.document;
+  for (std::size_t e = 0; e < document.entries().size(); ++e) {
+    if (!document.entries()[e].isRecord) {
+      Say("Строка " + std::to_string(merged.lineOf[e]) + " файла " + files[merged.fileOf[e]] +
+          " не является записью результата: " + document.Text(document.entries()[e].text));
+    }
+  }
+  attempts = std::move(merged.attempts);
+  read.ok = true;
+  read.document = std::move(merged.document);
+  return true;
+}
+
+// mathtest-journal --csv OUT IN…, or another format of the table: every record, written only
+// where it can cost no result. One results file is read as it always was; several, or a
+// folder, as one class.
+int Export(const journalapp::ExportFormat& format, const QString& out, const QStringList& ins) {
+  const QString in = ins.front();
+  const bool one = ins.size() == 1 && !QFileInfo(in).isDir();
   journal::ReadOutcome read;
-  if (!ReadInput(in, read)) {
+  std::vector<record::Details> attempts;
+  std::vector<std::string> files;
+  if (one ? !ReadInput(in, read) : !ReadInputs(ins, read, attempts, files)) {
     return 1;
   }
   journalapp::SheetContent content;
   content.document = &read.document;
   content.rows = AllRows(read.document);
-  content.fileName = QFileInfo(in).fileName();
-  const std::vector<record::Details> attempts = AttemptsBeside(in);
+  content.fileName = one || files.size() == 1
+                         ? QFileInfo(one ? in : QString::fromStdString(files.front())).fileName()
+                         : QString::fromStdString(journal::FilesCount(files.size()));
+  if (one) {
+    attempts = AttemptsBeside(in);
+  }
+  const QString first = one ? in : QString::fromStdString(files.front());
   std::vector<std::size_t> all(attempts.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   // The test of the attempts, found beside the results, above them or beside the journal.
   journal::TestFinder finder(journal::TestFolders(
-      QDir::toNativeSeparators(in).toStdString(),
+      QDir::toNativeSeparators(first).toStdString(),
       QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
   const journal::TestsOfAttempts tests = journal::IdentifyTests(attempts, finder);
   for (const std::string& told : tests.Notices()) {
@@ -158,7 +227,7 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   // Which attempt each record is and when it was taken, for the sheet and the spreadsheets.
   content.shown = journal::ShownOf(read.document, &attempts);
   if (format.fromAttempts && content.tasks.empty()) {
-    const std::string path = QDir::toNativeSeparators(in).toStdString();
+    const std::string path = QDir::toNativeSeparators(first).toStdString();
     Say("Рядом с файлом " + path + " нет подробностей попыток (" + record::DetailsFilePath(path) +
         "): их пишет программа теста начиная с этой версии. Выгрузка не создана.");
     return 1;
@@ -168,9 +237,18 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
     Say(made.error);
     return 1;
   }
+  // Never over any of the files read: each is guarded as the one results file is.
+  for (const std::string& file : files) {
+    if (QFileInfo(QString::fromStdString(file)).canonicalFilePath() ==
+            QFileInfo(out).canonicalFilePath() &&
+        QFileInfo::exists(out)) {
+      Say("Выгрузка не записана поверх файла результатов " + file + ".");
+      return 1;
+    }
+  }
   const journal::ExportOutcome written =
       journal::WriteExport(QDir::toNativeSeparators(out).toStdString(), made.bytes,
-                           QDir::toNativeSeparators(in).toStdString());
+                           QDir::toNativeSeparators(first).toStdString());
   if (!written.ok) {
     Say(written.message);
     return 1;
@@ -275,12 +353,12 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ui::StartFinished();
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 4) {
+    if (args.size() < 4) {
       Say("Использование: mathtest-journal " + args[1].toStdString() +
-          " ВЫХОД ФАЙЛ_РЕЗУЛЬТАТОВ. Справка: mathtest-journal --help");
+          " ВЫХОД ФАЙЛ_РЕЗУЛЬТАТОВ… Справка: mathtest-journal --help");
       return 2;
     }
-    return Export(*format, args[2], args[3]);
+    return Export(*format, args[2], args.mid(3));
   }
   if (const std::optional<int> code = ui::PrepareStart(argc, argv, program)) {
     return *code;

@@ -95,6 +95,11 @@ void DetailsFile::Rebuild() {
   attempts_ = EachIdOnce({&fromFile_, &fromOwn_}, ids_);
 }
 
+void DetailsFile::Assign(std::vector<Details> attempts) {
+  *this = DetailsFile();
+  attempts_ = std::move(attempts);
+}
+
 DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_view own) {
   // The file is read on from where it was read; the own files' lines, which come and go as
   // a whole (gathered into the file), are parsed again only when they change.

@@ -44,6 +44,9 @@ class DetailsFile {
   enum class Change { None, Grew, Replaced };
   // `own` are the details lines of the tests kept in files of their own, read after the file's.
   Change Refresh(const std::string& path, std::string_view own = {});
+  // Attempts read elsewhere (several files' merged, each id once already), in place of any
+  // file's; a Refresh after them reads its file afresh.
+  void Assign(std::vector<Details> attempts);
   const std::vector<Details>& attempts() const { return attempts_; }
   // The lines of the file read so far that were not read as attempts.
   const std::vector<DetailsProblem>& problems() const { return problems_; }

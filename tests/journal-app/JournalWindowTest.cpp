@@ -673,6 +673,119 @@ class JournalWindowTest : public QObject {
     QVERIFY(QString::fromUtf8(run.readAllStandardError()).contains("не найден"));
   }
 
+  // Two computers' files: the class merged, a record both hold once, each row's file in a
+  // column of its own only when there are several; one file, however named, as always.
+  void severalFilesAreOneClass_data() {
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("several");
+    QTest::newRow("a folder of two computers") << QStringList{"стик"} << 5 << true;
+    QTest::newRow("two files") << QStringList{"стик/ПК 1/rezultat/rez.txt",
+                                              "стик/ПК 2/rezultat/rez.txt"}
+                               << 5 << true;
+    QTest::newRow("one file twice")
+        << QStringList{"стик/ПК 1/rezultat/rez.txt", "стик/ПК 1/../ПК 1/rezultat/rez.txt"} << 4
+        << false;
+    QTest::newRow("a folder of one computer") << QStringList{"стик/ПК 1"} << 4 << false;
+  }
+  void severalFilesAreOneClass() {
+    QFETCH(QStringList, inputs);
+    QFETCH(int, rows);
+    QFETCH(bool, several);
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("стик")).removeRecursively(); });
+    QVERIFY(QDir(dir_.path()).mkpath("стик/ПК 1/rezultat"));
+    QVERIFY(QDir(dir_.path()).mkpath("стик/ПК 2/rezultat"));
+    Write(dir_.filePath("стик/ПК 1/rezultat/rez.txt"), Bytes(Results()));
+    const QString second = dir_.filePath("стик/ПК 2/rezultat/rez.txt");
+    Write(second, BuildRecord(Figures("Яковлев", "Иван", "10а", 1, 3)) +
+                      BuildRecord(Figures("Юрьев", "Олег", "7б", 1, 4)));
+    for (QString& input : inputs) {
+      input = dir_.filePath(input);
+    }
+    journalapp::JournalWindow w;
+    w.OpenFiles(inputs);
+    QCOMPARE(w.model()->rowCount(), rows);
+    QCOMPARE(w.model()->fileColumn() >= 0, several);
+    QCOMPARE(w.model()->columnCount(), journal::kColumnCount + (several ? 1 : 0));
+    QCOMPARE(w.windowTitle().contains("2 файла"), several);
+    if (!several) {
+      return;
+    }
+    const int file = w.model()->fileColumn();
+    QCOMPARE(w.model()->headerData(file, Qt::Horizontal, Qt::DisplayRole).toString(), "Файл");
+    QCOMPARE(Column(w, file).count(QDir::toNativeSeparators("ПК 2/rezultat/rez.txt")), 1);
+    QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)).count("Яковлев"), 1);
+    // The note keeps its line in its own file.
+    QVERIFY(Column(w, journalapp::ColumnAt(journal::Column::Number)).contains("стр. 11"));
+    // Followed while open: a record appended to the second file shows.
+    Write(second, Bytes(second) + BuildRecord(Figures("Зуев", "Илья", "7б", 2, 5)));
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), rows + 1);
+    QVERIFY(Column(w, journalapp::ColumnAt(journal::Column::Surname)).contains("Зуев"));
+    QCOMPARE(Column(w, file).count(QDir::toNativeSeparators("ПК 2/rezultat/rez.txt")), 2);
+    // One file again: the table as ever, no "Файл" column.
+    w.OpenFile(Results());
+    QCOMPARE(w.model()->fileColumn(), -1);
+    QCOMPARE(w.model()->columnCount(), journal::kColumnCount);
+    QVERIFY(!w.windowTitle().contains("файла"));
+  }
+
+  // A file copied with its attempts: its rows show at once, and once the attempts are read
+  // (apart, after the rows) each attempt is one row, its computer's columns filled.
+  void aCopyWithItsAttemptsIsShownOnce() {
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("копия")).removeRecursively(); });
+    for (const char* pc : {"копия/ПК 1/rezultat", "копия/ПК 2/rezultat"}) {
+      QVERIFY(QDir(dir_.path()).mkpath(pc));
+      Write(dir_.filePath(QString::fromUtf8(pc) + "/rez.txt"), Bytes(Results()));
+      WriteDetailsOf(dir_.filePath(QString::fromUtf8(pc) + "/rez.jsonl"));
+    }
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("копия")});
+    QCOMPARE(w.files().size(), 2);
+    QTRY_COMPARE(w.model()->attempts().size(), std::size_t{3});
+    QTRY_COMPARE(w.model()->rowCount(), 4);  // three records and the line that is no record
+    QVERIFY(w.model()->hasDetails());
+    QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)).count("Белова"), 1);
+    QVERIFY(w.notice()->text().contains("каждая показана один раз"));
+  }
+
+  // A USB stick with a folder per computer: every results file in it read as one class, a
+  // record both computers hold (the file copied on) once; the files named alike.
+  void commandLineReadsAFolderAndSeveralFiles() {
+    QVERIFY(QDir(dir_.path()).mkpath("флешка/Компьютер 1/rezultat"));
+    QVERIFY(QDir(dir_.path()).mkpath("флешка/Компьютер 2/rezultat"));
+    const std::string first = Bytes(Results());
+    Write(dir_.filePath("флешка/Компьютер 1/rezultat/rez.txt"), first);
+    Write(dir_.filePath("флешка/Компьютер 2/rezultat/rez.txt"),
+          first + BuildRecord(Figures("Юрьев", "Олег", "7б", 1, 4)));
+    const QString out = dir_.filePath("класс.csv");
+    for (const QStringList& inputs :
+         {QStringList{dir_.filePath("флешка")},
+          QStringList{dir_.filePath("флешка/Компьютер 1/rezultat/rez.txt"),
+                      dir_.filePath("флешка/Компьютер 2/rezultat")}}) {
+      QFile::remove(out);
+      QProcess run;
+      run.start(JOURNAL_EXE, QStringList{"--csv", out} + inputs);
+      QVERIFY(run.waitForFinished(30000));
+      QCOMPARE(run.exitCode(), 0);
+      const QString error = QString::fromUtf8(run.readAllStandardError());
+      QVERIFY2(error.contains("Строка 11 файла") && error.contains("Компьютер 1"),
+               qPrintable(error));
+      const std::string csv = Bytes(out);
+      QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 5l);  // the header and four records
+      QVERIFY(csv.find(text::EncodeCp1251("Юрьев")) != std::string::npos ||
+              csv.find("Юрьев") != std::string::npos);
+    }
+    QProcess empty;
+    QVERIFY(QDir(dir_.path()).mkpath("пустая"));
+    empty.start(JOURNAL_EXE, {"--csv", out, dir_.filePath("пустая")});
+    QVERIFY(empty.waitForFinished(30000));
+    QCOMPARE(empty.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(empty.readAllStandardError()).contains("ни одного файла"));
+  }
+
   // The window says what happened to the file and why no row shows, never a bare grid; a
   // record cut short is one row that says so.
   void saysWhatHappened() {

@@ -1,0 +1,74 @@
+#pragma once
+
+// Several results files as one class: a teacher brings one rez.txt (and its rez.jsonl) from
+// each computer, or a USB stick with a folder per computer, and the journal shows them merged.
+// One file is the same with one input: its document passes through unchanged.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Details.h"
+#include "Journal.h"
+
+namespace journal {
+
+// The results files an input names: a file is itself; a folder is searched below it, never
+// through a symbolic link, at most kMaxFindDepth folders deep and kMaxFindEntries names read,
+// for rez.txt, a teacher's test's "<stem>.txt" in a "rezultat" folder, a drop box's own files
+// (as their results file, even before it exists) and any other ".txt" that starts as a record.
+inline constexpr int kMaxFindDepth = 8;
+inline constexpr std::size_t kMaxFindEntries = 20000;
+struct FoundFiles {
+  std::vector<std::string> files;  // in name order within each folder, each once
+  bool cutShort = false;           // the depth or the count ran out
+  std::string message;             // in Russian, when an input cannot be searched
+};
+FoundFiles FindResultsFiles(const std::vector<std::string>& inputs);
+
+// Whether a file's first bytes are those of a results file: its first line a record's.
+bool LooksLikeResultsFile(const std::string& path);
+
+// One results file as read, with its attempts (its details file and its own files' lines)
+// and which attempt each of its entries pairs with.
+struct SourceFile {
+  std::string path;
+  ReadOutcome read;
+  std::vector<Details> attempts;
+  std::vector<int> attemptOf;   // by entry: the attempt, or -1
+  bool attemptsRead = false;    // the records alone are read at first, the attempts after
+  bool attemptsBeside = false;  // a details file or own files are there to be read
+};
+SourceFile ReadSource(const std::string& path, bool withAttempts = true);
+// Reads the attempts of a file whose records were read, and pairs them with its records.
+void ReadAttempts(SourceFile& source);
+// Several, read side by side on the cores there are; in the order of `paths`.
+std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths,
+                                    bool withAttempts = true);
+// The attempts of several, side by side.
+void ReadAttempts(std::vector<SourceFile>& sources);
+
+// The files merged. An attempt that arrives twice is shown once:
+// - a record that pairs with an attempt is the attempt's id: a later file's record of an id
+//   already shown is dropped (a spooled record moved into two files, a file copied);
+// - a record with no attempt is its five lines: within one file every one is a test (a
+//   pupil may well score the same twice), so a record k times in one file is k tests; across
+//   files the same record is the same test again, so the class keeps as many of it as the one
+//   file with most of them. A copy of a file without its details so adds nothing, and two
+//   computers' identical records with no details to tell them apart count once: the same
+//   pupil, class, variant and figures are, with no time to tell them apart, one test.
+// Lines that are no record are kept by the same rule as records without attempts. A file whose
+// attempts are still to be read keeps all its records meanwhile (their ids will tell).
+struct Merged {
+  Document document;
+  std::vector<std::uint32_t> fileOf;  // by entry of `document`: the index of its file
+  std::vector<std::uint32_t> lineOf;  // by entry: its line in its own file
+  std::vector<Details> attempts;      // every file's, each id once, in the files' order
+  std::size_t dropped = 0;            // entries shown once already
+};
+Merged Merge(const std::vector<SourceFile>& files);
+
+// How many files were read, in Russian: "1 файл", "3 файла", "30 файлов".
+std::string FilesCount(std::size_t count);
+
+}  // namespace journal

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../support/TestSupport.h"
+#include "journal/Sources.h"
+#include "record/Details.h"
+#include "record/Record.h"
+
+namespace journal {
+namespace {
+
+using support::Figures;
+
+std::string Rec(const std::string& surname, int right) {
+  return record::BuildRecord(Figures(surname, "Имя", "7б", 1, right));
+}
+
+std::string Line(const std::string& surname, int right, const std::string& id) {
+  return record::BuildDetailsLine(Figures(surname, "Имя", "7б", 1, right), {},
+                                  {"PC-01", "pupil", "1.0"}, id, "2026-12-21T10:15:03.120+03:00",
+                                  "2026-12-21T10:19:41.907+03:00");
+}
+
+std::string Id(char c) {
+  return std::string(32, c);
+}
+
+struct MergeCase {
+  const char* name;
+  std::map<std::string, std::string> files;  // by path below the folder
+  std::vector<std::string> inputs;           // below the folder; "." the folder itself
+  std::vector<std::string> surnames;         // of the merged records, in order
+  std::vector<std::uint32_t> fileOf;         // of each
+  std::size_t filesFound;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MergeTable : public ::testing::TestWithParam<MergeCase> {
+ protected:
+  support::TempDir dir;
+};
+
+TEST_P(MergeTable, ShowsEachAttemptOnceWithItsFile) {
+  const MergeCase& c = GetParam();
+  for (const auto& [name, bytes] : c.files) {
+    const auto path = dir.path() / support::PathOf(name);
+    std::filesystem::create_directories(path.parent_path());
+    support::WriteFile(path, bytes);
+  }
+  std::vector<std::string> inputs;
+  for (const std::string& input : c.inputs) {
+    inputs.push_back(support::Utf8Of(dir.path() / support::PathOf(input)));
+  }
+  const FoundFiles found = FindResultsFiles(inputs);
+  ASSERT_EQ(found.files.size(), c.filesFound);
+  std::vector<SourceFile> sources;
+  for (const std::string& file : found.files) {
+    sources.push_back(ReadSource(file));
+  }
+  const Merged merged = Merge(sources);
+  std::vector<std::string> surnames;
+  std::vector<std::uint32_t> fileOf;
+  for (std::size_t e = 0; e < merged.document.entries().size(); ++e) {
+    const Entry& entry = merged.document.entries()[e];
+    ASSERT_TRUE(entry.isRecord) << merged.document.Text(entry.text);
+    surnames.push_back(merged.document.Text(entry.record.surname));
+    fileOf.push_back(merged.fileOf[e]);
+  }
+  EXPECT_EQ(surnames, c.surnames);
+  EXPECT_EQ(fileOf, c.fileOf);
+}
+
+const std::string kA = Rec("Аверин", 3);
+const std::string kB = Rec("Белова", 4);
+const std::string kC = Rec("Волков", 5);
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MergeTable,
+    ::testing::Values(
+        MergeCase{"TwoComputers",
+                  {{"pc1/rezultat/rez.txt", kA + kB}, {"pc2/rezultat/rez.txt", kC}},
+                  {"."},
+                  {"Аверин", "Белова", "Волков"},
+                  {0, 0, 1},
+                  2},
+        MergeCase{"OneFileNamedTwice",
+                  {{"rezultat/rez.txt", kA + kB}},
+                  {"rezultat/rez.txt", "rezultat/../rezultat/rez.txt"},
+                  {"Аверин", "Белова"},
+                  {0, 0},
+                  1},
+        MergeCase{"CopyWithoutDetails",
+                  {{"pc1/rez.txt", kA + kB}, {"pc2/rez.txt", kA + kB}},
+                  {"pc1/rez.txt", "pc2/rez.txt"},
+                  {"Аверин", "Белова"},
+                  {0, 0},
+                  2},
+        MergeCase{"SameIdInTwoFiles",
+                  {{"pc1/rez.txt", kA + kB},
+                   {"pc1/rez.jsonl", Line("Аверин", 3, Id('a')) + Line("Белова", 4, Id('b'))},
+                   {"pc2/rez.txt", kB + kC},
+                   {"pc2/rez.jsonl", Line("Белова", 4, Id('b')) + Line("Волков", 5, Id('c'))}},
+                  {"."},
+                  {"Аверин", "Белова", "Волков"},
+                  {0, 0, 1},
+                  2},
+        MergeCase{"SameFiguresOtherId",
+                  {{"pc1/rez.txt", kA},
+                   {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+                   {"pc2/rez.txt", kA},
+                   {"pc2/rez.jsonl", Line("Аверин", 3, Id('d'))}},
+                  {"."},
+                  {"Аверин", "Аверин"},
+                  {0, 1},
+                  2},
+        MergeCase{"RepeatsWithinOneFileKept",
+                  {{"pc1/rez.txt", kA + kA}, {"pc2/rez.txt", kA + kC}},
+                  {"."},
+                  {"Аверин", "Аверин", "Волков"},
+                  {0, 0, 1},
+                  2},
+        MergeCase{"DropBoxOwnFilesOnly",
+                  {{"box/rez-" + Id('e') + ".txt", kA + Line("Аверин", 3, Id('e'))},
+                   {"box/rez-" + Id('f') + ".txt", kB + Line("Белова", 4, Id('f'))},
+                   {"pc2/rez.txt", kB},
+                   {"pc2/rez.jsonl", Line("Белова", 4, Id('f'))}},
+                  {"."},
+                  {"Аверин", "Белова"},
+                  {0, 0},
+                  2},
+        MergeCase{"CyrillicNames",
+                  {{"Компьютер 1/rezultat/Алгебра 7.txt", kA},
+                   {"Компьютер 2/итоги.txt", kB},
+                   {"Компьютер 2/заметки.txt", "купить мел\r\n"}},
+                  {"."},
+                  {"Аверин", "Белова"},
+                  {0, 1},
+                  2}));
+
+TEST(FindResultsFiles, NeverFollowsALinkNorReadsAFifo) {
+  support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "pc1" / "rezultat");
+  support::WriteFile(dir.path() / "pc1" / "rezultat" / "rez.txt", kA);
+  // A loop back to the top, a link out of the folder and a FIFO named as a results file.
+  std::filesystem::create_directory_symlink(dir.path(), dir.path() / "pc1" / "loop");
+  support::TempDir outside;
+  support::WriteFile(outside.path() / "rez.txt", kB);
+  std::filesystem::create_directory_symlink(outside.path(), dir.path() / "out");
+  std::filesystem::create_symlink(outside.path() / "rez.txt", dir.path() / "rez.txt");
+  ASSERT_EQ(mkfifo(support::Utf8Of(dir.path() / "pc1" / "итоги.txt").c_str(), 0600), 0);
+  const FoundFiles found = FindResultsFiles({dir.dir()});
+  ASSERT_EQ(found.files.size(), 1u);
+  EXPECT_EQ(found.files[0], support::Utf8Of(dir.path() / "pc1" / "rezultat" / "rez.txt"));
+  EXPECT_FALSE(found.cutShort);
+}
+
+TEST(FindResultsFiles, StopsAtItsDepth) {
+  support::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (int d = 0; d <= kMaxFindDepth + 1; ++d) {
+    deep /= "п";
+  }
+  std::filesystem::create_directories(deep);
+  support::WriteFile(deep / "rez.txt", kA);
+  support::WriteFile(dir.path() / "rez.txt", kB);
+  const FoundFiles found = FindResultsFiles({dir.dir()});
+  ASSERT_EQ(found.files.size(), 1u);
+  EXPECT_TRUE(found.cutShort);
+}
+
+TEST(FindResultsFiles, AnEmptyFolderIsSaid) {
+  support::TempDir dir;
+  const FoundFiles found = FindResultsFiles({dir.dir()});
+  EXPECT_TRUE(found.files.empty());
+  EXPECT_NE(found.message.find("нет ни одного файла результатов"), std::string::npos);
+}
+
+TEST(Merge, OneFileIsShownAsRead) {
+  support::TempDir dir;
+  const std::string bytes = kA + "мусор\r\n" + kB;
+  support::WriteFile(dir.path() / "rez.txt", bytes);
+  const std::vector<SourceFile> one = {ReadSource(support::Utf8Of(dir.path() / "rez.txt"))};
+  const Merged merged = Merge(one);
+  EXPECT_EQ(merged.document.bytes(), bytes);
+  EXPECT_EQ(merged.document.entries().size(), 3u);
+  EXPECT_EQ(merged.lineOf, (std::vector<std::uint32_t>{1, 6, 7}));
+}
+
+TEST(Merge, ALineThatIsNoRecordKeepsItsOwnFilesLineNumber) {
+  support::TempDir dir;
+  support::WriteFile(dir.path() / "a.txt", kA + kB);
+  support::WriteFile(dir.path() / "b.txt", kA + "мусор\r\n" + kC);
+  const std::vector<SourceFile> two = {ReadSource(support::Utf8Of(dir.path() / "a.txt")),
+                                       ReadSource(support::Utf8Of(dir.path() / "b.txt"))};
+  const Merged merged = Merge(two);
+  ASSERT_EQ(merged.document.entries().size(), 4u);  // b's copy of Аверин is dropped
+  EXPECT_EQ(merged.dropped, 1u);
+  EXPECT_FALSE(merged.document.entries()[2].isRecord);
+  EXPECT_EQ(merged.fileOf, (std::vector<std::uint32_t>{0, 0, 1, 1}));
+  EXPECT_EQ(merged.lineOf, (std::vector<std::uint32_t>{1, 6, 6, 7}));
+}
+
+TEST(FilesCount, SaysHowManyFilesInRussian) {
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {1, "1 файл"},     {2, "2 файла"},    {4, "4 файла"},     {5, "5 файлов"},
+      {11, "11 файлов"}, {14, "14 файлов"}, {21, "21 файл"},    {22, "22 файла"},
+      {30, "30 файлов"}, {101, "101 файл"}, {112, "112 файлов"}};
+  for (const auto& [count, said] : cases) {
+    EXPECT_EQ(FilesCount(count), said) << count;
+  }
+}
+
+}  // namespace
+}  // namespace journal
