@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -166,12 +165,15 @@ FoundFiles FindResultsFiles(const std::vector<std::string>& inputs) {
 }
 
 bool LooksLikeResultsFile(const std::string& path) {
-  // Only the first bytes are read: a huge file planted in the folder costs nothing.
-  std::ifstream in(PathOf(path), std::ios::binary);
-  std::string bytes(4096, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  std::string_view head = bytes;
+  // Through the platform's reader, which opens without waiting and takes a regular file only:
+  // a pipe or a device planted in the folder is refused at once, never read from. A file past
+  // the limit is no copy of a class's results.
+  constexpr std::uint64_t kLargestToLookAt = 16 << 20;
+  const platform::ReadResult read = platform::ReadFrom(path, 0, kLargestToLookAt);
+  if (read.error) {
+    return false;
+  }
+  std::string_view head = std::string_view(read.bytes).substr(0, 4096);
   if (head.substr(0, 3) == "\xEF\xBB\xBF") {
     head.remove_prefix(3);
   }

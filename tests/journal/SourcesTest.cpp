@@ -161,6 +161,12 @@ TEST(FindResultsFiles, NeverFollowsALinkNorReadsAFifo) {
   ASSERT_EQ(found.files.size(), 1u);
   EXPECT_EQ(found.files[0], support::Utf8Of(dir.path() / "pc1" / "rezultat" / "rez.txt"));
   EXPECT_FALSE(found.cutShort);
+  // Put in a file's place after the search looked: the look at its first bytes never waits on
+  // it, nor on a link to one.
+  EXPECT_FALSE(LooksLikeResultsFile(support::Utf8Of(dir.path() / "pc1" / "итоги.txt")));
+  std::filesystem::create_symlink(dir.path() / "pc1" / "итоги.txt", dir.path() / "к трубе.txt");
+  EXPECT_FALSE(LooksLikeResultsFile(support::Utf8Of(dir.path() / "к трубе.txt")));
+  EXPECT_TRUE(LooksLikeResultsFile(support::Utf8Of(dir.path() / "pc1" / "rezultat" / "rez.txt")));
 }
 
 TEST(FindResultsFiles, StopsAtItsDepth) {
