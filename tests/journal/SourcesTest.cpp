@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1},
                   2}));
 
+#ifndef _WIN32
+// Links and pipes, as a pupil may plant them in a POSIX share.
 TEST(FindResultsFiles, NeverFollowsALinkNorReadsAFifo) {
   support::TempDir dir;
   std::filesystem::create_directories(dir.path() / "pc1" / "rezultat");
@@ -168,6 +170,7 @@ TEST(FindResultsFiles, NeverFollowsALinkNorReadsAFifo) {
   EXPECT_FALSE(LooksLikeResultsFile(support::Utf8Of(dir.path() / "к трубе.txt")));
   EXPECT_TRUE(LooksLikeResultsFile(support::Utf8Of(dir.path() / "pc1" / "rezultat" / "rez.txt")));
 }
+#endif
 
 TEST(FindResultsFiles, StopsAtItsDepth) {
   support::TempDir dir;
