@@ -768,9 +768,11 @@ class Reader {
       }
       if (c == U'$' && context != Context::Name) {
         // TeX's own "$x^2$" reads as text with dollars here; a lone "$" (a price) stays text.
+        // The text's own end decides, not its lines: written back, its spaces are one.
+        const std::u32string_view ends =
+            context == Context::Option ? std::u32string_view(U"${}=~#") : U"${}";
         std::size_t k = i + 1;
-        while (k < t.size() && k < i + 200 && t[k] != U'$' && t[k] != U'\n' && t[k] != U'{' &&
-               t[k] != U'}') {
+        while (k < t.size() && ends.find(t[k]) == std::u32string_view::npos) {
           ++k;
         }
         if (k < t.size() && t[k] == U'$' && k > i + 1 && !(k + 1 < t.size() && t[k + 1] == U'$')) {

@@ -79,7 +79,9 @@ void Question(std::string& out, const GiftTask& task, OptionMarks marks) {
   out += line + "\n{\n";
   for (const GiftOption& option : task.options) {
     const char mark = marks == OptionMarks::Neutral ? kNeutralMark : option.right ? '=' : '~';
-    out += mark + Inline(option.content) + '\n';
+    const std::string text = Inline(option.content);
+    // A "%" right after the mark would read as a weight; a space keeps it the option's text.
+    out += mark + std::string(text.starts_with('%') ? " " : "") + text + '\n';
   }
   out += "}\n";
 }

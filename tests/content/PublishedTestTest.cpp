@@ -53,7 +53,11 @@ void PrintTo(const Source& s, std::ostream* os) {
 std::vector<Source> Sources() {
   return {{"Example", FileText(MATHTEST_EXAMPLE_TEST)},
           {"BuiltIn", FileText(MATHTEST_BUILTIN_TEST)},
-          {"TwoToFourOptions", kFixture}};
+          {"TwoToFourOptions", kFixture},
+          // What the fuzzer found: an option's text that starts with "%" once its line break is
+          // gone, and prices in dollars in two options, both text and written back as text.
+          {"PercentsAndDollars",
+           "Сколько процентов? {=\n%5 от ста ~\n%7 от ста}\n\nЦена? {=$5 ~$6 ~$7}\n"}};
 }
 
 // Every segment of a rich text as kind and text, to compare two.
