@@ -1,7 +1,8 @@
 // Saves numbered tests into a results folder; used by the log tests to run writers as separate
 // processes (and as other users).
 //   append_helper PROGRAM_DIR WRITER_ID COUNT [--spool DIR] [--wait MS] [--details 1]
-//                 [--fault FAULT]...
+//                 [--fault FAULT]... [--stem STEM]
+// --stem saves as a teacher's test file's results would go, to STEM.txt beside rez.txt.
 // --details gives each record a details line {"id":"…","writer":"wWRITER-N"}; each test's id is
 // made from the writer and its number. --fault puts a fault into the log's system calls (see
 // ParseFault in Faults.h): "Write:rez.txt~100" holds the lock 100 ms per record, "Flush~250" is
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   resultlog::AppendOptions options;
   options.spoolRoot = "-";
   bool details = false;
+  std::string stem;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const std::string value = argv[i + 1];
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
       options.lockWait = std::chrono::milliseconds(std::stoi(value));
     } else if (flag == "--details") {
       details = value == "1";
+    } else if (flag == "--stem") {
+      stem = value;
     } else if (flag == "--fault" && faults::ParseFault(value, fault)) {
       faults::Inject(fault);
     } else {
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
                                            std::to_string(n) + "\"}\n"
                                      : std::string();
     const resultlog::AppendOutcome outcome =
-        resultlog::SaveTest(dir, {id, record::BuildRecord(figures), line}, options);
+        resultlog::SaveTest(dir, {id, record::BuildRecord(figures), line, stem}, options);
     if (!outcome.Saved()) {
       std::printf("%d\n%s\n", static_cast<int>(outcome.error), outcome.DescribeInRussian().c_str());
       return 10 + static_cast<int>(outcome.error);
