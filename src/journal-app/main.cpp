@@ -337,8 +337,9 @@ int main(int argc, char** argv) {
     } else if (printed.code != 0) {
       Say(printed.message);
     } else {
-      // As --publish does: a teacher in cmd sees where the pages went.
-      Say("Тест напечатан в " + QDir::toNativeSeparators(args[2]).toStdString() + ".");
+      // As --publish does, on standard output: a teacher in cmd sees where the pages went.
+      std::printf("Тест напечатан в %s.\n",
+                  QDir::toNativeSeparators(args[2]).toStdString().c_str());
     }
     return printed.code;
   }

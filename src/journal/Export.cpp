@@ -37,6 +37,19 @@ std::string HoldsResults(const std::string& outPath) {
   return {};
 }
 
+// Writes the bytes over the path through a new file beside it; says why not in Russian.
+ExportOutcome Replace(const std::string& outPath, std::string_view bytes) {
+  ExportOutcome outcome;
+  const platform::Error error = platform::WriteReplacing(outPath, bytes);
+  if (error) {
+    outcome.message =
+        "Не удалось записать файл " + outPath + ": " + ReasonInWords(error.code) + ".";
+    return outcome;
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
 }  // namespace
 
 ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
@@ -56,14 +69,7 @@ ExportOutcome WriteExport(const std::string& outPath, std::string_view bytes,
     outcome.message = refused;
     return outcome;
   }
-  const platform::Error error = platform::WriteReplacing(outPath, bytes);
-  if (error) {
-    outcome.message =
-        "Не удалось записать файл " + outPath + ": " + ReasonInWords(error.code) + ".";
-    return outcome;
-  }
-  outcome.ok = true;
-  return outcome;
+  return Replace(outPath, bytes);
 }
 
 ExportOutcome WriteTestPrint(const std::string& outPath, std::string_view bytes,
@@ -89,14 +95,7 @@ ExportOutcome WriteTestPrint(const std::string& outPath, std::string_view bytes,
       return outcome;
     }
   }
-  const platform::Error error = platform::WriteReplacing(outPath, bytes);
-  if (error) {
-    outcome.message =
-        "Не удалось записать файл " + outPath + ": " + ReasonInWords(error.code) + ".";
-    return outcome;
-  }
-  outcome.ok = true;
-  return outcome;
+  return Replace(outPath, bytes);
 }
 
 std::string NoRecordsMessage(const std::string& path) {

@@ -221,8 +221,8 @@ class PrintedTestTest : public QObject {
     const QString pdf = dir_.filePath("дроби для печати.pdf");
     const Journal ran = RunJournal({"--print-test", pdf, test});
     QVERIFY2(ran.code == 0, qPrintable(ran.err));
-    QVERIFY2(ran.err.contains("Тест напечатан в " + QDir::toNativeSeparators(pdf)),
-             qPrintable(ran.err));
+    QVERIFY2(ran.out.contains("Тест напечатан в " + QDir::toNativeSeparators(pdf)),
+             qPrintable(ran.out));
     QCOMPARE(Pages(pdf), 3);
     const QString info = Run("pdfinfo", {pdf});
     QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595 x 842 pts \\(A4\\)")),
