@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -1910,7 +1911,12 @@ int main(int argc, char** argv) {
   OffscreenScreen screen(argc, argv, 1024, 768);
   ui::UseEmbeddedFontsOnly();
   QApplication app(screen.argc(), screen.argv());
-  QApplication::setOrganizationName(QStringLiteral("mathtest-tests"));  // settings of its own
+  // Settings of this run's own, in a folder of its own: the runs at 100 % and at 150 % go side by
+  // side, and under Wine the registry is one for both.
+  const QTemporaryDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  QApplication::setOrganizationName(QStringLiteral("mathtest-tests"));
   QApplication::setApplicationName(QStringLiteral("journal_window_tests"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));
