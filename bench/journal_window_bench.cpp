@@ -4,7 +4,7 @@
 // the files as 100 pupils finish, each append against reading the whole file again. Peak
 // memory after opening and after the appends. Then a class merged from 30 computers' files of
 // 3000 records each (a folder with one per computer) against one file of as many, opened and
-// followed. Usage: journal_window_bench [RECORDS]
+// followed. Usage: journal_window_bench [RECORDS | merged], "merged" for the merged class alone
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +75,10 @@ void QuietSizeHintsNote(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const bool mergedOnly = argc > 1 && std::string(argv[1]) == "merged";
+  // With "merged" the year's figures are made on a small file and not printed.
+  const int records = mergedOnly ? 1000 : argc > 1 ? std::atoi(argv[1]) : 100000;
+  ui::KeepHeapTidy();  // as the journal starts
   ui::UseEmbeddedFontsOnly();
   qtHandler = qInstallMessageHandler(QuietSizeHintsNote);
   QApplication app(argc, argv);
@@ -236,17 +239,19 @@ int main(int argc, char** argv) {
   }
   window.reset();
 
-  std::printf(
-      "journal follow: %.2f ms per appended record and attempt at %d records (sorted by "
-      "surname), "
-      "full re-read %.1f ms, ratio %.3f; the frame after either %.1f ms\n",
-      followMs, records, wholeMs, followMs / wholeMs, Median(frame));
-  std::printf(
-      "journal open: first frame %.1f ms for %d records with attempts, empty window %.1f ms, "
-      "ratio %.1f; the attempts shown after %.1f ms; peak memory %.1f MiB before 100 appends, "
-      "%.1f MiB after\n",
-      openMs, records, emptyMs, openMs / emptyMs, attemptsMs, openPeak, followPeak);
-  std::printf("journal sort: %.1f ms to sort %d records by surname\n", sortMs, records);
+  if (!mergedOnly) {
+    std::printf(
+        "journal follow: %.2f ms per appended record and attempt at %d records (sorted by "
+        "surname), "
+        "full re-read %.1f ms, ratio %.3f; the frame after either %.1f ms\n",
+        followMs, records, wholeMs, followMs / wholeMs, Median(frame));
+    std::printf(
+        "journal open: first frame %.1f ms for %d records with attempts, empty window %.1f ms, "
+        "ratio %.1f; the attempts shown after %.1f ms; peak memory %.1f MiB before 100 appends, "
+        "%.1f MiB after\n",
+        openMs, records, emptyMs, openMs / emptyMs, attemptsMs, openPeak, followPeak);
+    std::printf("journal sort: %.1f ms to sort %d records by surname\n", sortMs, records);
+  }
   std::printf(
       "journal open (merged): first frame %.1f ms for %d files of %d records, one file of %d "
       "%.1f ms, ratio %.2f\n",

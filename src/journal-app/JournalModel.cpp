@@ -94,6 +94,26 @@ void JournalModel::SetMerged(journal::Document document, QStringList files,
   emit rowsShownChanged();
 }
 
+bool JournalModel::AppendMerged(std::string_view bytes, std::uint32_t file,
+                                std::vector<std::uint32_t> lineOf,
+                                std::vector<record::Details> attempts) {
+  if (files_.size() < 2 || reading_.joinable() || fileOf_.size() != document().entries().size()) {
+    return false;
+  }
+  // The rows' files are known before the rows come, so that each shows with its file at once.
+  fileOf_.resize(fileOf_.size() + lineOf.size(), file);
+  lineOf_.insert(lineOf_.end(), lineOf.begin(), lineOf.end());
+  if (!bytes.empty()) {
+    Append(bytes);
+  }
+  if (!attempts.empty()) {
+    const bool had = hasDetails();
+    details_.Add(std::move(attempts));
+    DetailsRefreshed(had, journal::DetailsFile::Change::Grew);
+  }
+  return true;
+}
+
 void JournalModel::Append(std::string_view more) {
   const std::size_t before = document().entries().size();
   firstNew_ = document().settled();

@@ -56,6 +56,11 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   int fileColumn() const {
     return files_.size() > 1 ? journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0) : -1;
   }
+  // What one of several files merged added (journal::Merger::Add): its rows, each at its
+  // sorted place as Append puts them, `lineOf` by row, and its attempts not shown yet. False
+  // when the rows are to be merged afresh instead.
+  bool AppendMerged(std::string_view bytes, std::uint32_t file, std::vector<std::uint32_t> lineOf,
+                    std::vector<record::Details> attempts);
   // What was appended to the file since: each new row is inserted at its sorted place and
   // the rows there were stay, with the teacher's selection.
   void Append(std::string_view more);

@@ -641,6 +641,8 @@ void JournalWindow::AddFiles(const QStringList& inputs) {
 }
 
 void JournalWindow::OpenMerged(const QStringList& files) {
+  StopReadingAttempts();  // it reads the files there were
+  ++attemptsGeneration_;
   if (!watcher_.files().isEmpty()) {
     watcher_.removePaths(watcher_.files());
   }
@@ -675,8 +677,13 @@ void JournalWindow::OpenMerged(const QStringList& files) {
 }
 
 void JournalWindow::ReloadMerged() {
+  if (attemptsReader_.joinable()) {
+    reloadWaits_ = true;  // the files are being read from: looked at again once the attempts are in
+    return;
+  }
   std::vector<std::string> toRead;
   std::vector<std::size_t> at;
+  bool again = false;  // a file read on changes what was merged: the class is merged afresh
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const QString& file = files_[static_cast<int>(i)];
     const std::string native = QDir::toNativeSeparators(file).toStdString();
@@ -685,78 +692,141 @@ void JournalWindow::ReloadMerged() {
     auto now = std::make_tuple(info.exists() ? info.size() : -1, info.lastModified(),
                                details.exists() ? details.size() : -1, details.lastModified(),
                                journal::OwnTestsSignature(native));
-    if (now != seen_[i]) {
-      seen_[i] = std::move(now);
+    if (now == seen_[i]) {
+      continue;
+    }
+    seen_[i] = std::move(now);
+    journal::SourceFile& source = sources_[i];
+    const std::size_t entries = source.read.document.entries().size();
+    const std::size_t attempts = source.attempts().size();
+    if (journal::ReadOn(source)) {
+      again = again || !MergeOn(i, entries, attempts);
+    } else {
       toRead.push_back(native);
       at.push_back(i);
     }
   }
-  if (toRead.empty()) {
-    return;
+  if (!toRead.empty()) {
+    std::vector<journal::SourceFile> read = journal::ReadSources(toRead, false);
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      sources_[at[k]] = std::move(read[k]);
+    }
   }
-  std::vector<journal::SourceFile> read = journal::ReadSources(toRead, false);
-  for (std::size_t k = 0; k < at.size(); ++k) {
-    sources_[at[k]] = std::move(read[k]);
+  if (!toRead.empty() || again) {
+    ShowMerged();
   }
-  ShowMerged();
   ReadAttemptsApart();
+}
+
+bool JournalWindow::MergeOn(std::size_t i, std::size_t fromEntry, std::size_t fromAttempt) {
+  const journal::Document& merged = model_->document();
+  if (merged.settled() != merged.entries().size()) {
+    return false;  // the rows end in a record cut short, which what comes would run on from
+  }
+  const std::size_t dropped = merger_.dropped();
+  std::optional<journal::Merger::More> more =
+      merger_.Add(sources_[i], i, fromEntry, fromAttempt, merged.bytes());
+  if (!more) {
+    return false;
+  }
+  const std::size_t before = merged.entries().size();
+  const std::size_t records = merged.recordCount();
+  const std::size_t added = more->lineOf.size();
+  if (!model_->AppendMerged(more->bytes, static_cast<std::uint32_t>(i), std::move(more->lineOf),
+                            std::move(more->attempts)) ||
+      model_->document().entries().size() != before + added) {
+    return false;
+  }
+  if (model_->filter().entries != nullptr) {
+    ApplyFilter();  // the lesson's or today's rows, with those that just arrived
+  }
+  if (merger_.dropped() != dropped) {
+    fileNotice_ = MergedNotice();
+    RefreshNotice();
+  }
+  if (model_->document().recordCount() > records) {
+    RefreshClasses();
+  }
+  return true;
+}
+
+void JournalWindow::StopReadingAttempts() {
+  if (attemptsReader_.joinable()) {
+    attemptsReader_.join();  // what it read, queued, finds no files of its own
+  }
+  reloadWaits_ = false;
 }
 
 void JournalWindow::ReadAttemptsApart() {
   if (attemptsReader_.joinable()) {
-    attemptsAgain_ = true;
     return;
   }
-  std::vector<journal::SourceFile> wanted;
-  for (const journal::SourceFile& source : sources_) {
-    if (!source.attemptsRead) {
-      wanted.push_back(source);  // a copy: the thread pairs on its own
+  std::vector<std::size_t> files;
+  std::vector<const journal::SourceFile*> wanted;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    if (!sources_[i].attemptsRead) {
+      files.push_back(i);
+      wanted.push_back(&sources_[i]);
     }
   }
   if (wanted.empty()) {
     return;
   }
-  attemptsReader_ = std::thread([this, wanted = std::move(wanted)]() mutable {
-    journal::ReadAttempts(wanted);
-    QMetaObject::invokeMethod(
-        this, [this, read = std::move(wanted)]() mutable { AttemptsRead(std::move(read)); },
-        Qt::QueuedConnection);
-  });
+  // The thread reads the files in place: none is changed until it is done (ReloadMerged waits).
+  const std::uint64_t generation = ++attemptsGeneration_;
+  attemptsReader_ = std::thread(
+      [this, files = std::move(files), wanted = std::move(wanted), generation]() mutable {
+        std::vector<journal::SourceAttempts> read = journal::ReadAttemptsOf(wanted);
+        QMetaObject::invokeMethod(
+            this,
+            [this, files = std::move(files), read = std::move(read), generation]() mutable {
+              if (generation == attemptsGeneration_) {
+                AttemptsRead(std::move(files), std::move(read));
+              }
+            },
+            Qt::QueuedConnection);
+      });
 }
 
-void JournalWindow::AttemptsRead(std::vector<journal::SourceFile> read) {
+void JournalWindow::AttemptsRead(std::vector<std::size_t> files,
+                                 std::vector<journal::SourceAttempts> read) {
   if (attemptsReader_.joinable()) {
     attemptsReader_.join();
   }
-  bool any = false;
-  for (journal::SourceFile& done : read) {
-    for (journal::SourceFile& source : sources_) {
-      // Only for the file as it still is: one read again meanwhile waits for its own.
-      if (!source.attemptsRead && source.path == done.path &&
-          source.read.document.bytes() == done.read.document.bytes()) {
-        source = std::move(done);
-        any = true;
-        break;
-      }
-    }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    journal::TakeAttempts(sources_[files[k]], std::move(read[k]));
   }
-  if (any && !files_.isEmpty()) {
+  if (!files_.isEmpty()) {
     ShowMerged();
   }
-  if (attemptsAgain_ || any) {
-    attemptsAgain_ = false;
-    ReadAttemptsApart();
+  if (reloadWaits_) {
+    reloadWaits_ = false;
+    Reload();
   }
 }
 
 JournalWindow::~JournalWindow() {
-  if (attemptsReader_.joinable()) {
-    attemptsReader_.join();
-  }
+  StopReadingAttempts();
 }
 
-void JournalWindow::ShowMerged() {  // Each file named by its path below the folder all of them
-                                    // share.
+QString JournalWindow::MergedNotice() const {
+  QStringList problems;
+  for (const journal::SourceFile& source : sources_) {
+    if (!source.read.ok) {
+      problems << Qs(source.read.message);
+    }
+  }
+  if (merger_.dropped() > 0) {
+    problems << QStringLiteral(
+                    "Записей, которые есть в нескольких файлах: %1; каждая показана "
+                    "один раз.")
+                    .arg(merger_.dropped());
+  }
+  return problems.join(QLatin1Char('\n'));
+}
+
+void JournalWindow::ShowMerged() {
+  // Each file named by its path below the folder all of them share.
   QString common = QFileInfo(files_.front()).absolutePath();
   for (const QString& file : files_) {
     while (!common.isEmpty() && !file.startsWith(common + QLatin1Char('/'))) {
@@ -768,20 +838,8 @@ void JournalWindow::ShowMerged() {  // Each file named by its path below the fol
   for (const QString& file : files_) {
     names << QDir::toNativeSeparators(common.isEmpty() ? file : file.mid(common.size() + 1));
   }
-  journal::Merged merged = journal::Merge(sources_);
-  QStringList problems;
-  for (const journal::SourceFile& source : sources_) {
-    if (!source.read.ok) {
-      problems << Qs(source.read.message);
-    }
-  }
-  if (merged.dropped > 0) {
-    problems << QStringLiteral(
-                    "Записей, которые есть в нескольких файлах: %1; каждая показана "
-                    "один раз.")
-                    .arg(merged.dropped);
-  }
-  fileNotice_ = problems.join(QLatin1Char('\n'));
+  journal::Merged merged = merger_.Merge(sources_);
+  fileNotice_ = MergedNotice();
   model_->SetMerged(std::move(merged.document), names, std::move(merged.fileOf),
                     std::move(merged.lineOf), std::move(merged.attempts));
   RefreshNotice();
@@ -791,9 +849,8 @@ void JournalWindow::ShowMerged() {  // Each file named by its path below the fol
 }
 
 void JournalWindow::OpenFile(const QString& path) {
-  if (attemptsReader_.joinable()) {
-    attemptsReader_.join();  // its attempts, queued, find no file of theirs
-  }
+  StopReadingAttempts();
+  ++attemptsGeneration_;
   if (!files_.isEmpty()) {
     // The merged class's attempts go with it.
     model_->SetMerged(journal::Document::Parse({}), {}, {}, {}, std::vector<record::Details>());

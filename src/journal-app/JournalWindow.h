@@ -228,19 +228,27 @@ class JournalWindow : public QMainWindow {
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes
   QString path_;
-  // Several files merged: each read as a whole when it changes, the class merged again.
+  // Several files merged: what each adds is merged on after the rest; a file that changed
+  // otherwise is read whole and the class merged again.
   QStringList files_;
   std::vector<journal::SourceFile> sources_;
+  journal::Merger merger_;
   std::vector<std::tuple<qint64, QDateTime, qint64, QDateTime, std::string>> seen_;
   void OpenMerged(const QStringList& files);
   void ReloadMerged();
+  // What file `i` added (read on already) put after the rows; false when the class is to be
+  // merged again instead.
+  bool MergeOn(std::size_t i, std::size_t fromEntry, std::size_t fromAttempt);
   void ShowMerged();  // the files as read so far, merged into the table
+  QString MergedNotice() const;
   // The attempts of the files read without them, on a thread of its own so that the rows show
-  // first; merged in when read, and read again for files that changed meanwhile.
+  // first; merged in when read. The files are left as they are meanwhile: a change waits.
   void ReadAttemptsApart();
-  void AttemptsRead(std::vector<journal::SourceFile> read);
+  void AttemptsRead(std::vector<std::size_t> files, std::vector<journal::SourceAttempts> read);
+  void StopReadingAttempts();
   std::thread attemptsReader_;
-  bool attemptsAgain_ = false;
+  bool reloadWaits_ = false;              // a change came while the attempts were being read
+  std::uint64_t attemptsGeneration_ = 0;  // which reading the attempts read are of
   qint64 size_ = -2;  // the results file's, as last read; -1 when missing, -2 before
   std::optional<std::string> ownSeen_;  // the names of the tests in own files, as last read
   std::size_t ownTests_ = 0;

@@ -259,6 +259,7 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
 }  // namespace
 
 int main(int argc, char** argv) {
+  ui::KeepHeapTidy();
   const std::string usage = Usage();
   const ui::ProgramInfo program{"mathtest-journal", usage.c_str()};
   // A long option the journal does not know is a mistake, never a file name; said before any

@@ -100,6 +100,11 @@ void DetailsFile::Assign(std::vector<Details> attempts) {
   attempts_ = std::move(attempts);
 }
 
+void DetailsFile::Add(std::vector<Details> attempts) {
+  attempts_.insert(attempts_.end(), std::make_move_iterator(attempts.begin()),
+                   std::make_move_iterator(attempts.end()));
+}
+
 DetailsFile::Change DetailsFile::Refresh(const std::string& path, std::string_view own) {
   // The file is read on from where it was read; the own files' lines, which come and go as
   // a whole (gathered into the file), are parsed again only when they change.

@@ -47,6 +47,8 @@ class DetailsFile {
   // Attempts read elsewhere (several files' merged, each id once already), in place of any
   // file's; a Refresh after them reads its file afresh.
   void Assign(std::vector<Details> attempts);
+  // More attempts read elsewhere, after those assigned.
+  void Add(std::vector<Details> attempts);
   const std::vector<Details>& attempts() const { return attempts_; }
   // The lines of the file read so far that were not read as attempts.
   const std::vector<DetailsProblem>& problems() const { return problems_; }

@@ -4,10 +4,9 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Pairing.h"
 #include "platform/File.h"
@@ -106,39 +105,62 @@ struct Search {
   }
 };
 
+// FNV-1a, 64 bits, fed piece by piece.
+struct Fnv {
+  std::uint64_t hash = 14695981039346656037ull;
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) {
+      Add(c);
+    }
+  }
+  void Add(char c) { hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull; }
+  void Add(int figure) {
+    Add('\n');
+    for (int shift = 0; shift < 32; shift += 8) {
+      Add(static_cast<char>(static_cast<unsigned>(figure) >> shift));
+    }
+  }
+};
+
 // What tells a record from another: its fields as written, hashed (64 bits: among a school's
-// records two different ones practically never share a hash). `key` is the room it is made in.
-std::uint64_t RecordKey(const Document& document, const Entry& e, std::string& key) {
-  key.clear();
+// records two different ones practically never share a hash).
+std::uint64_t RecordKey(const Document& document, const Entry& e) {
+  Fnv key;
   if (!e.isRecord) {
-    key = e.torn ? "t" : "n";
-    key += document.Raw(e.text);
-    return std::hash<std::string>()(key);
+    key.Add(e.torn ? 't' : 'n');
+    key.Add(document.Raw(e.text));
+    return key.hash;
   }
   const Record& r = e.record;
-  key = "r";
-  key += document.Raw(r.surname);
-  key += '\n';
-  key += document.Raw(r.firstName);
-  key += '\n';
-  key += document.Raw(r.klass);
+  key.Add('r');
+  key.Add(document.Raw(r.surname));
+  key.Add('\n');
+  key.Add(document.Raw(r.firstName));
+  key.Add('\n');
+  key.Add(document.Raw(r.klass));
   for (const int figure : {r.variant, r.right, r.wrong, r.total, r.grade}) {
-    key += '\n';
-    key += std::to_string(figure);
+    key.Add(figure);
   }
-  return std::hash<std::string>()(key);
+  return key.hash;
 }
 
-// Where the line holding byte `at` starts.
-std::size_t LineStart(std::string_view bytes, std::size_t at) {
-  while (at > 0 && bytes[at - 1] != '\n' && bytes[at - 1] != '\r') {
-    --at;
-  }
-  return at;
+std::uint64_t IdKey(std::string_view id) {
+  Fnv key;
+  key.Add(id);
+  return key.hash;
 }
 
-std::size_t EntryStart(std::string_view bytes, const Entry& e) {
-  return LineStart(bytes, e.isRecord ? e.record.surname.at : e.text.at);
+// The keys of the entries from `from` on, and how many of each the file has.
+void AddKeys(SourceFile& source, std::size_t from) {
+  const Document& document = source.read.document;
+  const std::size_t count = document.entries().size();
+  source.keys.resize(count);
+  source.nth.resize(count);
+  source.counts.Reserve(count);
+  for (std::size_t e = from; e < count; ++e) {
+    source.keys[e] = RecordKey(document, document.entries()[e]);
+    source.nth[e] = ++source.counts[source.keys[e]];
+  }
 }
 
 }  // namespace
@@ -185,10 +207,20 @@ bool LooksLikeResultsFile(const std::string& path) {
          head.substr(0, record::kSurname.size()) == record::kSurname;
 }
 
+namespace {
+
+// The details lines of the tests a file keeps in files of their own; none without them.
+std::string OwnDetails(const std::string& path) {
+  return OwnTestsSignature(path).empty() ? std::string() : ReadOwnTests(path).details;
+}
+
+}  // namespace
+
 SourceFile ReadSource(const std::string& path, bool withAttempts) {
   SourceFile source;
   source.path = path;
   source.read = ReadResultsFile(path);
+  AddKeys(source, 0);
   std::error_code error;
   source.attemptsBeside =
       fs::exists(PathOf(record::DetailsFilePath(path)), error) || !OwnTestsSignature(path).empty();
@@ -198,10 +230,46 @@ SourceFile ReadSource(const std::string& path, bool withAttempts) {
   return source;
 }
 
-void ReadAttempts(SourceFile& source) {
-  source.attempts = ReadDetailsBeside(source.path);
-  source.attemptOf = Pair(source.read.document, source.attempts).attemptOf;
+SourceAttempts ReadAttemptsOf(const SourceFile& source) {
+  SourceAttempts read;
+  read.details.Refresh(record::DetailsFilePath(source.path), OwnDetails(source.path));
+  read.pairer.AddAttempts(read.details.attempts());
+  read.pairer.AddRecords(source.read.document, 0);
+  return read;
+}
+
+void TakeAttempts(SourceFile& source, SourceAttempts attempts) {
+  source.details = std::move(attempts.details);
+  source.pairer = std::move(attempts.pairer);
   source.attemptsRead = true;
+}
+
+void ReadAttempts(SourceFile& source) {
+  TakeAttempts(source, ReadAttemptsOf(source));
+}
+
+bool ReadOn(SourceFile& source) {
+  Document& document = source.read.document;
+  if (!source.read.ok || !source.attemptsRead || document.bytes().empty() ||
+      document.settled() != document.entries().size() || !OwnTestsSignature(source.path).empty()) {
+    return false;
+  }
+  FollowOutcome next = ReadFollowing(source.path, document);
+  if (!next.grew) {
+    return false;
+  }
+  const std::size_t before = document.entries().size();
+  document.Append(next.more);
+  source.read.fileBytes = document.bytes().size();
+  AddKeys(source, before);
+  if (source.details.Refresh(record::DetailsFilePath(source.path)) ==
+      DetailsFile::Change::Replaced) {
+    return false;
+  }
+  source.attemptsBeside = source.attemptsBeside || !source.details.attempts().empty();
+  source.pairer.AddAttempts(source.details.attempts());
+  source.pairer.AddRecords(document, before);
+  return true;
 }
 
 namespace {
@@ -235,16 +303,70 @@ std::vector<SourceFile> ReadSources(const std::vector<std::string>& paths, bool 
   return sources;
 }
 
-void ReadAttempts(std::vector<SourceFile>& sources) {
-  SideBySide(sources.size(), [&](std::size_t i) { ReadAttempts(sources[i]); });
+std::vector<SourceAttempts> ReadAttemptsOf(const std::vector<const SourceFile*>& sources) {
+  std::vector<SourceAttempts> read(sources.size());
+  SideBySide(sources.size(), [&](std::size_t i) { read[i] = ReadAttemptsOf(*sources[i]); });
+  return read;
 }
 
-Merged Merge(const std::vector<SourceFile>& files) {
+// What the merge has decided so far, to decide what comes next by the same rule.
+struct Merger::State {
+  HashCounts shown;  // by record key: how many of it are shown (the most one file has)
+  HashCounts ids;    // by id: the attempts whose record is shown
+  HashCounts given;  // by id: the attempts given
+  // By file: its records decided with no attempt to tell (the entry, and whether it is shown in
+  // the top bit); one whose attempt comes later is decided again by it.
+  std::vector<std::vector<std::uint32_t>> open;
+  std::size_t dropped = 0;
+
+  static constexpr std::uint32_t kShown = 1u << 31;
+
+  // Whether entry `e` of file `f` is shown.
+  bool Decide(const SourceFile& file, std::size_t f, std::size_t e, bool idsToCome) {
+    const std::uint32_t count = file.nth[e];
+    std::uint32_t& most = shown[file.keys[e]];
+    const int attempt = file.attemptOf(e);
+    if (attempt >= 0 && !file.attempts()[static_cast<std::size_t>(attempt)].id.empty()) {
+      most = std::max(most, count);
+      return ids[IdKey(file.attempts()[static_cast<std::size_t>(attempt)].id)]++ == 0;
+    }
+    const bool keep = idsToCome || count > most;
+    most = std::max(most, count);
+    if (file.read.document.entries()[e].isRecord) {
+      open[f].push_back(static_cast<std::uint32_t>(e) | (keep ? kShown : 0));
+    }
+    return keep;
+  }
+
+  // Takes the attempts of file `f` from `from` on that are not given yet.
+  void Give(const SourceFile& file, std::size_t from, std::vector<Details>& attempts) {
+    for (std::size_t i = from; i < file.attempts().size(); ++i) {
+      const Details& a = file.attempts()[i];
+      if (a.id.empty() || given[IdKey(a.id)]++ == 0) {
+        attempts.push_back(a);
+      }
+    }
+  }
+};
+
+Merger::Merger() : state_(std::make_unique<State>()) {}
+Merger::~Merger() = default;
+Merger::Merger(Merger&&) noexcept = default;
+Merger& Merger::operator=(Merger&&) noexcept = default;
+
+std::size_t Merger::dropped() const {
+  return state_->dropped;
+}
+
+Merged Merger::Merge(const std::vector<SourceFile>& files) {
+  state_ = std::make_unique<State>();
+  State& state = *state_;
+  state.open.resize(files.size());
   Merged merged;
   if (files.size() == 1) {
     // One file is shown as it is read.
     merged.document = files[0].read.document;
-    merged.attempts = files[0].attempts;
+    merged.attempts = files[0].attempts();
     merged.fileOf.assign(merged.document.entries().size(), 0);
     merged.lineOf.reserve(merged.document.entries().size());
     for (const Entry& e : merged.document.entries()) {
@@ -252,97 +374,98 @@ Merged Merge(const std::vector<SourceFile>& files) {
     }
     return merged;
   }
-  // The pieces of each file kept, in order, and where each starts in the merged bytes.
-  struct Piece {
-    std::size_t at;  // in the merged bytes
-    std::uint32_t file;
-    std::uint32_t line;  // of its first entry, in its file
-  };
-  std::vector<Piece> pieces;
-  std::string bytes;
-  // The ids are the sources' own, which outlive the merge.
-  std::size_t attemptCount = 0;
+  // The runs of each file's entries kept, in order.
+  std::vector<Document::Run> runs;
+  std::vector<std::uint32_t> runFile;
+  std::size_t entryCount = 0;
   for (const SourceFile& file : files) {
-    attemptCount += file.attempts.size();
+    entryCount += file.read.document.entries().size();
   }
-  std::unordered_set<std::string_view> ids(attemptCount);
-  std::unordered_set<std::string_view> attemptIds(attemptCount);  // of the attempts kept
-  merged.attempts.reserve(attemptCount);
-  std::unordered_map<std::uint64_t, std::size_t> most;  // a record's count in one file, at most
-  std::string room;
+  state.shown.Reserve(entryCount);
   for (std::size_t f = 0; f < files.size(); ++f) {
     const Document& document = files[f].read.document;
-    const std::vector<Details>& attempts = files[f].attempts;
-    for (const Details& a : attempts) {
-      if (a.id.empty() || attemptIds.insert(a.id).second) {
-        merged.attempts.push_back(a);
-      }
-    }
+    state.Give(files[f], 0, merged.attempts);
     if (!files[f].read.ok || document.entries().empty()) {
       continue;
     }
-    const std::vector<int>& attemptOf = files[f].attemptOf;
     const bool idsToCome = !files[f].attemptsRead && files[f].attemptsBeside;
-    std::unordered_map<std::uint64_t, std::size_t> counts(document.entries().size());
-    const std::string_view raw = document.bytes();
-    const Entries& entries = document.entries();
-    bool open = false;  // whether the last entry was kept, so a piece runs on
-    for (std::size_t e = 0; e < entries.size(); ++e) {
-      bool keep = true;
-      const std::uint64_t key = RecordKey(document, entries[e], room);
-      const std::size_t count = ++counts[key];
-      const int attempt = e < attemptOf.size() ? attemptOf[e] : -1;
-      if (attempt >= 0 && !attempts[static_cast<std::size_t>(attempt)].id.empty()) {
-        keep = ids.insert(attempts[static_cast<std::size_t>(attempt)].id).second;
-      } else if (const auto it = most.find(key); !idsToCome && it != most.end()) {
-        keep = count > it->second;
-      }
-      if (!keep) {
-        ++merged.dropped;
+    const std::size_t count = document.entries().size();
+    bool open = false;  // whether the last entry was kept, so a run goes on
+    for (std::size_t e = 0; e < count; ++e) {
+      if (!state.Decide(files[f], f, e, idsToCome)) {
+        ++state.dropped;
         open = false;
         continue;
       }
-      const std::size_t from = EntryStart(raw, entries[e]);
-      const std::size_t to = e + 1 < entries.size() ? EntryStart(raw, entries[e + 1]) : raw.size();
       if (!open) {
-        bytes += LineEndAfter(bytes);
-        pieces.push_back({bytes.size(), static_cast<std::uint32_t>(f), entries[e].line});
+        runs.push_back({&document, e, e});
+        runFile.push_back(static_cast<std::uint32_t>(f));
         open = true;
       }
-      bytes.append(raw.substr(from, to - from));
-    }
-    for (auto& [key, count] : counts) {
-      std::size_t& at = most[key];
-      at = std::max(at, count);
+      runs.back().end = e + 1;
     }
   }
-  merged.document = Document::Parse(std::move(bytes));
-  // Each entry is of the piece it starts in; its line in its file counts on from the piece's.
-  const Entries& entries = merged.document.entries();
-  merged.fileOf.resize(entries.size());
-  merged.lineOf.resize(entries.size());
-  std::size_t p = 0;
-  std::ptrdiff_t shift = 0;
-  std::size_t shifted = pieces.size();  // the piece `shift` is of
-  const std::string_view all = merged.document.bytes();
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    const std::size_t at = EntryStart(all, entries[e]);
-    while (p + 1 < pieces.size() && pieces[p + 1].at <= at) {
-      ++p;
-    }
-    if (pieces.empty()) {
-      break;
-    }
-    if (shifted != p) {
-      shifted = p;
-      shift = static_cast<std::ptrdiff_t>(pieces[p].line) -
-              static_cast<std::ptrdiff_t>(entries[e].line);
-    }
-    merged.fileOf[e] = pieces[p].file;
-    merged.lineOf[e] =
-        static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(entries[e].line) + shift);
+  merged.dropped = state.dropped;
+  merged.document = Document::Join(runs);
+  merged.fileOf.reserve(merged.document.entries().size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    merged.fileOf.insert(merged.fileOf.end(), runs[r].end - runs[r].first, runFile[r]);
+  }
+  merged.lineOf.reserve(merged.document.entries().size());
+  for (const Entry& e : merged.document.entries()) {
+    merged.lineOf.push_back(e.line);
   }
   return merged;
+}
+
+std::optional<Merger::More> Merger::Add(const SourceFile& file, std::size_t index,
+                                        std::size_t fromEntry, std::size_t fromAttempt,
+                                        std::string_view end) {
+  State& state = *state_;
+  if (index >= state.open.size() || state.open.size() < 2) {
+    return std::nullopt;
+  }
+  More more;
+  state.Give(file, fromAttempt, more.attempts);
+  // A record decided with no attempt to tell whose attempt has come: shown or not as its id
+  // would have had it, or merged afresh.
+  std::vector<std::uint32_t>& open = state.open[index];
+  std::size_t kept = 0;
+  for (const std::uint32_t item : open) {
+    const std::size_t e = item & ~State::kShown;
+    const int attempt = file.attemptOf(e);
+    if (attempt < 0 || file.attempts()[static_cast<std::size_t>(attempt)].id.empty()) {
+      open[kept++] = item;
+      continue;
+    }
+    std::uint32_t& id = state.ids[IdKey(file.attempts()[static_cast<std::size_t>(attempt)].id)];
+    if (((item & State::kShown) != 0) != (id == 0)) {
+      return std::nullopt;  // shown once already from another file, or left out for its twin
+    }
+    ++id;
+  }
+  open.resize(kept);
+  const Document& document = file.read.document;
+  const std::string_view raw = document.bytes();
+  const Entries& entries = document.entries();
+  for (std::size_t e = fromEntry; e < entries.size(); ++e) {
+    if (!state.Decide(file, index, e, false)) {
+      ++state.dropped;
+      continue;
+    }
+    if (more.bytes.empty()) {
+      more.bytes = LineEndAfter(end);
+    }
+    const std::size_t from = document.StartOf(e);
+    const std::size_t to = e + 1 < entries.size() ? document.StartOf(e + 1) : raw.size();
+    more.bytes.append(raw.substr(from, to - from));
+    more.lineOf.push_back(entries[e].line);
+  }
+  return more;
+}
+
+Merged Merge(const std::vector<SourceFile>& files) {
+  return Merger().Merge(files);
 }
 
 std::string FilesCount(std::size_t count) {

@@ -493,6 +493,87 @@ Document Document::Parse(std::string bytes, unsigned threads) {
   return document;
 }
 
+std::size_t Document::StartOf(std::size_t e) const {
+  const Entry& entry = entries_[e];
+  std::size_t at = entry.isRecord ? entry.record.surname.at : entry.text.at;
+  while (at > 0 && bytes_[at - 1] != '\n' && bytes_[at - 1] != '\r') {
+    --at;
+  }
+  return at;
+}
+
+Document Document::Join(const std::vector<Run>& runs) {
+  Document joined;
+  std::size_t bytes = 0;
+  std::size_t entries = 0;
+  for (const Run& run : runs) {
+    bytes += run.document->bytes_.size();
+    entries += run.end - run.first;
+  }
+  joined.bytes_.reserve(bytes + 2 * runs.size());
+  joined.entries_.reserve(entries);
+  const Run* last = nullptr;
+  std::size_t shift = 0;        // the last run's bytes' place in the joined ones, less their own
+  std::size_t lastFirst = 0;    // where the last run's entries start in the joined ones
+  std::size_t lastRecords = 0;  // the records before them
+  for (const Run& run : runs) {
+    if (run.first >= run.end) {
+      continue;
+    }
+    const Document& from = *run.document;
+    const std::size_t start = from.StartOf(run.first);
+    const std::size_t stop =
+        run.end < from.entries_.size() ? from.StartOf(run.end) : from.bytes_.size();
+    if (!joined.bytes_.empty() && joined.bytes_.back() != '\n') {
+      joined.bytes_ += joined.bytes_.back() == '\r' ? "\n" : "\r\n";
+    }
+    shift = joined.bytes_.size() - start;
+    last = &run;
+    lastFirst = joined.entries_.size();
+    lastRecords = joined.records_;
+    joined.bytes_.append(from.bytes_, start, stop - start);
+    const auto moved = [shift](Span span) {
+      span.at = static_cast<std::uint32_t>(span.at + shift);
+      return span;
+    };
+    for (std::size_t e = run.first; e < run.end; ++e) {
+      Entry entry = from.entries_[e];
+      if (entry.isRecord) {
+        entry.record.surname = moved(entry.record.surname);
+        entry.record.firstName = moved(entry.record.firstName);
+        entry.record.klass = moved(entry.record.klass);
+        entry.number = static_cast<std::uint32_t>(++joined.records_);
+      }
+      if (!entry.isRecord || entry.text.size > 0) {
+        entry.text = moved(entry.text);
+      }
+      joined.entries_.push_back(entry);
+    }
+  }
+  joined.resume_ = {joined.bytes_.size(), 1, joined.entries_.size(), joined.records_};
+  if (last == nullptr) {
+    return joined;
+  }
+  // Read on from where the last run's document would: within the run when its unsettled end
+  // (a record cut short, a line not ended) is in it, else from the joined end.
+  const Document& from = *last->document;
+  const std::size_t k = std::max(from.resume_.entries, last->first);
+  if (last->end == from.entries_.size() && k < last->end) {
+    const std::size_t at = std::max(from.resume_.at, from.StartOf(last->first));
+    std::size_t records = lastRecords;
+    for (std::size_t e = lastFirst; e < lastFirst + (k - last->first); ++e) {
+      records += joined.entries_[e].isRecord ? 1 : 0;
+    }
+    joined.resume_ = {at + shift,
+                      k == from.resume_.entries ? from.resume_.line : from.entries_[k].line,
+                      lastFirst + (k - last->first), records};
+  } else {
+    joined.resume_.line =
+        last->end < from.entries_.size() ? from.entries_[last->end].line : from.resume_.line;
+  }
+  return joined;
+}
+
 std::size_t Document::Append(std::string_view more) {
   if (more.empty()) {
     return entries_.size();

@@ -77,6 +77,18 @@ class Document {
   // A large file is read in parts on several threads (`threads`; 0 to choose by its size and
   // the cores there are), with the same outcome.
   static Document Parse(std::string bytes, unsigned threads = 0);
+  // Runs of whole entries of other documents, one after another as one document: each entry
+  // as its own document read it (its line that of its own file), the records numbered on, a
+  // line end put between runs where one is missing. What is appended after is read on as it
+  // would be after the last run's document.
+  struct Run {
+    const Document* document;
+    std::size_t first;  // the run's first entry
+    std::size_t end;    // past its last
+  };
+  static Document Join(const std::vector<Run>& runs);
+  // Where entry `e` starts: the start of its first line.
+  std::size_t StartOf(std::size_t e) const;
   // Reads what was written past the end: the bytes are added and parsed from the last line
   // that was whole with no record open before it. Returns how many entries stayed as they
   // were; those past them were read again (a record the last read found cut short).

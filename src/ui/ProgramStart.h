@@ -31,4 +31,10 @@ void UseWindowlessPlatform();
 // unless its output is already redirected; the console's code page is put back at exit.
 void UseStartingConsole();
 
+// For a program that holds a large class's results and lets them go at once (another file
+// opened): freed small blocks rejoin the heap's free lists as they are freed, rather than
+// wait in quick lists that the next large allocation must first sort out, one by one, which
+// after some hundred thousand of them takes tens of milliseconds.
+void KeepHeapTidy();
+
 }  // namespace ui

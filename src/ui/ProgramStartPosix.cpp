@@ -3,6 +3,9 @@
 #include <QtGlobal>
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -58,5 +61,11 @@ void UseWindowlessPlatform() {
 }
 
 void UseStartingConsole() {}
+
+void KeepHeapTidy() {
+#if defined(__GLIBC__)
+  mallopt(M_MXFAST, 0);
+#endif
+}
 
 }  // namespace ui

@@ -63,4 +63,7 @@ void UseStartingConsole() {
   }
 }
 
+// Windows' heap sorts freed blocks out as they are freed: nothing to change.
+void KeepHeapTidy() {}
+
 }  // namespace ui

@@ -752,6 +752,68 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.notice()->text().contains("каждая показана один раз"));
   }
 
+  // Two computers' files followed as pupils finish: each new test is put in its sorted place
+  // with its attempt, the rows there were staying with the teacher's selection; the same test
+  // arriving in the other file too (a copy kept up) stays one row.
+  void aMergedClassFollowsItsFilesRowByRow() {
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("класс")).removeRecursively(); });
+    for (const char* pc : {"класс/ПК 1/rezultat", "класс/ПК 2/rezultat"}) {
+      QVERIFY(QDir(dir_.path()).mkpath(pc));
+    }
+    const QString first = dir_.filePath("класс/ПК 1/rezultat/rez.txt");
+    const QString second = dir_.filePath("класс/ПК 2/rezultat/rez.txt");
+    Write(first, Bytes(Results()));
+    WriteDetailsOf(dir_.filePath("класс/ПК 1/rezultat/rez.jsonl"));
+    const auto line = [](const char* surname, int right, const std::string& id) {
+      return record::BuildDetailsLine(
+          Figures(surname, "Лев", "7б", 4, right), {}, {"PC-02", "pupil", "1.0"}, id,
+          "2026-12-21T10:50:00.000+03:00", "2026-12-21T10:51:05.000+03:00");
+    };
+    Write(second, BuildRecord(Figures("Юрьев", "Лев", "7б", 4, 2)));
+    Write(dir_.filePath("класс/ПК 2/rezultat/rez.jsonl"), line("Юрьев", 2, "id-yu"));
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("класс")});
+    QTRY_COMPARE(w.model()->attempts().size(), std::size_t{4});
+    QCOMPARE(w.model()->rowCount(), 5);
+    w.table()->sortByColumn(journalapp::ColumnAt(journal::Column::Surname), Qt::AscendingOrder);
+    const int surname = journalapp::ColumnAt(journal::Column::Surname);
+    const int rowOfYu = static_cast<int>(Column(w, surname).indexOf("Юрьев"));
+    w.table()->selectRow(rowOfYu);
+    QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(w.model(), &QAbstractItemModel::rowsInserted);
+    // The record first, its attempt a moment later, as the pupil's program writes them.
+    Write(second, Bytes(second) + BuildRecord(Figures("Аксенов", "Лев", "7б", 4, 5)));
+    w.Reload();
+    Write(dir_.filePath("класс/ПК 2/rezultat/rez.jsonl"),
+          Bytes(dir_.filePath("класс/ПК 2/rezultat/rez.jsonl")) + line("Аксенов", 5, "id-ak"));
+    w.Reload();
+    QCOMPARE(w.model()->rowCount(), 6);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(w.model()->index(0, surname).data().toString(), QString("Аксенов"));
+    QCOMPARE(w.model()->index(0, w.model()->fileColumn()).data().toString(),
+             QDir::toNativeSeparators("ПК 2/rezultat/rez.txt"));
+    QCOMPARE(w.model()
+                 ->index(0, journalapp::ColumnAt(journalapp::DetailColumn::Computer))
+                 .data()
+                 .toString(),
+             QString("PC-02"));
+    const QModelIndexList selected = w.table()->selectionModel()->selectedRows(surname);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0].data().toString(), QString("Юрьев"));
+    // The same test copied on into the first computer's files: still one row, and said.
+    Write(first, Bytes(first) + BuildRecord(Figures("Аксенов", "Лев", "7б", 4, 5)));
+    Write(dir_.filePath("класс/ПК 1/rezultat/rez.jsonl"),
+          Bytes(dir_.filePath("класс/ПК 1/rezultat/rez.jsonl")) + line("Аксенов", 5, "id-ak"));
+    w.Reload();
+    QCOMPARE(w.model()->rowCount(), 6);
+    QCOMPARE(Column(w, surname).count("Аксенов"), 1);
+    QCOMPARE(w.model()->attempts().size(), std::size_t{5});
+    QVERIFY(w.notice()->text().contains("каждая показана один раз"));
+    QCOMPARE(resets.count(), 0);
+  }
+
   // A USB stick with a folder per computer: every results file in it read as one class, a
   // record both computers hold (the file copied on) once; the files named alike.
   void commandLineReadsAFolderAndSeveralFiles() {

@@ -218,6 +218,167 @@ TEST(Merge, ALineThatIsNoRecordKeepsItsOwnFilesLineNumber) {
   EXPECT_EQ(merged.lineOf, (std::vector<std::uint32_t>{1, 6, 6, 7}));
 }
 
+// A merged class followed: what a file adds, read on and merged after the rest, makes the
+// class a fresh merge of the files would; what would change rows merged before is merged
+// afresh instead.
+struct Growth {
+  std::string file;   // below the folder
+  std::string bytes;  // appended to it
+  bool readOn;        // only more was written, read on
+  bool mergedOn;      // and merged on after the rest; else merged afresh
+  bool anew = false;  // the file written anew with the bytes instead
+};
+struct FollowCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<Growth> growths;
+};
+
+void PrintTo(const FollowCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::vector<std::string> Surnames(const Document& d) {
+  std::vector<std::string> names;
+  for (const Entry& e : d.entries()) {
+    names.push_back(e.isRecord ? d.Text(e.record.surname) : "~" + d.Text(e.text));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Ids(const std::vector<Details>& attempts) {
+  std::vector<std::string> ids;
+  for (const Details& a : attempts) {
+    ids.push_back(a.id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+class FollowTable : public ::testing::TestWithParam<FollowCase> {
+ protected:
+  support::TempDir dir;
+};
+
+TEST_P(FollowTable, MergesOnAsAfresh) {
+  const FollowCase& c = GetParam();
+  for (const auto& [name, bytes] : c.files) {
+    const auto path = dir.path() / support::PathOf(name);
+    std::filesystem::create_directories(path.parent_path());
+    support::WriteFile(path, bytes);
+  }
+  const FoundFiles found = FindResultsFiles({dir.dir()});
+  std::vector<SourceFile> sources = ReadSources(found.files);
+  Merger merger;
+  Merged merged = merger.Merge(sources);
+  std::vector<Details> attempts = merged.attempts;
+  for (const Growth& g : c.growths) {
+    const auto path = dir.path() / support::PathOf(g.file);
+    support::WriteFile(path, g.anew ? g.bytes : support::ReadFile(path) + g.bytes);
+    const std::string results = support::Utf8Of(path.parent_path() / "rez.txt");
+    const auto at = std::find(found.files.begin(), found.files.end(), results);
+    ASSERT_NE(at, found.files.end()) << g.file;
+    const auto i = static_cast<std::size_t>(at - found.files.begin());
+    const std::size_t entries = sources[i].read.document.entries().size();
+    const std::size_t had = sources[i].attempts().size();
+    ASSERT_EQ(ReadOn(sources[i]), g.readOn) << g.file;
+    if (!g.readOn) {
+      sources[i] = ReadSource(results);
+    }
+    std::optional<Merger::More> more;
+    if (g.readOn) {
+      more = merger.Add(sources[i], i, entries, had, merged.document.bytes());
+    }
+    ASSERT_EQ(more.has_value(), g.mergedOn) << g.file;
+    if (more) {
+      merged.document.Append(more->bytes);
+      ASSERT_EQ(more->lineOf.size(), merged.document.entries().size() - merged.fileOf.size());
+      merged.fileOf.resize(merged.document.entries().size(), static_cast<std::uint32_t>(i));
+      attempts.insert(attempts.end(), more->attempts.begin(), more->attempts.end());
+    } else {
+      merged = merger.Merge(sources);
+      attempts = merged.attempts;
+    }
+    const Merged afresh = Merge(ReadSources(found.files));
+    EXPECT_EQ(Surnames(merged.document), Surnames(afresh.document)) << g.file;
+    EXPECT_EQ(Ids(attempts), Ids(afresh.attempts)) << g.file;
+    EXPECT_EQ(merger.dropped(), afresh.dropped) << g.file;
+  }
+}
+
+const std::string kZ = Rec("Зуев", 5);
+const std::string kZLine = Line("Зуев", 5, Id('z'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FollowTable,
+    ::testing::Values(
+        FollowCase{"RecordThenItsAttempt",
+                   {{"pc1/rez.txt", kA},
+                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+                    {"pc2/rez.txt", kB},
+                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   {{"pc2/rez.txt", kZ, true, true}, {"pc2/rez.jsonl", kZLine, true, true}}},
+        FollowCase{"AttemptThenItsRecord",
+                   {{"pc1/rez.txt", kA},
+                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+                    {"pc2/rez.txt", kB},
+                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   {{"pc1/rez.jsonl", kZLine, true, true}, {"pc1/rez.txt", kZ, true, true}}},
+        // The same test moved into both files (a spooled record, a copy kept up): once.
+        FollowCase{"OneTestArrivesInBoth",
+                   {{"pc1/rez.txt", kA},
+                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+                    {"pc2/rez.txt", kB},
+                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   {{"pc1/rez.txt", kZ, true, true},
+                    {"pc1/rez.jsonl", kZLine, true, true},
+                    {"pc2/rez.jsonl", kZLine, true, true},
+                    {"pc2/rez.txt", kZ, true, true}}},
+        // Its record first, which stands for the one shown already until its attempt says.
+        FollowCase{"ItsTwinsRecordFirst",
+                   {{"pc1/rez.txt", kA},
+                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+                    {"pc2/rez.txt", kB},
+                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   {{"pc1/rez.txt", kZ, true, true},
+                    {"pc1/rez.jsonl", kZLine, true, true},
+                    {"pc2/rez.txt", kZ, true, true},
+                    {"pc2/rez.jsonl", kZLine, true, true}}},
+        // The same figures again on the other computer, another test by its id: the record
+        // left out as a twin is shown after all, merged afresh.
+        FollowCase{"SameFiguresAnotherTest",
+                   {{"pc1/rez.txt", kA},
+                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+                    {"pc2/rez.txt", kB},
+                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   {{"pc1/rez.txt", kZ, true, true},
+                    {"pc1/rez.jsonl", kZLine, true, true},
+                    {"pc2/rez.txt", kZ, true, true},
+                    {"pc2/rez.jsonl", Line("Зуев", 5, Id('y')), true, false}}},
+        // A record shown, then its attempt names one shown from the other file: merged afresh.
+        FollowCase{"ARecordShownTurnsOutATwin",
+                   {{"pc1/rez.txt", kA + kZ},
+                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a')) + kZLine},
+                    {"pc2/rez.txt", kB},
+                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   {{"pc2/rez.txt", Rec("Зуев", 4), true, true},
+                    {"pc2/rez.jsonl", Line("Зуев", 4, Id('z')), true, false}}},
+        FollowCase{"NoAttemptsFiles",
+                   {{"pc1/rez.txt", kA}, {"pc2/rez.txt", kB}},
+                   {{"pc1/rez.txt", kZ, true, true},
+                    {"pc2/rez.txt", kZ, true, true},
+                    {"pc2/rez.txt", kZ + "проверено\r\n", true, true}}},
+        // A record cut short, then finished: the file is read whole and merged afresh.
+        FollowCase{"ARecordFinished",
+                   {{"pc1/rez.txt", kA}, {"pc2/rez.txt", kB}},
+                   {{"pc1/rez.txt", kZ.substr(0, 30), true, true},
+                    {"pc1/rez.txt", kZ.substr(30), false, false}}},
+        FollowCase{"AFileReplaced",
+                   {{"pc1/rez.txt", kA}, {"pc2/rez.txt", kB}},
+                   {{"pc1/rez.txt", kZ, true, true}, {"pc1/rez.txt", kC, false, false, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FilesCount, SaysHowManyFilesInRussian) {
   const std::vector<std::pair<std::size_t, std::string>> cases = {
       {1, "1 файл"},     {2, "2 файла"},    {4, "4 файла"},     {5, "5 файлов"},

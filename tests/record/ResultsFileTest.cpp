@@ -238,5 +238,53 @@ TEST(Reader, LineOfAMillionMarkersIsReadWithoutRecursion) {
   EXPECT_EQ(d.entries().size(), 1000001u);
 }
 
+// Several files' documents joined as one class's: each entry reads as its own document read
+// it (its line that of its own file), the records are numbered on, and what is written after
+// the last reads on as it would after that one, a torn record or an unended line included.
+TEST(Join, EachRunReadsAsItsOwnAndTheLastReadsOn) {
+  const std::vector<std::string> shapes = {
+      "",
+      kA + kB,
+      kA.substr(0, kA.size() - 2),
+      kA + kB.substr(0, 70),
+      "\r\n" + kA + "\r\n\r\n",
+      Cp("проверено 12.05") + "\r\n" + kB,
+      text::DecodeCp1251(kA),
+      kA.substr(0, 20) + kB,
+  };
+  for (const std::string& first : shapes) {
+    for (const std::string& last : shapes) {
+      for (std::size_t cut = 0; cut <= last.size(); cut += 5) {
+        const Document a = Document::Parse(first);
+        const Document b = Document::Parse(last.substr(0, cut));
+        Document joined =
+            Document::Join({{&a, 0, a.entries().size()}, {&b, 0, b.entries().size()}});
+        joined.Append(last.substr(cut));
+        // With nothing of the second yet, what is written reads on after the first.
+        const std::string expected =
+            b.entries().empty() ? Read(first + last) : Read(a) + Read(last);
+        ASSERT_EQ(Read(joined), expected)
+            << Read(first) << " then " << Read(last) << " cut at " << cut;
+        std::size_t number = 0;
+        for (const Entry& e : joined.entries()) {
+          EXPECT_EQ(e.number, e.isRecord ? ++number : 0);
+        }
+        EXPECT_EQ(joined.recordCount(), number);
+      }
+    }
+  }
+}
+
+// A run may be any entries of its document: those left out are not in the bytes either.
+TEST(Join, RunsOfSomeEntries) {
+  const Document d = Document::Parse(kA + Cp("проверено") + "\r\n" + kB + kA);
+  ASSERT_EQ(d.entries().size(), 4u);
+  const Document joined = Document::Join({{&d, 1, 3}, {&d, 0, 1}});
+  EXPECT_EQ(Read(joined), "X6:проверено R7: Вв в //10а/3/0/5/5/0 " + kReadA);
+  EXPECT_EQ(joined.bytes(), Cp("проверено") + "\r\n" + kB + kA);
+  EXPECT_EQ(joined.entries()[1].number, 1u);
+  EXPECT_EQ(joined.entries()[2].number, 2u);
+}
+
 }  // namespace
 }  // namespace record
