@@ -158,6 +158,17 @@ void JournalWindow::MakeToolbar() {
   });
   add->setToolTip(QStringLiteral("Добавить к открытым файлам результаты других компьютеров"));
   add->setPriority(QAction::LowPriority);
+  // A folder added as "Открыть папку…" opens one: every results file in it and below it.
+  QAction* addFolder = tools->addAction(QStringLiteral("Добавить папку…"), this, [this] {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Добавить папку с результатами"), QFileInfo(path_).absolutePath());
+    if (!chosen.isEmpty()) {
+      AddFiles({chosen});
+    }
+  });
+  addFolder->setToolTip(QStringLiteral(
+      "Добавить к открытым файлам все файлы результатов в папке и в папках внутри неё"));
+  addFolder->setPriority(QAction::LowPriority);
   recentMenu_ = new QMenu(this);
   QAction* recent = tools->addAction(QStringLiteral("Недавние"));
   recent->setMenu(recentMenu_);
