@@ -311,9 +311,26 @@ class SheetPainter {
                                 QLatin1Char('0'));
     std::vector<double> widths;
     double fixed = 0;
+    // With the files' column the figures take short titles, leaving the room to the names.
+    const bool files = content_.shown.HasFiles();
+    const auto title = [files](journal::Column column) {
+      if (files) {
+        switch (column) {
+          case journal::Column::Variant:
+            return QStringLiteral("Вар.");
+          case journal::Column::Right:
+            return QStringLiteral("Прав.");
+          case journal::Column::Wrong:
+            return QStringLiteral("Неправ.");
+          default:
+            break;
+        }
+      }
+      return QString::fromUtf8(journal::ColumnTitle(column));
+    };
     for (int c = 0; c < journal::kColumnCount; ++c) {
       const auto column = static_cast<journal::Column>(c);
-      recordsGrid_.titles.push_back(QString::fromUtf8(journal::ColumnTitle(column)));
+      recordsGrid_.titles.push_back(title(column));
       recordsGrid_.alignRight.push_back(!journal::IsTextColumn(column));
       const QString widest = column == journal::Column::Number  ? longestNumber
                              : column == journal::Column::Klass ? QStringLiteral("10ав")
@@ -322,6 +339,19 @@ class SheetPainter {
                                 bodyMetrics_.horizontalAdvance(widest)) +
                        2 * pad_ + 2 * k_);
       fixed += widths.back();
+    }
+    if (files) {
+      // The file last, as in the window: as wide as its longest name, at most a fifth of the
+      // page; a longer one is cut short in its middle, where a computer's folders repeat.
+      recordsGrid_.titles.push_back(QString::fromUtf8(journal::kFileColumnTitle));
+      recordsGrid_.alignRight.push_back(false);
+      double widest = headerMetrics_.horizontalAdvance(recordsGrid_.titles.back());
+      for (const std::string& file : content_.shown.files) {
+        widest = std::max(widest, bodyMetrics_.horizontalAdvance(Qs(file)));
+      }
+      widths.push_back(std::min(widest + 2 * pad_ + 2 * k_, width_ * 0.3));
+      fixed += widths.back();
+      fileCells_.resize(content_.shown.files.size());
     }
     // Of the rest the surname takes more than the first name.
     const auto surname = static_cast<std::size_t>(journal::Column::Surname);
@@ -575,12 +605,13 @@ class SheetPainter {
     return cell;
   }
 
-  ShapedCell Shape(const QString& text, std::size_t column) const {
+  ShapedCell Shape(const QString& text, std::size_t column,
+                   Qt::TextElideMode elide = Qt::ElideRight) const {
     const double room = recordsGrid_.width[column] - 2 * pad_;
     double width = 0;
     ShapedCell cell = LayOut(text, width);
     if (width > room) {
-      cell = LayOut(bodyMetrics_.elidedText(text, Qt::ElideRight, room), width);
+      cell = LayOut(bodyMetrics_.elidedText(text, elide, room), width);
     }
     cell.x = recordsGrid_.alignRight[column] ? recordsGrid_.width[column] - pad_ - width : pad_;
     return cell;
@@ -661,6 +692,15 @@ class SheetPainter {
                      : Shape(text, c));
         }
         add(*cell, c, baseline);
+      }
+      // The file, one of a few: each laid out once, when first shown.
+      if (index < content_.shown.fileOf.size() &&
+          content_.shown.fileOf[index] < fileCells_.size()) {
+        std::optional<ShapedCell>& file = fileCells_[content_.shown.fileOf[index]];
+        if (!file) {
+          file = Shape(Qs(content_.shown.FileOf(index)), journal::kColumnCount, Qt::ElideMiddle);
+        }
+        add(*file, journal::kColumnCount, baseline);
       }
     }
     const auto run = [&](const QList<quint32>& ids, const QList<QPointF>& at) {
@@ -744,6 +784,7 @@ class SheetPainter {
   double taskRow_ = 0;                      // a task's row: taller with pictures
   QRawFont face_;                           // the body face as the device draws it
   mutable std::array<QHash<QString, ShapedCell>, journal::kColumnCount> shaped_;  // by column
+  mutable std::vector<std::optional<ShapedCell>> fileCells_;  // by file, with several merged
 };
 
 }  // namespace

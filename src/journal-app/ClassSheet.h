@@ -44,8 +44,8 @@ struct SheetContent {
   const content::GiftTest* test = nullptr;
   // A teacher's test file's title, "Тест: …" under the heading; empty for the built-in test.
   QString testTitle;
-  // Which attempt of its pupil each record is (counted from the document when not given) and,
-  // with the attempts file, when each test was taken.
+  // Which attempt of its pupil each record is (counted from the document when not given),
+  // with the attempts file when each test was taken, and with several files each row's file.
   journal::Shown shown;
   // The lesson the rows are of, as the window names it ("21.12.2026, 09:00–09:14"); empty when
   // no lesson is chosen.
@@ -55,12 +55,12 @@ struct SheetContent {
 // The sheet on A4 portrait pages, numbered: a heading naming the class and variant filters,
 // the search, when the tests were taken (the lesson, or the first and the last day of those
 // whose details are known), the day and the file; the records numbered 1..N, each row the same
-// height (long names cut short with "…", a pupil's later attempt marked "· 2-я попытка"),
-// under a header row repeated on every page; the summary (with every attempt shown the attempts
-// and the pupils, else the pupils; the mean grade, the grades, per class) with a line for the
-// teacher's signature; with the tasks analysed, their table. Laid out a page at a time
-// (`PaginateSheet`), so the time, the memory and the file grow with the rows. Text is 10.5 pt
-// whatever the device. Returns the pages printed.
+// height (long names cut short with "…", a pupil's later attempt marked "· 2-я попытка"; with
+// several files merged, each row's file last), under a header row repeated on every page; the
+// summary (with every attempt shown the attempts and the pupils, else the pupils; the mean grade,
+// the grades, per class) with a line for the teacher's signature; with the tasks analysed, their
+// table. Laid out a page at a time (`PaginateSheet`), so the time, the memory and the file grow
+// with the rows. Text is 10.5 pt whatever the device. Returns the pages printed.
 int PrintClassSheet(const SheetContent& content, QPagedPaintDevice& device);
 
 // The sheet as a PDF file's bytes.

@@ -301,6 +301,13 @@ journal::Shown JournalModel::RowsShown() const {
       shown.attemptOf[e] = pairer_.attemptOf(e);
     }
   }
+  if (fileColumn() >= 0) {
+    // Each row's file as its column names it.
+    for (const QString& file : files_) {
+      shown.files.push_back(file.toStdString());
+    }
+    shown.fileOf = fileOf_;
+  }
   return shown;
 }
 
@@ -449,7 +456,7 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
     return QStringLiteral("Сколько минут и секунд шёл тест, от начала до результата");
   }
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == fileColumn()) {
-    return QStringLiteral("Файл");
+    return QString::fromUtf8(journal::kFileColumnTitle);
   }
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
       section < columnCount()) {

@@ -95,8 +95,9 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   const std::vector<record::DetailsProblem>& detailsProblems() const { return details_.problems(); }
   // The attempt of a row, or none.
   const record::Details* DetailsAt(int row) const;
-  // Which attempt of its pupil each record is and the attempt it pairs with, for the sheet and
-  // the exports; the attempts it points to are this model's.
+  // Which attempt of its pupil each record is, the attempt it pairs with and, while several
+  // files are merged, its file as the "Файл" column names it, for the sheet and the exports;
+  // the attempts it points to are this model's.
   journal::Shown RowsShown() const;
   // The attempts of the rows shown, and with no filter those with no record as well.
   std::vector<std::size_t> AttemptsShown() const;

@@ -158,6 +158,17 @@ void JournalWindow::MakeToolbar() {
   });
   add->setToolTip(QStringLiteral("Добавить к открытым файлам результаты других компьютеров"));
   add->setPriority(QAction::LowPriority);
+  // A folder added as "Открыть папку…" opens one: every results file in it and below it.
+  QAction* addFolder = tools->addAction(QStringLiteral("Добавить папку…"), this, [this] {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Добавить папку с результатами"), QFileInfo(path_).absolutePath());
+    if (!chosen.isEmpty()) {
+      AddFiles({chosen});
+    }
+  });
+  addFolder->setToolTip(QStringLiteral(
+      "Добавить к открытым файлам все файлы результатов в папке и в папках внутри неё"));
+  addFolder->setPriority(QAction::LowPriority);
   recentMenu_ = new QMenu(this);
   QAction* recent = tools->addAction(QStringLiteral("Недавние"));
   recent->setMenu(recentMenu_);
@@ -826,17 +837,14 @@ QString JournalWindow::MergedNotice() const {
 }
 
 void JournalWindow::ShowMerged() {
-  // Each file named by its path below the folder all of them share.
-  QString common = QFileInfo(files_.front()).absolutePath();
-  for (const QString& file : files_) {
-    while (!common.isEmpty() && !file.startsWith(common + QLatin1Char('/'))) {
-      const int slash = common.lastIndexOf(QLatin1Char('/'));
-      common = slash > 0 ? common.left(slash) : QString();
-    }
+  // Each file named by its path below the folder all of them share, as the exports name it.
+  std::vector<std::string> paths;
+  for (const journal::SourceFile& source : sources_) {
+    paths.push_back(source.path);
   }
   QStringList names;
-  for (const QString& file : files_) {
-    names << QDir::toNativeSeparators(common.isEmpty() ? file : file.mid(common.size() + 1));
+  for (const std::string& name : journal::FileNames(paths)) {
+    names << Qs(name);
   }
   journal::Merged merged = merger_.Merge(sources_);
   fileNotice_ = MergedNotice();

@@ -57,7 +57,7 @@ class JournalWindow : public QMainWindow {
   // Opens several results files or folders (each searched for results files, as
   // journal::FindResultsFiles) as one class; one file found is opened as OpenFile does.
   void OpenFiles(const QStringList& inputs);
-  // Adds more files or folders to those open ("Добавить…").
+  // Adds more files or folders to those open ("Добавить…", "Добавить папку…").
   void AddFiles(const QStringList& inputs);
   // The files open, when several are merged; empty with one.
   const QStringList& files() const { return files_; }

@@ -134,9 +134,11 @@ std::vector<record::Details> AttemptsBeside(const QString& in) {
 }
 
 // Several inputs, files or folders, read as one class (journal::Merge); the files read go to
-// `files`. Each file's problems are told on standard error as one file's are.
+// `files`, each entry's file to `fileOf`. Each file's problems are told on standard error as
+// one file's are.
 bool ReadInputs(const QStringList& ins, journal::ReadOutcome& read,
-                std::vector<record::Details>& attempts, std::vector<std::string>& files) {
+                std::vector<record::Details>& attempts, std::vector<std::string>& files,
+                std::vector<std::uint32_t>& fileOf) {
   std::vector<std::string> inputs;
   for (const QString& in : ins) {
     inputs.push_back(QDir::toNativeSeparators(in).toStdString());
@@ -182,6 +184,7 @@ bool ReadInputs(const QStringList& ins, journal::ReadOutcome& read,
     }
   }
   attempts = std::move(merged.attempts);
+  fileOf = std::move(merged.fileOf);
   read.ok = true;
   read.document = std::move(merged.document);
   return true;
@@ -196,7 +199,8 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   journal::ReadOutcome read;
   std::vector<record::Details> attempts;
   std::vector<std::string> files;
-  if (one ? !ReadInput(in, read) : !ReadInputs(ins, read, attempts, files)) {
+  std::vector<std::uint32_t> fileOf;
+  if (one ? !ReadInput(in, read) : !ReadInputs(ins, read, attempts, files, fileOf)) {
     return 1;
   }
   journalapp::SheetContent content;
@@ -226,6 +230,11 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   content.testTitle = QString::fromStdString(tests.Title());
   // Which attempt each record is and when it was taken, for the sheet and the spreadsheets.
   content.shown = journal::ShownOf(read.document, &attempts);
+  if (files.size() > 1) {
+    // Each row's file, named as the window's "Файл" column names it.
+    content.shown.files = journal::FileNames(files);
+    content.shown.fileOf = std::move(fileOf);
+  }
   if (format.fromAttempts && content.tasks.empty()) {
     const std::string path = QDir::toNativeSeparators(first).toStdString();
     Say("Рядом с файлом " + path + " нет подробностей попыток (" + record::DetailsFilePath(path) +

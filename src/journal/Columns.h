@@ -55,6 +55,10 @@ static_assert(kTakenColumnCount == static_cast<int>(TakenColumn::Computer) + 1);
 // A column's title, UTF-8.
 const char* TakenColumnTitle(TakenColumn column);
 
+// The title of the column that names each row's file while several files are merged, after
+// all the others in the window and in every export.
+inline constexpr const char* kFileColumnTitle = "Файл";
+
 // The analysis of the tasks, one row a task of a variant: how many answered, the share right,
 // how often each option was chosen, the right option and the median time.
 enum class TaskColumn {

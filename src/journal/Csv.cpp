@@ -101,12 +101,16 @@ std::string TakenCell(const Details* details, TakenColumn column) {
 std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows,
                   const Shown* shown) {
   const bool taken = shown != nullptr && shown->HasDetails();
+  const bool named = shown != nullptr && shown->HasFiles();
   std::string csv = kByteOrderMark;
   for (int c = 0; c < kColumnCount; ++c) {
     csv += (c > 0 ? ";" : "") + CsvField(ColumnTitle(static_cast<Column>(c)));
   }
   for (int c = 0; taken && c < kTakenColumnCount; ++c) {
     csv += ';' + CsvField(TakenColumnTitle(static_cast<TakenColumn>(c)));
+  }
+  if (named) {
+    csv += std::string(";") + kFileColumnTitle;
   }
   csv += "\r\n";
   for (const std::size_t i : rows) {
@@ -122,6 +126,9 @@ std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows
     }
     for (int c = 0; taken && c < kTakenColumnCount; ++c) {
       csv += ';' + TakenCell(shown->DetailsOf(i), static_cast<TakenColumn>(c));
+    }
+    if (named) {
+      csv += ';' + CsvField(shown->FileOf(i));
     }
     csv += "\r\n";
   }

@@ -14,7 +14,8 @@ namespace journal {
 
 // The records among rows. Lines that are not a record are left out. With the attempts file in
 // `shown`, four columns more: "Дата;Начало;Длительность;Компьютер" ("21.12.2026;10:15;0:12:34;
-// PC-07"), empty for a record no attempt pairs with.
+// PC-07"), empty for a record no attempt pairs with; with several files merged in `shown`, a
+// last column "Файл" naming each record's file.
 std::string ToCsv(const Document& document, const std::vector<std::size_t>& rows,
                   const Shown* shown = nullptr);
 

@@ -12,6 +12,13 @@ const Details* Shown::DetailsOf(std::size_t entry) const {
   return &(*attempts)[static_cast<std::size_t>(attemptOf[entry])];
 }
 
+std::string Shown::FileOf(std::size_t entry) const {
+  if (!HasFiles() || entry >= fileOf.size() || fileOf[entry] >= files.size()) {
+    return {};
+  }
+  return files[fileOf[entry]];
+}
+
 Shown ShownOf(const Document& document, const std::vector<Details>* attempts) {
   Shown shown;
   shown.attemptNumbers = AttemptNumbers(document);

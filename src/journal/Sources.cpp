@@ -13,6 +13,7 @@
 #include "record/Folder.h"
 #include "record/Record.h"
 #include "text/Cp1251.h"
+#include "text/Utf8.h"
 
 namespace journal {
 
@@ -466,6 +467,44 @@ std::optional<Merger::More> Merger::Add(const SourceFile& file, std::size_t inde
 
 Merged Merge(const std::vector<SourceFile>& files) {
   return Merger().Merge(files);
+}
+
+std::vector<std::string> FileNames(const std::vector<std::string>& paths) {
+  // With '/' between the folders whatever the system, as the window's paths are written.
+  std::vector<std::string> generic;
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(PathOf(path), error);
+    const std::u8string text =
+        (error ? PathOf(path) : absolute).lexically_normal().generic_u8string();
+    generic.emplace_back(text.begin(), text.end());
+  }
+  std::string common;
+  if (!generic.empty()) {
+    common =
+        generic.front().substr(0, std::min(generic.front().rfind('/'), generic.front().size()));
+  }
+  for (const std::string& path : generic) {
+    while (!common.empty() && !path.starts_with(common + '/')) {
+      const std::size_t slash = common.rfind('/');
+      common = slash != std::string::npos && slash > 0 ? common.substr(0, slash) : std::string();
+    }
+  }
+  std::vector<std::string> names;
+  for (const std::string& path : generic) {
+    fs::path name = PathOf(common.empty() ? path : path.substr(common.size() + 1));
+    std::string shown = Utf8Of(name.make_preferred());
+    if (!text::IsValidUtf8(shown)) {
+      // A POSIX name need be no UTF-8: shown, a byte that is none is the replacement mark.
+      std::string valid;
+      for (const char32_t c : text::DecodeUtf8(shown)) {
+        text::AppendUtf8(valid, c);
+      }
+      shown = std::move(valid);
+    }
+    names.push_back(std::move(shown));
+  }
+  return names;
 }
 
 std::string FilesCount(std::size_t count) {

@@ -124,6 +124,11 @@ class Merger {
   std::unique_ptr<State> state_;
 };
 
+// The files' names as the journal shows them beside their rows: each one's path below the
+// folder all of them share, with the system's separators ("ПК 1\rezultat\rez.txt" on Windows);
+// the whole path where they share no folder but the root.
+std::vector<std::string> FileNames(const std::vector<std::string>& paths);
+
 // How many files were read, in Russian: "1 файл", "3 файла", "30 файлов".
 std::string FilesCount(std::size_t count);
 

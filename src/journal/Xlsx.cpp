@@ -62,8 +62,9 @@ void SetUpPage(lxw_worksheet* sheet, double pixels) {
   worksheet_repeat_rows(sheet, 0, 0);
 }
 
-// The records' sheet: the nine columns of a record, which attempt of its pupil it is, and with
-// the attempts file when, how long and where its test was taken.
+// The records' sheet: the nine columns of a record, which attempt of its pupil it is, with
+// the attempts file when, how long and where its test was taken, and with several files merged
+// the file it came from.
 void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document,
                   const std::vector<std::size_t>& rows, const Shown& shown) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Записи");
@@ -102,6 +103,18 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
       column(at(static_cast<TakenColumn>(c)), TakenColumnTitle(static_cast<TakenColumn>(c)),
              kTakenWidths[c], formats[c]);
     }
+  }
+  // With several files merged, the file of each record last, as in the window.
+  const bool named = shown.HasFiles();
+  const auto fileAt = static_cast<lxw_col_t>((taken ? at(TakenColumn::Computer) : kAttempt) + 1);
+  if (named) {
+    // As wide as the longest name, within reason: a deeper path goes on past the cell's edge.
+    std::size_t longest = 0;
+    for (const std::string& name : shown.files) {
+      longest = std::max(longest, text::DecodeUtf8(name).size());
+    }
+    column(fileAt, kFileColumnTitle, std::clamp(static_cast<double>(longest) + 2, 10.0, 40.0),
+           text);
   }
   worksheet_freeze_panes(sheet, 1, 0);
   SetUpPage(sheet, pixels);
@@ -148,6 +161,9 @@ void WriteRecords(lxw_workbook* book, lxw_format* bold, const Document& document
         worksheet_write_string(sheet, row, at(TakenColumn::Computer), details->computer.c_str(),
                                text);
       }
+    }
+    if (named) {
+      worksheet_write_string(sheet, row, fileAt, shown.FileOf(i).c_str(), text);
     }
     ++row;
   }

@@ -15,7 +15,8 @@ namespace journal {
 // A workbook of two sheets: "Записи", the records among `rows` (names and classes as text,
 // the figures as numbers, the header bold and frozen), a pupil's later attempts marked
 // "2-я попытка" in a column of their own, and with the attempts file in `shown` the date and
-// start of each test as dates and times, its duration and its computer; and "Итоги", their
+// start of each test as dates and times, its duration and its computer, with several files
+// merged in `shown` the file of each record in a "Файл" column last; and "Итоги", their
 // sums for all, by class and by variant, the pupils and, with `attempts` all of them shown, the
 // attempts. With `tasks`, a third, "Задания", the analysis of the tasks. A teacher's test file's
 // results name their test (`testTitle`) as "Тест: …" under the sums and in the workbook's

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -719,6 +720,38 @@ class JournalWindowTest : public QObject {
     QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)).count("Яковлев"), 1);
     // The note keeps its line in its own file.
     QVERIFY(Column(w, journalapp::ColumnAt(journal::Column::Number)).contains("стр. 11"));
+    // The exports of the rows name each row's file last, as the column does.
+    const QString csv = dir_.filePath("класс.csv");
+    QVERIFY(w.Export("--csv", csv));
+    const QStringList lines = QString::fromStdString(Bytes(csv)).split("\r\n", Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0).endsWith(";Оценка;Файл"), qPrintable(lines.value(0)));
+    QStringList sheetRows;  // each record's surname and file, as the sheet should have them
+    int line = 1;
+    for (int r = 0; r < w.model()->rowCount(); ++r) {
+      if (!w.model()->EntryAt(r).isRecord) {
+        continue;
+      }
+      const QString name = w.model()->index(r, file).data().toString();
+      QVERIFY2(lines.value(line).endsWith(";" + name),
+               qPrintable(lines.value(line) + " / " + name));
+      ++line;
+      sheetRows
+          << w.model()->index(r, journalapp::ColumnAt(journal::Column::Surname)).data().toString() +
+                 " .* " + QRegularExpression::escape(name);
+    }
+    QCOMPARE(lines.size(), line);
+    const QString pdf = dir_.filePath("класс.pdf");
+    QVERIFY(w.Export("--pdf", pdf));
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+      QProcess text;
+      text.start("pdftotext", {"-layout", pdf, "-"});
+      QVERIFY(text.waitForFinished(30000));
+      const QString sheet = QString::fromUtf8(text.readAllStandardOutput());
+      QVERIFY2(sheet.contains(QRegularExpression("Оценка +Файл")), qPrintable(sheet));
+      for (const QString& row : sheetRows) {
+        QVERIFY2(sheet.contains(QRegularExpression(row)), qPrintable(row + "\n" + sheet));
+      }
+    }
     // Followed while open: a record appended to the second file shows.
     Write(second, Bytes(second) + BuildRecord(Figures("Зуев", "Илья", "7б", 2, 5)));
     w.Reload();
@@ -840,6 +873,24 @@ class JournalWindowTest : public QObject {
       QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 5l);  // the header and four records
       QVERIFY(csv.find(text::EncodeCp1251("Юрьев")) != std::string::npos ||
               csv.find("Юрьев") != std::string::npos);
+      // Each row's file last, named below the stick as the window names it.
+      const QStringList lines = QString::fromStdString(csv).split("\r\n", Qt::SkipEmptyParts);
+      QVERIFY2(lines.value(0).endsWith(";Оценка;Файл"), qPrintable(lines.value(0)));
+      QStringList named;
+      for (const QString& row : lines.mid(1)) {
+        named << row.section(';', -1);
+      }
+      const QString one = QDir::toNativeSeparators("Компьютер 1/rezultat/rez.txt");
+      const QString two = QDir::toNativeSeparators("Компьютер 2/rezultat/rez.txt");
+      QCOMPARE(named, QStringList({one, one, one, two}));
+      QVERIFY2(lines.value(4).contains(";Юрьев;"), qPrintable(lines.value(4)));
+      journalapp::JournalWindow w;
+      w.OpenFiles(inputs);
+      QVERIFY(w.model()->fileColumn() >= 0);
+      QStringList shown = Column(w, w.model()->fileColumn());
+      shown.removeDuplicates();
+      shown.sort();
+      QCOMPARE(shown, QStringList({one, two}));
     }
     QProcess empty;
     QVERIFY(QDir(dir_.path()).mkpath("пустая"));
@@ -847,6 +898,51 @@ class JournalWindowTest : public QObject {
     QVERIFY(empty.waitForFinished(30000));
     QCOMPARE(empty.exitCode(), 1);
     QVERIFY(QString::fromUtf8(empty.readAllStandardError()).contains("ни одного файла"));
+  }
+
+  // "Добавить папку…" in the "Файл" menu asks for a folder and adds every results file in it and
+  // in its folders to the file open, as "Открыть папку…" opens them; a file added twice is
+  // one.
+  void addingAFolderAddsItsFiles() {
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("стик")).removeRecursively(); });
+    QVERIFY(QDir(dir_.path()).mkpath("стик/ПК 2/rezultat"));
+    QVERIFY(QDir(dir_.path()).mkpath("стик/ПК 3"));
+    Write(dir_.filePath("стик/ПК 2/rezultat/rez.txt"),
+          BuildRecord(Figures("Юрьев", "Олег", "7б", 1, 4)));
+    Write(dir_.filePath("стик/ПК 3/rez.txt"), BuildRecord(Figures("Зуев", "Илья", "7б", 2, 5)));
+    journalapp::JournalWindow w;
+    w.OpenFile(Results());
+    QAction* add = nullptr;
+    for (QAction* menu : w.menuBar()->actions()) {
+      for (QAction* action : menu->menu()->actions()) {
+        if (action->text() == "Добавить папку…") {
+          add = action;
+        }
+      }
+    }
+    QVERIFY(add);
+    const QString folder = dir_.filePath("стик");
+    for (int time = 0; time < 2; ++time) {
+      // The dialog that opens is answered with the stick.
+      bool asked = false;
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        asked = dialog->fileMode() == QFileDialog::Directory;
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();  // as its button would
+      });
+      add->trigger();
+      QVERIFY(asked);
+      QCOMPARE(w.files().size(), 3);
+      QCOMPARE(w.files().front(), QFileInfo(Results()).absoluteFilePath());
+      QCOMPARE(w.model()->rowCount(), 6);  // three records and the note, and one of each PC
+    }
+    const QStringList files = Column(w, w.model()->fileColumn());
+    QCOMPARE(files.count(QDir::toNativeSeparators("стик/ПК 2/rezultat/rez.txt")), 1);
+    QCOMPARE(files.count(QDir::toNativeSeparators("стик/ПК 3/rez.txt")), 1);
+    QCOMPARE(files.count(QDir::toNativeSeparators("rezultat/rez.txt")), 4);
   }
 
   // The window says what happened to the file and why no row shows, never a bare grid; a
@@ -1107,8 +1203,9 @@ class JournalWindowTest : public QObject {
         }
       }
     }
-    QStringList every{"Открыть…",          "Недавние", "Кто не прошёл…",
-                      "Собрать в rez.txt", "Печать…",  "Опубликовать для класса…"};
+    QStringList every{"Открыть…",          "Открыть папку…", "Добавить…",
+                      "Добавить папку…",   "Недавние",       "Кто не прошёл…",
+                      "Собрать в rez.txt", "Печать…",        "Опубликовать для класса…"};
     for (const journalapp::ExportFormat& format : journalapp::ExportFormats()) {
       every << QString::fromUtf8(format.action);
     }
@@ -1982,6 +2079,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("journal_window_tests"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setFont(ui::WindowFont(9.75));
+  // The file dialogs the tests answer are Qt's own on every system.
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   JournalWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -2,13 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../support/TestSupport.h"
+#include "ZipRead.h"
+#include "journal/Csv.h"
+#include "journal/Selection.h"
+#include "journal/Shown.h"
 #include "journal/Sources.h"
+#include "journal/Xlsx.h"
 #include "record/Details.h"
 #include "record/Record.h"
 
@@ -378,6 +384,150 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"pc1/rez.txt", kA}, {"pc2/rez.txt", kB}},
                    {{"pc1/rez.txt", kZ, true, true}, {"pc1/rez.txt", kC, false, false, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file's name beside its rows is its path below the folder the files share, however each was
+// written; a folder whose name starts another's is no folder of it.
+struct NamesCase {
+  const char* name;
+  std::vector<std::string> paths;  // below the temporary folder, '/' between folders
+  std::vector<std::string> names;  // '/' between folders, the system's separator in the names
+};
+
+void PrintTo(const NamesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FileNamesTable : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(FileNamesTable, ArePathsBelowTheFolderTheyShare) {
+  support::TempDir dir;
+  std::vector<std::string> paths;
+  for (const std::string& path : GetParam().paths) {
+    paths.push_back(support::Utf8Of(dir.path() / support::PathOf(path)));
+  }
+  std::vector<std::string> expected;
+  for (const std::string& name : GetParam().names) {
+    expected.push_back(support::Utf8Of(support::PathOf(name).make_preferred()));
+  }
+  EXPECT_EQ(FileNames(paths), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FileNamesTable,
+    ::testing::Values(NamesCase{"FolderPerComputer",
+                                {"стик/ПК 1/rezultat/rez.txt", "стик/ПК 2/rezultat/rez.txt"},
+                                {"ПК 1/rezultat/rez.txt", "ПК 2/rezultat/rez.txt"}},
+                      NamesCase{"OneFolder", {"стик/a.txt", "стик/b.txt"}, {"a.txt", "b.txt"}},
+                      NamesCase{"OneBelowTheOther",
+                                {"стик/rez.txt", "стик/ПК 2/rez.txt", "стик/ПК 2/старое/rez.txt"},
+                                {"rez.txt", "ПК 2/rez.txt", "ПК 2/старое/rez.txt"}},
+                      NamesCase{"AFolderNameStartsAnother",
+                                {"стик/pc1/rez.txt", "стик/pc10/rez.txt"},
+                                {"pc1/rez.txt", "pc10/rez.txt"}},
+                      NamesCase{"WrittenRoundAbout",
+                                {"стик/pc1/../pc1/./rez.txt", "стик/pc2//rez.txt"},
+                                {"pc1/rez.txt", "pc2/rez.txt"}}),
+    [](const ::testing::TestParamInfo<NamesCase>& info) { return std::string(info.param.name); });
+
+// Two computers' files merged: every export that lists rows names each row's file last, as the
+// window's column does; with the attempts file after the attempts' columns.
+class MergedExports : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    const bool details = GetParam();
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+      const auto path = dir.path() / support::PathOf(name);
+      std::filesystem::create_directories(path.parent_path());
+      support::WriteFile(path, bytes);
+    };
+    write("стик/ПК 1/rezultat/rez.txt", kPc1);
+    write("стик/ПК 2/rezultat/rez.txt", kPc2);
+    if (details) {
+      write("стик/ПК 1/rezultat/rez.jsonl", Line("Аверин", 3, Id('a')));
+    }
+    const FoundFiles found = FindResultsFiles({support::Utf8Of(dir.path() / "стик")});
+    ASSERT_EQ(found.files.size(), 2u);
+    merged = Merge(ReadSources(found.files));
+    shown = ShownOf(merged.document, &merged.attempts);
+    ASSERT_EQ(shown.HasDetails(), details);
+    shown.files = FileNames(found.files);
+    shown.fileOf = merged.fileOf;
+    rows = Select(merged.document, {});
+  }
+
+  const std::string kPc1 = Rec("Аверин", 3) + Rec("Белова", 4);
+  const std::string kPc2 = Rec("Волков", 5) + "заметка\r\n" + Rec("Аверин", 3);
+  support::TempDir dir;
+  Merged merged;
+  Shown shown;
+  std::vector<std::size_t> rows;
+};
+
+std::string Native(const std::string& name) {
+  return support::Utf8Of(support::PathOf(name).make_preferred());
+}
+
+TEST_P(MergedExports, CsvNamesEachRowsFileLast) {
+  const std::string csv = ToCsv(merged.document, rows, &shown);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(csv.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << csv;  // the header and three records: ПК 2's Аверин is ПК 1's
+  EXPECT_TRUE(lines[0].ends_with(GetParam() ? ";Компьютер;Файл" : ";Оценка;Файл")) << lines[0];
+  const std::string pc1 = Native("ПК 1/rezultat/rez.txt");
+  const std::string pc2 = Native("ПК 2/rezultat/rez.txt");
+  EXPECT_TRUE(lines[1].starts_with("1;Аверин;") && lines[1].ends_with(";" + pc1)) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("2;Белова;") && lines[2].ends_with(";" + pc1)) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("3;Волков;") && lines[3].ends_with(";" + pc2)) << lines[3];
+  // As many fields as the header on every row.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ';'),
+              std::count(lines[0].begin(), lines[0].end(), ';'))
+        << line;
+  }
+}
+
+TEST_P(MergedExports, WorkbookNamesEachRowsFileLast) {
+  std::string error;
+  const std::string bytes = ToXlsx(merged.document, rows, error, nullptr, &shown);
+  ASSERT_FALSE(bytes.empty()) << error;
+  const auto cells = testing::Cells(testing::Unzip(bytes), "xl/worksheets/sheet1.xml");
+  const auto at = [&](const std::string& cell) {
+    return cells.count(cell) ? cells.at(cell) : std::string("(none)");
+  };
+  // After "Попытка" (J), and with the attempts after "Компьютер" (N).
+  const std::string column = GetParam() ? "O" : "K";
+  EXPECT_EQ(at(column + "1"), "s:Файл");
+  EXPECT_EQ(at("B2"), "s:Аверин");
+  EXPECT_EQ(at(column + "2"), "s:" + Native("ПК 1/rezultat/rez.txt"));
+  EXPECT_EQ(at(column + "3"), "s:" + Native("ПК 1/rezultat/rez.txt"));
+  EXPECT_EQ(at("B4"), "s:Волков");
+  EXPECT_EQ(at(column + "4"), "s:" + Native("ПК 2/rezultat/rez.txt"));
+  EXPECT_EQ(at(column + "5"), "(none)");  // the note is no row
+  const std::string after(1, static_cast<char>(column[0] + 1));
+  EXPECT_EQ(at(after + "1"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, MergedExports, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithAttempts" : "RecordsOnly";
+                         });
+
+// One file, even named in `shown`, exports exactly as it always did: no column of its file.
+TEST(MergedExports, OneFileKeepsItsBytes) {
+  const Document document = Document::Parse(kA + "заметка\r\n" + kB);
+  const std::vector<std::size_t> rows = Select(document, {});
+  Shown named = ShownOf(document, nullptr);
+  named.files = {"rez.txt"};
+  named.fileOf.assign(document.entries().size(), 0);
+  EXPECT_EQ(ToCsv(document, rows, &named), ToCsv(document, rows));
+  std::string error;
+  const auto cells = testing::Cells(testing::Unzip(ToXlsx(document, rows, error, nullptr, &named)),
+                                    "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(cells.at("J1"), "s:Попытка");
+  EXPECT_EQ(cells.count("K1"), 0u);
+}
 
 TEST(FilesCount, SaysHowManyFilesInRussian) {
   const std::vector<std::pair<std::size_t, std::string>> cases = {
