@@ -134,11 +134,17 @@ class TaskCell : public QStyledItemDelegate {
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    QSize base = QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
     QSizeF need;
     if (index.column() == kQuestionColumn) {
+      // The item's text is the whole question for the screen reader, not drawn: the cell is
+      // as tall as its pictures need.
+      QStyleOptionViewItem empty(item);
+      empty.text.clear();
+      const QWidget* widget = item.widget;
+      base = widget->style()->sizeFromContents(QStyle::CT_ItemViewItem, &empty, QSize(), widget);
       // The standing formulas as small as the column's width will draw them.
       const TaskTable::Question parts = table_->QuestionAt(index.row());
       const double room = kQuestionMostWidth - 2 * kPad - 2;

@@ -1604,8 +1604,11 @@ class JournalWindowTest : public QObject {
       WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
     } else {
       results = dir_.filePath("rezultat/" + stem + ".txt");
-      const std::vector<int> picks = kind == 2 ? std::vector<int>{1, 2, 4} : std::vector<int>{2, 1};
-      WriteFileTest(results, {{"Аксенов", 1, picks}, {"Ким", 2, {1, 2}}}, gift, title);
+      WriteFileTest(results,
+                    kind == 2
+                        ? std::vector<FileAttempt>{{"Аксенов", 1, {1, 2, 4}}, {"Ким", 1, {2, 2, 1}}}
+                        : std::vector<FileAttempt>{{"Аксенов", 1, {2, 1}}, {"Ким", 2, {1, 2}}},
+                    gift, title);
       Write(giftPath, gift);
     }
     journalapp::JournalWindow w;
@@ -1668,8 +1671,17 @@ class JournalWindowTest : public QObject {
             tasks->item(r, journalapp::TaskColumnAt(journal::TaskColumn::Option1) + o - 1);
         QVERIFY(cell->toolTip().contains(tasks->Picture(r, o)->PlainText()));
       }
-      // No row takes the most of the table's height.
-      QVERIFY2(tasks->rowHeight(r) < tasks->viewport()->height() / 2, qPrintable(where));
+      // A row as tall as its pictures need: a long prompt's whole text does not count.
+      double tallest = question.prompt->size().height() +
+                       (question.standing != nullptr
+                            ? question.standing->size().height() * tasks->PictureScale(r, 0)
+                            : 0);
+      for (int o = 1; o <= static_cast<int>(task->options.size()); ++o) {
+        tallest = std::max(tallest, tasks->Picture(r, o)->size().height());
+      }
+      QVERIFY2(
+          tasks->rowHeight(r) <= tallest + 12,
+          qPrintable(where + QStringLiteral(": %1 for %2").arg(tasks->rowHeight(r)).arg(tallest)));
     }
     QCOMPARE(anyCut, kind == 2);
   }
