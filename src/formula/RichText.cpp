@@ -292,6 +292,68 @@ void RichTextLayout::Paint(QPainter& painter, const QPointF& topLeft, double sca
   painter.restore();
 }
 
+std::unique_ptr<RichTextLayout> LayOutLines(const content::RichText& text, const QFont& font,
+                                            double maxWidth, int maxLines, bool* cut) {
+  auto whole = std::make_unique<RichTextLayout>(text, font, maxWidth);
+  if (cut != nullptr) {
+    *cut = false;
+  }
+  if (static_cast<int>(whole->lines().size()) <= maxLines) {
+    return whole;
+  }
+  // The places the text may be cut: before each space of a text and after each formula, as
+  // a segment and the bytes of it kept (npos: all of it).
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  for (std::size_t s = 0; s < text.size(); ++s) {
+    if (text[s].kind == content::SegmentKind::Text) {
+      const std::string& words = text[s].text;
+      for (std::size_t at = words.find(' ', 1); at != std::string::npos;
+           at = words.find(' ', at + 1)) {
+        if (words[at - 1] != ' ') {
+          places.emplace_back(s, at);
+        }
+      }
+    } else {
+      places.emplace_back(s, std::string::npos);
+    }
+  }
+  const auto upTo = [&](std::size_t place) {
+    const auto [segment, kept] = places[place];
+    content::RichText shown(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(segment));
+    content::Segment last = text[segment];
+    if (kept != std::string::npos) {
+      last.text.resize(kept);
+      last.text += "…";
+      shown.push_back(std::move(last));
+    } else {
+      shown.push_back(std::move(last));
+      shown.push_back({content::SegmentKind::Text, "…", {}});
+    }
+    return std::make_unique<RichTextLayout>(shown, font, maxWidth);
+  };
+  if (places.empty()) {
+    return whole;  // one word: nowhere to cut
+  }
+  // The last place whose text fits, found by halving; the first one at least.
+  std::size_t low = 0;
+  std::size_t high = places.size();
+  std::unique_ptr<RichTextLayout> best;
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    auto trial = upTo(middle);
+    if (static_cast<int>(trial->lines().size()) <= maxLines) {
+      best = std::move(trial);
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (cut != nullptr) {
+    *cut = true;
+  }
+  return best != nullptr ? std::move(best) : upTo(0);
+}
+
 QString RichPlainText(const content::RichText& text) {
   QString plain;
   for (const content::Segment& segment : text) {

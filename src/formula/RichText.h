@@ -84,6 +84,12 @@ class RichTextLayout {
   QString plain_;
 };
 
+// `text` laid out as RichTextLayout lays it out, but in at most `maxLines` lines: where it takes
+// more, cut after the last word or formula that leaves "…" room on the last line. `cut` (when
+// given) tells whether anything was left off.
+std::unique_ptr<RichTextLayout> LayOutLines(const content::RichText& text, const QFont& font,
+                                            double maxWidth, int maxLines, bool* cut = nullptr);
+
 // The text with each formula in its linear form (content::LinearText), display formulas set
 // apart by spaces.
 QString RichPlainText(const content::RichText& text);

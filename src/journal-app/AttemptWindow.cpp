@@ -98,7 +98,8 @@ struct AttemptLayout::Piece {
   int flags = 0;
   QColor colour = Qt::black;
   std::shared_ptr<const formula::RichTextLayout> rich;
-  double line = 1;  // a frame's pen
+  double line = 1;   // a frame's pen
+  double scale = 1;  // a rich text's, where it is drawn smaller to fit its cell
 };
 
 AttemptLayout::AttemptLayout(const journal::AttemptPage& page, const QFont& font, double width)
@@ -169,7 +170,9 @@ void AttemptLayout::PlaceTask(const journal::AttemptTask& task) {
     auto rich = std::make_shared<formula::RichTextLayout>(*part, content, width_);
     Piece piece;
     piece.kind = Piece::Kind::Rich;
-    piece.rect = QRectF(QPointF(0, height_ + 0.2 * px), rich->size());
+    // A standing formula wider than a narrow page drawn smaller, never cut at its right.
+    piece.scale = rich->size().width() > width_ ? width_ / rich->size().width() : 1;
+    piece.rect = QRectF(QPointF(0, height_ + 0.2 * px), rich->size() * piece.scale);
     piece.rich = rich;
     height_ = piece.rect.bottom();
     pieces_.push_back(std::move(piece));
@@ -180,23 +183,27 @@ void AttemptLayout::PlaceTask(const journal::AttemptTask& task) {
   const double cell = width_ / static_cast<double>(std::max<std::size_t>(options.size(), 1));
   const double pad = std::max(5.0, 0.5 * px);
   std::vector<std::shared_ptr<const formula::RichTextLayout>> laid;
+  std::vector<double> scales;
   double tallest = 0;
   const double room = cell - 2 * pad - 1.6 * px;  // the option's number stands left of its box
   for (const content::GiftOption& option : options) {
-    // On one line as wide as it is where it fits, else wrapped within its cell.
+    // On one line as wide as it is where it fits, else wrapped within its cell; a formula that
+    // cannot wrap drawn smaller, so that it keeps out of its neighbours' cells.
     const content::RichText text = content::OptionContent(option.content);
     auto one = std::make_shared<formula::RichTextLayout>(text, content, 0);
     laid.push_back(one->size().width() <= room
                        ? one
                        : std::make_shared<formula::RichTextLayout>(text, content, room));
-    tallest = std::max(tallest, laid.back()->size().height());
+    const double width = laid.back()->size().width();
+    scales.push_back(width > room && room > 0 ? room / width : 1);
+    tallest = std::max(tallest, laid.back()->size().height() * scales.back());
   }
   height_ += 0.5 * px;
   const double boxTop = height_;
   const double frameLine = std::max(1.5, px / 9);
   for (std::size_t o = 0; o < laid.size(); ++o) {
     const int number = static_cast<int>(o) + 1;
-    const QSizeF size = laid[o]->size();
+    const QSizeF size = laid[o]->size() * scales[o];
     // Centred in its cell, right of its number.
     Piece label;
     label.font = Sized(font_, px * 0.85);
@@ -216,6 +223,7 @@ void AttemptLayout::PlaceTask(const journal::AttemptTask& task) {
     rich.rect = QRectF(box.left() + pad, boxTop + pad + (tallest - size.height()) / 2, size.width(),
                        size.height());
     rich.rich = laid[o];
+    rich.scale = scales[o];
     pieces_.push_back(std::move(rich));
     if (number == task.chosen) {
       placed.framed = number;
@@ -230,7 +238,10 @@ void AttemptLayout::PlaceTask(const journal::AttemptTask& task) {
     const QString words = QStringLiteral("верный ответ");
     const double tick = px * 0.8;
     const double wordsWidth = QFontMetricsF(mark).horizontalAdvance(words);
-    const double left = std::max(cellLeft, cellLeft + (cell - tick - 0.3 * px - wordsWidth) / 2);
+    // Under its option only: in a narrow cell the words go on two lines beside the tick.
+    const double wordsRoom = cell - tick - 0.3 * px;
+    const bool oneLine = wordsWidth <= wordsRoom;
+    const double left = std::max(cellLeft, cellLeft + (wordsRoom - wordsWidth) / 2);
     const double line = QFontMetricsF(mark).lineSpacing();
     pieces_.push_back({Piece::Kind::Tick,
                        QRectF(left, height_ + (line - tick) / 2, tick, tick),
@@ -241,7 +252,8 @@ void AttemptLayout::PlaceTask(const journal::AttemptTask& task) {
                        {},
                        0});
     const double top = height_;
-    AddText(words, mark, left + tick + 0.3 * px, wordsWidth + px, 0, kRight);
+    AddText(words, mark, left + tick + 0.3 * px, oneLine ? wordsWidth + 1 : wordsRoom,
+            oneLine ? 0 : Qt::TextWordWrap, kRight);
     height_ = std::max(height_, top + line);
   } else {
     height_ += QFontMetricsF(font_).lineSpacing();
@@ -295,7 +307,7 @@ void AttemptLayout::Paint(QPainter& painter) const {
         break;
       case Piece::Kind::Rich:
         painter.setPen(Qt::black);
-        piece.rich->Paint(painter, piece.rect.topLeft(), 1);
+        piece.rich->Paint(painter, piece.rect.topLeft(), piece.scale);
         break;
       case Piece::Kind::Frame:
         painter.setPen(QPen(piece.colour, piece.line));

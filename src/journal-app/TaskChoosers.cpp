@@ -35,7 +35,7 @@ TaskChoosers::TaskChoosers(const journal::TaskSums& task, const content::GiftTes
       test != nullptr ? TaskOf(*test, task.variant, task.task) : nullptr;
   if (shown != nullptr) {
     auto* question =
-        new formula::RichTextView(QuestionOf(*shown), false, ui::WindowFont(13.5), 520, this);
+        new formula::RichTextView(shown->prompt, false, ui::WindowFont(13.5), 520, this);
     question->setObjectName(QStringLiteral("Question"));
     layout->addWidget(question);
   }
@@ -78,8 +78,8 @@ TaskChoosers::TaskChoosers(const journal::TaskSums& task, const content::GiftTes
     }
     rowLayout->addWidget(headings_[o]);
     if (shown != nullptr && o < shown->options.size()) {
-      auto* picture = new formula::RichTextView(content::OptionContent(shown->options[o].content), false,
-                                                ui::WindowFont(13.5), 0, row);
+      auto* picture = new formula::RichTextView(content::OptionContent(shown->options[o].content),
+                                                false, ui::WindowFont(13.5), 0, row);
       picture->setObjectName(QStringLiteral("Option%1").arg(option));
       rowLayout->addWidget(picture);
     }

@@ -118,21 +118,28 @@ class AttemptWindowTest : public QObject {
  private slots:
   // Each task of the attempt's variant as the bank has it, the option chosen framed and the
   // right one marked, drawn so (the frame's line dark, the mark green under its option only),
-  // the seconds beside it.
+  // the seconds beside it; each option within its own cell. In a window as narrow as a small
+  // screen at 200 % gives (the page laid out anew) too.
   void tasksAreShownAsAnswered_data() {
     QTest::addColumn<int>("variant");
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("width");  // the window's, 0 for as it opens
     for (int variant = 1; variant <= 4; ++variant) {
       QTest::addRow("variant %d all right", variant)
-          << variant << QString::fromStdString(Keys(variant, true));
+          << variant << QString::fromStdString(Keys(variant, true)) << 0;
       QTest::addRow("variant %d all wrong", variant)
-          << variant << QString::fromStdString(Keys(variant, false));
+          << variant << QString::fromStdString(Keys(variant, false)) << 0;
     }
-    QTest::addRow("variant 2 mixed") << 2 << "12341";
+    QTest::addRow("variant 2 mixed") << 2 << "12341" << 0;
+    for (int variant = 1; variant <= 4; ++variant) {
+      QTest::addRow("variant %d all right, narrow window", variant)
+          << variant << QString::fromStdString(Keys(variant, true)) << 380;
+    }
   }
   void tasksAreShownAsAnswered() {
     QFETCH(int, variant);
     QFETCH(QString, chosen);
+    QFETCH(int, width);
     const std::string picks = chosen.toStdString();
     const Attempt attempt({"Белова", "Анна", "7б", variant, picks.c_str()});
     QCOMPARE(attempt.details.size(), 1u);
@@ -140,6 +147,12 @@ class AttemptWindowTest : public QObject {
                                      Results());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (width > 0) {
+      window.resize(width, window.height());
+      QTRY_COMPARE(window.width(), width);
+      QApplication::processEvents();
+      QVERIFY(window.view()->width() <= width);
+    }
     QCOMPARE(window.page().shown, journal::AttemptShown::Tasks);
     const journalapp::AttemptLayout& layout = window.view()->layout();
     const QString text = layout.PlainText();
@@ -188,6 +201,8 @@ class AttemptWindowTest : public QObject {
         // Under the option's cell, down to the task's end.
         const QRectF& at = placed.options[static_cast<std::size_t>(option - 1)];
         const double cell = layout.width() / 4;
+        QVERIFY2(at.left() >= cell * (option - 1) && at.right() <= cell * option + 0.5,
+                 qPrintable(QStringLiteral("task %1 option %2").arg(task).arg(option)));
         const QRect below = onImage(QRectF(cell * (option - 1), at.bottom() + 1, cell,
                                            placed.block.bottom() - at.bottom() - 1));
         QVERIFY2((GreenIn(image, below) > 10) == (option == key),

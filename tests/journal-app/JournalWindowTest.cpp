@@ -119,16 +119,38 @@ const char kFractions[] =
     "~\\( \\frac{2}{6} \\)}\n\n"
     "::Б:: Чему равно \\( 3^{2} \\)? {~\\( 6 \\) =\\( 9 \\)}\n";
 
-// A pupil's test of that file: the record and its details line naming the test.
+// A teacher's test of word problems, a variant of three tasks: a long prompt with long text
+// options; a long prompt with a formula in its line and a standing formula; a short prompt with
+// a wide standing formula and four wide formula options.
+const char kProblems[] =
+    "// Название: Задачи\n"
+    "$CATEGORY: Вариант 1\n"
+    "::Поезда:: Поезд вышел из города в 8 часов утра и шёл со скоростью 60 км/ч, а через два "
+    "часа вслед за ним из того же города вышел второй поезд со скоростью 90 км/ч. Через сколько "
+    "часов после своего выхода второй поезд догонит первый, если оба идут без остановок и с "
+    "постоянной скоростью? {=Через 4 часа ~Через 2 часа ~Через 6 часов ~Второй поезд не догонит "
+    "первый}\n\n"
+    "::Участок:: Длина участка прямоугольной формы на 12 м больше его ширины, а площадь участка "
+    "равна 160 квадратным метрам. Найдите периметр участка в метрах, если его ширина \\( x \\) "
+    "удовлетворяет уравнению $$ x^{2}+12x-160=0 $$ {=\\( 56 \\) ~\\( 40 \\) ~\\( 52 \\) "
+    "~\\( 28 \\)}\n\n"
+    "::Дробь:: Упростите выражение $$ \\frac{a^{2}-b^{2}}{a^{2}+2ab+b^{2}} \\cdot "
+    "\\frac{(a+b)^{3}}{a-b} $$ {=\\( \\frac{(a+b)^{2}(a-b)}{a-b} \\) "
+    "~\\( \\frac{(a-b)^{2}(a+b)}{(a+b)^{2}} \\) ~\\( \\frac{(a+b)^{3}}{(a-b)(a+b)} \\) "
+    "~\\( (a^{2}-b^{2})(a+b) \\)}\n";
+
+// A pupil's test of a teacher's test file (the fractions' unless told): the record and its
+// details line naming the test.
 struct FileAttempt {
   const char* surname;
   int variant;
   std::vector<int> chosen;
 };
-void WriteFileTest(const QString& results, const std::vector<FileAttempt>& attempts) {
-  const content::GiftRead read = content::ReadGiftTest(kFractions);
+void WriteFileTest(const QString& results, const std::vector<FileAttempt>& attempts,
+                   const char* gift = kFractions, const std::string& title = "Дроби") {
+  const content::GiftRead read = content::ReadGiftTest(gift);
   const session::TestPlan plan = content::PlanOf(read.test);
-  const record::TestSource source{"Дроби", "Дроби.gift", text::Sha256Hex(kFractions)};
+  const record::TestSource source{title, title + ".gift", text::Sha256Hex(gift)};
   std::string records;
   std::string details;
   for (const FileAttempt& a : attempts) {
@@ -140,8 +162,9 @@ void WriteFileTest(const QString& results, const std::vector<FileAttempt>& attem
       sitting.answers.push_back({static_cast<int>(k) + 1, a.chosen[k], ok, 4.0});
     }
     session::ResultFigures f = Figures(a.surname, "Анна", "7б", a.variant, right);
-    f.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(2 - right));
-    f.AnsweredCount = session::SessionValue::Integer(2);
+    const auto answered = static_cast<std::int16_t>(a.chosen.size());
+    f.IncorrectCount = session::SessionValue::Integer(static_cast<std::int16_t>(answered - right));
+    f.AnsweredCount = session::SessionValue::Integer(answered);
     f.Grade = session::SessionValue::Integer(static_cast<std::int16_t>(plan.Grade(right)));
     records += BuildRecord(f);
     details += record::BuildDetailsLine(f, sitting, {"PC-01", "pupil", "1.0"}, record::NewTestId(),
@@ -1710,6 +1733,118 @@ class JournalWindowTest : public QObject {
     QVERIFY(problem);
   }
 
+  // The analysis fits a window of 1000 x 700 without scrolling sideways, at 100 % and at 150 %,
+  // whatever its test's prompts: a long prompt wraps within its column and shows its first
+  // lines (the whole in its tooltip), a prompt is shown above its standing formula, and every
+  // formula is drawn at a size that reads, whole within its cell.
+  void analysisFitsItsWindow_data() {
+    QTest::addColumn<int>("kind");  // 0 the built-in test, 1 short prompts, 2 long ones
+    QTest::newRow("built-in test") << 0;
+    QTest::newRow("short prompts, a standing formula") << 1;
+    QTest::newRow("long prompts, standing formulas") << 2;
+  }
+  void analysisFitsItsWindow() {
+    QFETCH(int, kind);
+    const char* gift = kind == 2 ? kProblems : kFractions;
+    const std::string title = kind == 2 ? "Задачи" : "Дроби";
+    const content::GiftRead read = content::ReadGiftTest(gift);
+    QVERIFY(read.ok());
+    const content::GiftTest& test = kind == 0 ? content::BuiltInTest() : read.test;
+    QString results = Results();
+    const QString stem = QString::fromStdString(title);
+    const QString giftPath = dir_.filePath(stem + ".gift");
+    const auto cleanUp = qScopeGuard([&] {
+      QFile::remove(giftPath);
+      QFile::remove(dir_.filePath("rezultat/" + stem + ".txt"));
+      QFile::remove(dir_.filePath("rezultat/" + stem + ".jsonl"));
+      QFile::remove(dir_.filePath("rezultat/rez.jsonl"));
+    });
+    if (kind == 0) {
+      WriteDetailsOf(dir_.filePath("rezultat/rez.jsonl"));
+    } else {
+      results = dir_.filePath("rezultat/" + stem + ".txt");
+      WriteFileTest(results,
+                    kind == 2
+                        ? std::vector<FileAttempt>{{"Аксенов", 1, {1, 2, 4}}, {"Ким", 1, {2, 2, 1}}}
+                        : std::vector<FileAttempt>{{"Аксенов", 1, {2, 1}}, {"Ким", 2, {1, 2}}},
+                    gift, title);
+      Write(giftPath, gift);
+    }
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    w.views()->setCurrentIndex(1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(1000, 700);
+    QTRY_COMPARE(w.size(), QSize(1000, 700));
+    QApplication::processEvents();
+    journalapp::TaskTable* tasks = w.tasks();
+    QVERIFY(tasks->rowCount() > 0);
+    QVERIFY(!tasks->isColumnHidden(journalapp::kQuestionColumn));
+    QCOMPARE(tasks->horizontalScrollBar()->maximum(), 0);
+    const int last = journalapp::TaskColumnAt(journal::TaskColumn::Median);
+    QVERIFY(tasks->columnViewportPosition(last) + tasks->columnWidth(last) <=
+            tasks->viewport()->width());
+    const int questionWidth = tasks->columnWidth(journalapp::kQuestionColumn);
+    bool anyCut = false;
+    for (int r = 0; r < tasks->rowCount(); ++r) {
+      const journal::TaskSums& t = tasks->sums()[static_cast<std::size_t>(r)];
+      const content::GiftTask* task = journalapp::TaskOf(test, t.variant, t.task);
+      QVERIFY(task != nullptr);
+      const QString where = QStringLiteral("variant %1 task %2").arg(t.variant).arg(t.task);
+      const content::QuestionParts parts = content::SplitQuestion(task->prompt);
+      const journalapp::TaskTable::Question question = tasks->QuestionAt(r);
+      // The prompt is shown, above the standing formula where there is one.
+      QVERIFY2(question.prompt != nullptr, qPrintable(where));
+      QCOMPARE(question.standing != nullptr, !parts.standing.empty());
+      const QString prompt = formula::RichPlainText(parts.prompt);
+      QString shown = question.prompt->PlainText();
+      if (question.cut) {
+        anyCut = true;
+        QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+        shown.chop(1);
+        QVERIFY2(prompt.startsWith(shown) && shown.size() < prompt.size(), qPrintable(shown));
+      } else {
+        QCOMPARE(shown, prompt);
+      }
+      QVERIFY2(question.prompt->lines().size() <= 3, qPrintable(where));
+      QVERIFY2(question.prompt->size().width() <= questionWidth, qPrintable(where));
+      // The whole question however much the cell shows.
+      const QString whole = formula::RichPlainText(task->prompt);
+      QCOMPARE(tasks->item(r, journalapp::kQuestionColumn)->toolTip(), whole);
+      QVERIFY(tasks->item(r, journalapp::kQuestionColumn)
+                  ->data(Qt::AccessibleTextRole)
+                  .toString()
+                  .contains(whole));
+      // Formulas smaller than the pupil saw them where the cell is narrow, but never past
+      // reading; an option's in words in its tooltip.
+      if (question.standing != nullptr) {
+        QVERIFY2(tasks->PictureScale(r, 0) >= 0.75,
+                 qPrintable(where + ": " + QString::number(tasks->PictureScale(r, 0))));
+      }
+      for (int o = 1; o <= static_cast<int>(task->options.size()); ++o) {
+        const double scale = tasks->PictureScale(r, o);
+        QVERIFY2(scale >= 0.75,
+                 qPrintable(where + QStringLiteral(" option %1: %2").arg(o).arg(scale)));
+        const QTableWidgetItem* cell =
+            tasks->item(r, journalapp::TaskColumnAt(journal::TaskColumn::Option1) + o - 1);
+        QVERIFY(cell->toolTip().contains(tasks->Picture(r, o)->PlainText()));
+      }
+      // A row as tall as its pictures need: a long prompt's whole text does not count.
+      double tallest = question.prompt->size().height() +
+                       (question.standing != nullptr
+                            ? question.standing->size().height() * tasks->PictureScale(r, 0)
+                            : 0);
+      for (int o = 1; o <= static_cast<int>(task->options.size()); ++o) {
+        tallest = std::max(tallest, tasks->Picture(r, o)->size().height());
+      }
+      QVERIFY2(
+          tasks->rowHeight(r) <= tallest + 12,
+          qPrintable(where + QStringLiteral(": %1 for %2").arg(tasks->rowHeight(r)).arg(tallest)));
+    }
+    QCOMPARE(anyCut, kind == 2);
+  }
+
   // Each row of the analysis shows its task as the pupils saw it: the built-in test's from the
   // bank, a teacher's test file's when found beside the results, the figures alone without it;
   // a click on an option lists who chose each one.
@@ -1762,13 +1897,20 @@ class JournalWindowTest : public QObject {
       if (kind != 2) {  // without the file, as many as were chosen
         QCOMPARE(t.options, static_cast<int>(task->options.size()));
       }
+      // The prompt and under it the standing formulas, as the pupil's window shows them.
+      const journalapp::TaskTable::Question question = tasks->QuestionAt(r);
       if (kind == 2) {
-        QVERIFY(tasks->Picture(r, 0) == nullptr);
+        QVERIFY(question.prompt == nullptr && question.standing == nullptr);
         QVERIFY(tasks->Picture(r, 1) == nullptr);
       } else {
-        QVERIFY(tasks->Picture(r, 0) != nullptr);
-        QCOMPARE(tasks->Picture(r, 0)->PlainText(),
-                 formula::RichPlainText(journalapp::QuestionOf(*task)));
+        const content::QuestionParts parts = content::SplitQuestion(task->prompt);
+        QVERIFY(!parts.prompt.empty());
+        QVERIFY(question.prompt != nullptr);
+        QCOMPARE(question.prompt->PlainText(), formula::RichPlainText(parts.prompt));
+        QCOMPARE(question.standing != nullptr, !parts.standing.empty());
+        if (question.standing != nullptr) {
+          QCOMPARE(question.standing->PlainText(), formula::RichPlainText(parts.standing));
+        }
       }
       for (int o = 1; o <= 4; ++o) {
         const QTableWidgetItem* cell = tasks->item(r, firstOption + o - 1);
