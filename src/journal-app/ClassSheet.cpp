@@ -22,6 +22,7 @@
 #include "SheetPages.h"
 #include "TaskTable.h"
 #include "journal/Collation.h"
+#include "journal/Sources.h"
 #include "ui/Strings.h"
 #include "ui/WindowFonts.h"
 
@@ -131,9 +132,10 @@ QString HeadingHtml(const SheetContent& content, const std::vector<std::size_t>&
   if (const QString when = TakenWhen(content, records); !when.isEmpty()) {
     html += QStringLiteral("<br>") + when.toHtmlEscaped();
   }
-  html += QStringLiteral("<br>Напечатано %1 из файла %2</p>")
+  html += QStringLiteral("<br>Напечатано %1 из %2</p>")
               .arg(content.printed.toString(QStringLiteral("dd.MM.yyyy")),
-                   content.fileName.toHtmlEscaped());
+                   content.files > 1 ? Qs(journal::FilesCountAfterOf(content.files))
+                                     : QStringLiteral("файла ") + content.fileName.toHtmlEscaped());
   return html;
 }
 

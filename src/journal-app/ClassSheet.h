@@ -38,6 +38,7 @@ struct SheetContent {
   std::vector<std::size_t> rows;
   journal::Filter filter;
   QString fileName;
+  std::size_t files = 1;  // how many files the rows were read from; `fileName` names the one
   QDate printed = QDate::currentDate();
   std::vector<journal::TaskSums> tasks;  // the tasks' analysis, when the attempts file is there
   // The test analysed, when known: the analysis shows its questions and options.

@@ -1518,9 +1518,8 @@ SheetContent JournalWindow::Sheet() const {
   content.document = &model_->document();
   content.rows = model_->rows();
   content.filter = model_->filter();
-  content.fileName = files_.isEmpty()
-                         ? QFileInfo(path_).fileName()
-                         : Qs(journal::FilesCount(static_cast<std::size_t>(files_.size())));
+  content.fileName = QFileInfo(path_).fileName();
+  content.files = files_.isEmpty() ? 1 : static_cast<std::size_t>(files_.size());
   content.tasks = model_->TasksShown();
   if (const journal::TestVersion* analysed = model_->tests().Analysed()) {
     content.test = analysed->test.get();

@@ -206,9 +206,8 @@ int Export(const journalapp::ExportFormat& format, const QString& out, const QSt
   journalapp::SheetContent content;
   content.document = &read.document;
   content.rows = AllRows(read.document);
-  content.fileName = one || files.size() == 1
-                         ? QFileInfo(one ? in : QString::fromStdString(files.front())).fileName()
-                         : QString::fromStdString(journal::FilesCount(files.size()));
+  content.fileName = QFileInfo(one ? in : QString::fromStdString(files.front())).fileName();
+  content.files = one ? 1 : files.size();
   if (one) {
     attempts = AttemptsBeside(in);
   }

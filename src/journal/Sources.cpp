@@ -517,4 +517,9 @@ std::string FilesCount(std::size_t count) {
   return std::to_string(count) + " " + word;
 }
 
+std::string FilesCountAfterOf(std::size_t count) {
+  const bool one = count % 10 == 1 && count % 100 != 11;
+  return std::to_string(count) + (one ? " файла" : " файлов");
+}
+
 }  // namespace journal

@@ -131,5 +131,7 @@ std::vector<std::string> FileNames(const std::vector<std::string>& paths);
 
 // How many files were read, in Russian: "1 файл", "3 файла", "30 файлов".
 std::string FilesCount(std::size_t count);
+// The same after "из": "1 файла", "3 файлов", "21 файла".
+std::string FilesCountAfterOf(std::size_t count);
 
 }  // namespace journal

@@ -771,6 +771,8 @@ class JournalWindowTest : public QObject {
       QVERIFY(text.waitForFinished(30000));
       const QString sheet = QString::fromUtf8(text.readAllStandardOutput());
       QVERIFY2(sheet.contains(QRegularExpression("Оценка +Файл")), qPrintable(sheet));
+      QVERIFY2(sheet.contains(QRegularExpression("Напечатано [0-9.]+ из 2 файлов")),
+               qPrintable(sheet));
       for (const QString& row : sheetRows) {
         QVERIFY2(sheet.contains(QRegularExpression(row)), qPrintable(row + "\n" + sheet));
       }

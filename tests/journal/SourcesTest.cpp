@@ -537,6 +537,12 @@ TEST(FilesCount, SaysHowManyFilesInRussian) {
   for (const auto& [count, said] : cases) {
     EXPECT_EQ(FilesCount(count), said) << count;
   }
+  const std::vector<std::pair<std::size_t, std::string>> afterOf = {
+      {1, "1 файла"},    {2, "2 файлов"},  {5, "5 файлов"},
+      {11, "11 файлов"}, {21, "21 файла"}, {111, "111 файлов"}};
+  for (const auto& [count, said] : afterOf) {
+    EXPECT_EQ(FilesCountAfterOf(count), said) << count;
+  }
 }
 
 }  // namespace
