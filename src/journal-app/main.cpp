@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -37,9 +38,10 @@ namespace {
 std::string Usage() {
   std::string usage =
       "Использование:\n"
-      "  mathtest-journal [ФАЙЛ_РЕЗУЛЬТАТОВ]\n"
+      "  mathtest-journal [ФАЙЛ_ИЛИ_ПАПКА…]\n"
       "      журнал результатов в окне; без файла открывается rezultat/rez.txt рядом с\n"
-      "      программой или последний открытый файл\n"
+      "      программой или последний открытый файл; несколько файлов или папка\n"
+      "      открываются как один класс\n"
       "  mathtest-journal --edit [ФАЙЛ_ТЕСТА]\n"
       "      редактор теста: текст слева, задание под курсором справа, как его увидит\n"
       "      ученик; без файла — новый тест\n";
@@ -398,17 +400,26 @@ int main(int argc, char** argv) {
     return QApplication::exec();
   }
 
-  // The file named on the command line, else the last one opened, else the results file
-  // beside the program, where the test program writes it.
+  // The files or folders named on the command line (several, or a folder, as one class), else
+  // the last file opened, else the results file beside the program, where the test program
+  // writes it.
   QString path;
-  if (args.size() > 2 || (args.size() == 2 && args[1].startsWith(QLatin1Char('-')))) {
+  const QStringList named = args.mid(1);
+  if (std::any_of(named.begin(), named.end(),
+                  [](const QString& arg) { return arg.startsWith(QLatin1Char('-')); })) {
     ui::UseStartingConsole();
     Say("Непонятные параметры: " + args.mid(1).join(QLatin1Char(' ')).toStdString() +
         ". Справка: mathtest-journal --help");
     return 2;
   }
-  if (args.size() > 1) {
-    path = args[1];
+  if (named.size() > 1 || (named.size() == 1 && QFileInfo(named.front()).isDir())) {
+    journalapp::JournalWindow window;
+    window.OpenFiles(named);
+    window.show();
+    return QApplication::exec();
+  }
+  if (!named.isEmpty()) {
+    path = named.front();
   } else {
     // The results file beside the program, where the class's computers write it, when there is
     // one; else the last file opened (the others are under "Недавние").

@@ -872,6 +872,24 @@ class JournalWindowTest : public QObject {
     QCOMPARE(resets.count(), 0);
   }
 
+  // The window itself takes several files or a folder, as a teacher drops them on its icon;
+  // an option it does not know is still refused at once.
+  void windowStartsWithSeveralInputs() {
+    for (const QStringList& inputs :
+         {QStringList{Results(), Results()}, QStringList{dir_.path()}}) {
+      QProcess run;
+      run.start(JOURNAL_EXE, inputs);
+      QVERIFY(run.waitForStarted(30000));
+      QVERIFY2(!run.waitForFinished(1500), run.readAllStandardError().constData());
+      run.kill();
+      run.waitForFinished(30000);
+    }
+    QProcess refused;
+    refused.start(JOURNAL_EXE, {Results(), "-x"});
+    QVERIFY(refused.waitForFinished(30000));
+    QCOMPARE(refused.exitCode(), 2);
+  }
+
   // A USB stick with a folder per computer: every results file in it read as one class, a
   // record both computers hold (the file copied on) once; the files named alike.
   void commandLineReadsAFolderAndSeveralFiles() {
