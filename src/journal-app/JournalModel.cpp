@@ -156,12 +156,7 @@ std::size_t JournalModel::RecordsWithoutDetails() const {
   if (!hasDetails()) {
     return 0;
   }
-  std::size_t missing = 0;
-  const auto& entries = document().entries();
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    missing += entries[e].isRecord && pairer_.attemptOf(e) < 0 ? 1 : 0;
-  }
-  return missing;
+  return document().recordCount() - pairer_.pairs();
 }
 
 void JournalModel::RefreshDetails(const std::string& detailsPath, const std::string& own) {

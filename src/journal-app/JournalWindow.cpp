@@ -1090,7 +1090,6 @@ void JournalWindow::RefreshLessons() {
   const QString chosen = lessons_->currentText();
   const int chosenKind = lessons_->count() == 0 ? kAllLessons : lessons_->currentData().toInt();
   const QSignalBlocker quiet(lessons_);
-  lessons_->clear();
   const std::vector<record::Details>& attempts = model_->attempts();
   if (lessonsOf_ != model_->attemptsGeneration() || lessonList_.taken() > attempts.size()) {
     lessonList_ = journal::LessonsKept(LessonGapMinutes());
@@ -1098,12 +1097,25 @@ void JournalWindow::RefreshLessons() {
   }
   lessonList_.SetGap(attempts, LessonGapMinutes());
   lessonList_.Extend(attempts);
-  lessons_->addItem(QStringLiteral("все уроки"), kAllLessons);
-  lessons_->addItem(QStringLiteral("сегодня"), kToday);
-  for (int k = 0; k < static_cast<int>(lessonList_.lessons().size()); ++k) {
+  if (lessons_->count() < 2) {
+    lessons_->clear();
+    lessons_->addItem(QStringLiteral("все уроки"), kAllLessons);
+    lessons_->addItem(QStringLiteral("сегодня"), kToday);
+  }
+  // The items changed in place, the rest as they were: a lesson grows by one attempt at a time.
+  const int count = static_cast<int>(lessonList_.lessons().size());
+  for (int k = 0; k < count; ++k) {
     const journal::Lesson& lesson = *LessonAt(k);
-    lessons_->addItem(QStringLiteral("%1 (%2)").arg(Qs(lesson.title)).arg(lesson.attempts.size()),
-                      k);
+    const QString text =
+        QStringLiteral("%1 (%2)").arg(Qs(lesson.title)).arg(lesson.attempts.size());
+    if (2 + k == lessons_->count()) {
+      lessons_->addItem(text, k);
+    } else if (lessons_->itemText(2 + k) != text) {
+      lessons_->setItemText(2 + k, text);
+    }
+  }
+  while (lessons_->count() > 2 + count) {
+    lessons_->removeItem(lessons_->count() - 1);
   }
   lessons_->setVisible(model_->hasDetails());
   lessonLabel_->setVisible(model_->hasDetails());

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "ClassSheet.h"
 #include "ui/WindowFonts.h"
@@ -76,14 +78,50 @@ class TaskCell : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // The columns are sized to their contents whenever any cell changes, and a cell's text is
+  // dear to lay out: each cell's size is kept until what it is made of changes.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
     const formula::RichTextLayout* picture = PictureOf(index);
+    Kept& kept = kept_[{index.row(), index.column()}];
+    if (kept.made && kept.text == item.text && kept.font == item.font &&
+        kept.room == item.rect.size() && kept.alignment == item.displayAlignment &&
+        kept.features == item.features && kept.picture == picture) {
+      return kept.hint;
+    }
+    kept = {true,
+            item.text,
+            item.font,
+            item.rect.size(),
+            item.displayAlignment,
+            item.features,
+            picture,
+            Measure(option, index, item, picture)};
+    return kept.hint;
+  }
+
+  // The sizes kept are of pictures no longer there.
+  void Forget() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    bool made = false;
+    QString text;
+    QFont font;
+    QSize room;
+    Qt::Alignment alignment;
+    QStyleOptionViewItem::ViewItemFeatures features;
+    const formula::RichTextLayout* picture = nullptr;
+    QSize hint;
+  };
+
+  QSize Measure(const QStyleOptionViewItem& option, const QModelIndex& index,
+                const QStyleOptionViewItem& item, const formula::RichTextLayout* picture) const {
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
     if (picture == nullptr) {
       return base;
     }
-    QStyleOptionViewItem item(option);
-    initStyleOption(&item, index);
     const QSizeF need = picture->size();
     int width =
         static_cast<int>(std::ceil(need.width() + CountWidth(item.font, item.text) + 2 * kPad + 2));
@@ -95,7 +133,6 @@ class TaskCell : public QStyledItemDelegate {
             std::max(base.height(), static_cast<int>(std::ceil(need.height() + 2 * kPad + 2)))};
   }
 
- private:
   const formula::RichTextLayout* PictureOf(const QModelIndex& index) const {
     const int option = OptionAtColumn(index.column());
     if (index.column() != kQuestionColumn && option == 0) {
@@ -129,6 +166,7 @@ class TaskCell : public QStyledItemDelegate {
   }
 
   TaskTable* table_;
+  mutable std::map<std::pair<int, int>, Kept> kept_;  // by row and column
 };
 
 }  // namespace
@@ -159,8 +197,8 @@ TaskPictures LayOutTask(const content::GiftTask& task, const QFont& questionFont
   pictures.question =
       std::make_unique<formula::RichTextLayout>(QuestionOf(task), questionFont, questionWrap);
   for (const content::GiftOption& option : task.options) {
-    pictures.options.push_back(
-        std::make_unique<formula::RichTextLayout>(content::OptionContent(option.content), optionFont, 0));
+    pictures.options.push_back(std::make_unique<formula::RichTextLayout>(
+        content::OptionContent(option.content), optionFont, 0));
   }
   return pictures;
 }
@@ -214,18 +252,29 @@ void TaskTable::keyPressEvent(QKeyEvent* event) {
 
 void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
                      std::shared_ptr<const content::GiftTest> test) {
+  // Of the same test and as many rows, only the rows whose sums changed are made again (and
+  // those the hardest task's mark leaves or comes to).
+  const bool sameRows = test == test_ && sums.size() == sums_.size();
   if (test != test_) {
     pictures_.clear();  // laid out for another test
+    static_cast<TaskCell*>(itemDelegate())->Forget();
     test_ = std::move(test);
   }
+  const int hardestBefore = sameRows ? journal::HardestTask(sums_) : -1;
+  std::vector<journal::TaskSums> before = std::move(sums_);
   sums_ = sums;
   const int hardest = journal::HardestTask(sums_);
   setRowCount(static_cast<int>(sums_.size()));
   setColumnHidden(kQuestionColumn, test_ == nullptr);
   const QFont questionFont = ui::WindowFont(10.5);
   const QFont optionFont = ui::WindowFont(10.5);
+  std::vector<int> remade;
   for (int r = 0; r < static_cast<int>(sums_.size()); ++r) {
     const journal::TaskSums& t = sums_[static_cast<std::size_t>(r)];
+    if (sameRows && t == before[static_cast<std::size_t>(r)] &&
+        (r == hardest) == (r == hardestBefore)) {
+      continue;
+    }
     const content::GiftTask* task = test_ != nullptr ? TaskOf(*test_, t.variant, t.task) : nullptr;
     if (task != nullptr && pictures_.count({t.variant, t.task}) == 0) {
       pictures_.emplace(std::make_pair(t.variant, t.task),
@@ -272,11 +321,13 @@ void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
     if (r == hardest) {
       question->setBackground(QColor(255, 221, 214));
     }
+    remade.push_back(r);
   }
-  if (test_ != nullptr) {
-    resizeRowsToContents();
-  } else {
-    for (int r = 0; r < rowCount(); ++r) {
+  // Once all are made: each row sized lays out the columns first.
+  for (const int r : remade) {
+    if (test_ != nullptr) {
+      resizeRowToContents(r);
+    } else {
       setRowHeight(r, verticalHeader()->defaultSectionSize());
     }
   }

@@ -25,6 +25,7 @@ struct TaskSums {
   int rightOption = 0;          // the right option, 1..options; 0 when not known
   double medianSeconds = 0;
   double PercentRight() const { return answered > 0 ? 100.0 * right / answered : 0; }
+  bool operator==(const TaskSums&) const = default;
 };
 
 // The test whose attempts are summed: those taken from `source` (empty: the built-in test),

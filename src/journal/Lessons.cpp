@@ -1,6 +1,7 @@
 #include "Lessons.h"
 
 #include <algorithm>
+#include <map>
 
 namespace journal {
 
@@ -64,18 +65,32 @@ void LessonsKept::SetGap(const std::vector<Details>& attempts, double gapMinutes
 }
 
 void LessonsKept::Group(const std::vector<Details>& attempts) {
-  lessons_.clear();
-  double last = 0;
-  for (std::size_t k = 0; k < starts_.size(); ++k) {
-    if (k == 0 || starts_[k].first - last > gapMinutes_ * 60) {
-      lessons_.emplace_back();
-      lessons_.back().date = attempts[starts_[k].second].Date();
-    }
-    lessons_.back().attempts.push_back(starts_[k].second);
-    last = starts_[k].first;
-  }
+  // The dates and titles made before, by the lesson's first and latest attempts: most lessons
+  // come again as they were, and an attempt's times are dear to write out.
+  std::map<std::pair<std::size_t, std::size_t>, Lesson> before;
   for (Lesson& lesson : lessons_) {
-    Title(lesson, attempts);
+    before.emplace(std::make_pair(lesson.attempts.front(), lesson.attempts.back()),
+                   Lesson{std::move(lesson.title), std::move(lesson.date), {}});
+  }
+  lessons_.clear();
+  std::size_t from = 0;
+  for (std::size_t k = 1; k <= starts_.size(); ++k) {
+    if (k < starts_.size() && starts_[k].first - starts_[k - 1].first <= gapMinutes_ * 60) {
+      continue;
+    }
+    Lesson& lesson = lessons_.emplace_back();
+    lesson.attempts.reserve(k - from);
+    for (; from < k; ++from) {
+      lesson.attempts.push_back(starts_[from].second);
+    }
+    const auto made = before.find({lesson.attempts.front(), lesson.attempts.back()});
+    if (made != before.end()) {
+      lesson.date = std::move(made->second.date);
+      lesson.title = std::move(made->second.title);
+    } else {
+      lesson.date = attempts[lesson.attempts.front()].Date();
+      Title(lesson, attempts);
+    }
   }
 }
 
