@@ -69,6 +69,9 @@ void LessonsKept::Group(const std::vector<Details>& attempts) {
   // come again as they were, and an attempt's times are dear to write out.
   std::map<std::pair<std::size_t, std::size_t>, Lesson> before;
   for (Lesson& lesson : lessons_) {
+    if (lesson.title.empty()) {
+      continue;  // begun by the attempts being taken, not titled yet
+    }
     before.emplace(std::make_pair(lesson.attempts.front(), lesson.attempts.back()),
                    Lesson{std::move(lesson.title), std::move(lesson.date), {}});
   }
