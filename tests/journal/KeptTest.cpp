@@ -301,6 +301,49 @@ TEST(TaskAnalysis, IsOfItsTestOnly) {
   EXPECT_TRUE(TaskAnalysis({kFound, nullptr}).Of({kFound, nullptr}));
 }
 
+// Attempts that come in order of their starts: a lesson goes on while each starts at most the
+// break after the one before, to the second.
+TEST(LessonsKept, OneGoesOnUpToTheBreak) {
+  const auto at = [](const char* time) {
+    Details a;
+    a.started = std::string("2026-12-21T") + time + ".000+03:00";
+    return a;
+  };
+  std::vector<Details> attempts = {at("09:00:00"), at("09:10:00"), at("09:40:00"), at("10:10:30"),
+                                   at("10:15:00")};
+  LessonsKept kept;
+  for (std::size_t n = 1; n <= attempts.size(); ++n) {
+    kept.Extend({attempts.begin(), attempts.begin() + static_cast<long>(n)});
+  }
+  ASSERT_EQ(kept.lessons().size(), 2u);
+  EXPECT_EQ(kept.lessons()[0].attempts, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(kept.lessons()[0].title, "21.12.2026, 09:00–09:40");
+  EXPECT_EQ(kept.lessons()[1].attempts, (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(kept.lessons()[1].title, "21.12.2026, 10:10–10:15");
+  const std::vector<Lesson> once = Lessons(attempts);
+  ASSERT_EQ(once.size(), 2u);
+  EXPECT_EQ(once[0].title, "21.12.2026, 10:10–10:15");
+}
+
+// The test analysed is the one of the latest attempt, as the attempts come.
+TEST(IdentifyMore, TheLatestAttemptsTestIsAnalysed) {
+  TestFinder finder;
+  const record::TestSource other = SourceOf("другой тест");
+  Details a, b;
+  a.source = kNotFound;
+  b.source = other;
+  std::vector<Details> attempts = {a};
+  TestsOfAttempts tests = IdentifyTests(attempts, finder);
+  for (const auto& [next, analysed] : {std::pair{b, 1}, {b, 1}, {a, 0}, {b, 1}}) {
+    attempts.push_back(next);
+    IdentifyMore(tests, attempts, finder);
+    EXPECT_EQ(tests.analysed, analysed) << attempts.size();
+    EXPECT_EQ(IdentifyTests(attempts, finder).analysed, analysed) << attempts.size();
+  }
+  EXPECT_EQ(tests.versions[0].latest, 3u);
+  EXPECT_EQ(tests.versions[1].latest, 4u);
+}
+
 // A test file put beside the results while they are followed is found for the attempts taken
 // from it before, as a fresh look finds it.
 TEST(IdentifyMore, FindsAFileThatCameSince) {
