@@ -79,6 +79,7 @@ void JournalModel::SetMerged(journal::Document document, QStringList files,
   beginResetModel();
   if (attempts) {
     details_.Assign(std::move(*attempts));
+    ++attemptsGeneration_;
   }
   files_ = std::move(files);
   fileOf_ = std::move(fileOf);
@@ -89,6 +90,7 @@ void JournalModel::SetMerged(journal::Document document, QStringList files,
   endResetModel();
   if (attempts) {
     tests_ = journal::IdentifyTests(details_.attempts(), finder_);
+    identifyAfresh_ = false;
     emit detailsChanged();
   }
   emit rowsShownChanged();
@@ -162,6 +164,7 @@ void JournalModel::Inserted() {
 }
 
 void JournalModel::Repair() {
+  ++shownGeneration_;
   pairer_ = {};
   if (hasDetails()) {
     pairer_.AddAttempts(details_.attempts());
@@ -173,12 +176,7 @@ std::size_t JournalModel::RecordsWithoutDetails() const {
   if (!hasDetails()) {
     return 0;
   }
-  std::size_t missing = 0;
-  const auto& entries = document().entries();
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    missing += entries[e].isRecord && pairer_.attemptOf(e) < 0 ? 1 : 0;
-  }
-  return missing;
+  return document().recordCount() - pairer_.pairs();
 }
 
 void JournalModel::RefreshDetails(const std::string& detailsPath, const std::string& own) {
@@ -238,6 +236,10 @@ void JournalModel::DetailsRefreshed(bool had, journal::DetailsFile::Change chang
   if (change == journal::DetailsFile::Change::None) {
     return;
   }
+  const bool afresh = change == journal::DetailsFile::Change::Replaced || identifyAfresh_;
+  if (change == journal::DetailsFile::Change::Replaced) {
+    ++attemptsGeneration_;
+  }
   if (had != hasDetails()) {
     beginResetModel();  // the columns of the details come or go
     Repair();
@@ -253,13 +255,19 @@ void JournalModel::DetailsRefreshed(bool had, journal::DetailsFile::Change chang
                        index(rowCount() - 1, columnCount() - 1));
     }
   }
-  tests_ = journal::IdentifyTests(details_.attempts(), finder_);
+  if (afresh) {
+    tests_ = journal::IdentifyTests(details_.attempts(), finder_);
+    identifyAfresh_ = false;
+  } else {
+    journal::IdentifyMore(tests_, details_.attempts(), finder_);
+  }
   emit detailsChanged();
 }
 
 void JournalModel::FindTestsIn(std::vector<std::string> folders) {
   if (folders != finder_.folders()) {
     finder_ = journal::TestFinder(std::move(folders));
+    identifyAfresh_ = true;  // looked for in the new folders at the next refresh
   }
 }
 
@@ -332,6 +340,7 @@ std::vector<journal::TaskSums> JournalModel::TasksShown() const {
 }
 
 void JournalModel::SetFilter(journal::Filter filter) {
+  ++shownGeneration_;
   beginResetModel();
   table_.SetFilter(std::move(filter));
   endResetModel();

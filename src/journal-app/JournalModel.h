@@ -78,6 +78,12 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // The attempts file's size when it is past the read limit and was not read; 0 when not.
   std::uint64_t detailsTooLarge() const { return details_.tooLarge(); }
   const std::vector<record::Details>& attempts() const { return details_.attempts(); }
+  // Changes whenever the attempts are others than those before and those appended since: a
+  // file replaced, or attempts set afresh. What is kept of them is then made again.
+  std::uint64_t attemptsGeneration() const { return attemptsGeneration_; }
+  // Changes whenever the attempts shown may be others than those before and those that
+  // arrived since: the attempts set afresh, the filter set, the records paired afresh.
+  std::uint64_t shownGeneration() const { return shownGeneration_; }
   // Where the test files of the attempts are looked for (TestFolders), from the next refresh of
   // the details on.
   void FindTestsIn(std::vector<std::string> folders);
@@ -158,6 +164,9 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   std::optional<std::pair<std::string, std::string>> nextRead_;  // asked for meanwhile
   journal::TestFinder finder_;
   journal::TestsOfAttempts tests_;
+  bool identifyAfresh_ = false;  // the finder is another since tests_ were identified
+  std::uint64_t attemptsGeneration_ = 0;
+  std::uint64_t shownGeneration_ = 0;
   journal::Pairer pairer_;
   QTimer highlight_;          // runs while the rows that arrived last stand out
   std::size_t newFrom_ = 0;   // the first entry of those rows

@@ -1155,24 +1155,49 @@ void JournalWindow::RefreshLessons() {
   const QString chosen = lessons_->currentText();
   const int chosenKind = lessons_->count() == 0 ? kAllLessons : lessons_->currentData().toInt();
   const QSignalBlocker quiet(lessons_);
-  lessons_->clear();
-  lessonList_ = journal::Lessons(model_->attempts(), LessonGapMinutes());
-  lessons_->addItem(QStringLiteral("все уроки"), kAllLessons);
-  lessons_->addItem(QStringLiteral("сегодня"), kToday);
-  for (int k = 0; k < static_cast<int>(lessonList_.size()); ++k) {
-    const journal::Lesson& lesson = lessonList_[static_cast<std::size_t>(k)];
-    lessons_->addItem(QStringLiteral("%1 (%2)").arg(Qs(lesson.title)).arg(lesson.attempts.size()),
-                      k);
+  const std::vector<record::Details>& attempts = model_->attempts();
+  if (lessonsOf_ != model_->attemptsGeneration() || lessonList_.taken() > attempts.size()) {
+    lessonList_ = journal::LessonsKept(LessonGapMinutes());
+    lessonsOf_ = model_->attemptsGeneration();
+  }
+  lessonList_.SetGap(attempts, LessonGapMinutes());
+  lessonList_.Extend(attempts);
+  if (lessons_->count() < 2) {
+    lessons_->clear();
+    lessons_->addItem(QStringLiteral("все уроки"), kAllLessons);
+    lessons_->addItem(QStringLiteral("сегодня"), kToday);
+  }
+  // The items changed in place, the rest as they were: a lesson grows by one attempt at a time.
+  const int count = static_cast<int>(lessonList_.lessons().size());
+  for (int k = 0; k < count; ++k) {
+    const journal::Lesson& lesson = *LessonAt(k);
+    const QString text =
+        QStringLiteral("%1 (%2)").arg(Qs(lesson.title)).arg(lesson.attempts.size());
+    if (2 + k == lessons_->count()) {
+      lessons_->addItem(text, k);
+    } else if (lessons_->itemText(2 + k) != text) {
+      lessons_->setItemText(2 + k, text);
+    }
+  }
+  while (lessons_->count() > 2 + count) {
+    lessons_->removeItem(lessons_->count() - 1);
   }
   lessons_->setVisible(model_->hasDetails());
   lessonLabel_->setVisible(model_->hasDetails());
   gap_->setVisible(model_->hasDetails());
   // The same choice again: "сегодня" stays today; a lesson that grew keeps its place.
   int again = chosenKind < 0 ? lessons_->findData(chosenKind) : lessons_->findText(chosen);
-  if (again < 0 && chosenKind >= 0 && !lessonList_.empty()) {
+  if (again < 0 && chosenKind >= 0 && !lessonList_.lessons().empty()) {
     again = 2;  // the latest lesson, which the one chosen grew into
   }
   lessons_->setCurrentIndex(again < 0 ? 0 : again);
+}
+
+const journal::Lesson* JournalWindow::LessonAt(int k) const {
+  const std::vector<journal::Lesson>& lessons = lessonList_.lessons();
+  return k >= 0 && k < static_cast<int>(lessons.size())
+             ? &lessons[lessons.size() - 1 - static_cast<std::size_t>(k)]
+             : nullptr;
 }
 
 void JournalWindow::ApplyFilter() {
@@ -1193,8 +1218,8 @@ void JournalWindow::ApplyFilter() {
         }
       }
       filter.entries = model_->EntriesOf(attempts);
-    } else if (lesson >= 0 && lesson < static_cast<int>(lessonList_.size())) {
-      filter.entries = model_->EntriesOf(lessonList_[static_cast<std::size_t>(lesson)].attempts);
+    } else if (const journal::Lesson* chosen = LessonAt(lesson)) {
+      filter.entries = model_->EntriesOf(chosen->attempts);
     }
   }
   model_->SetFilter(filter);
@@ -1216,10 +1241,9 @@ void JournalWindow::RefreshTasks() {
                  FileName(path_)));
     return;
   }
-  const std::vector<std::size_t> shown = model_->AttemptsShown();
+  SumTasks();
   const journal::TestVersion* analysed = model_->tests().Analysed();
-  tasks_->Show(journal::AnalyseTasks(model_->attempts(), shown, model_->Analysed()),
-               analysed != nullptr ? analysed->test : nullptr);
+  tasks_->Show(taskSums_->Sums(), analysed != nullptr ? analysed->test : nullptr);
   // Attempts the results file has no record of (a save cut off, a record lost): named, so the
   // teacher can look for them.
   QStringList lost;
@@ -1243,10 +1267,51 @@ void JournalWindow::RefreshTasks() {
   tasksNote_->setText(
       QStringLiteral("По %1 попыткам показанных строк: сколько раз выбран каждый ответ, "
                      "правильный — зелёным; красным — задание, которое решили хуже всех.%2")
-          .arg(shown.size())
+          .arg(taskSums_->added())
           .arg(analysed != nullptr && analysed->test != nullptr
                    ? QStringLiteral(" Щелчок по заданию покажет, кто какой ответ выбрал.")
                    : QString()));
+}
+
+void JournalWindow::SumTasks() {
+  const journal::AnalysedTest test = model_->Analysed();
+  const std::vector<record::Details>& attempts = model_->attempts();
+  const auto afresh = [&] {
+    taskSums_.emplace(test);
+    taskSumsOf_ = model_->shownGeneration();
+    summed_.clear();
+  };
+  if (!taskSums_ || taskSumsOf_ != model_->shownGeneration() || !taskSums_->Of(test)) {
+    afresh();
+  }
+  if (!model_->filter().Any()) {
+    // Every attempt is shown: those past the ones summed arrived since.
+    if (taskSums_->added() > attempts.size()) {
+      afresh();
+    }
+    for (std::size_t i = taskSums_->added(); i < attempts.size(); ++i) {
+      taskSums_->Add(attempts[i], i);
+    }
+    return;
+  }
+  // Those shown now that were not summed are added, as long as every one summed is still shown
+  // (a pupil's earlier attempt leaves the rows of the latest ones).
+  const std::vector<std::size_t> shown = model_->AttemptsShown();
+  summed_.resize(attempts.size());
+  std::size_t still = 0;
+  for (const std::size_t i : shown) {
+    still += summed_[i] ? 1 : 0;
+  }
+  if (still != taskSums_->added()) {
+    afresh();
+    summed_.resize(attempts.size());
+  }
+  for (const std::size_t i : shown) {
+    if (!summed_[i]) {
+      summed_[i] = true;
+      taskSums_->Add(attempts[i], i);
+    }
+  }
 }
 
 void JournalWindow::RefreshSummary() {
@@ -1422,9 +1487,8 @@ QString JournalWindow::NotYetTaken(const QString& listPath, bool* problem) const
     const int lesson = lessons_->currentData().toInt();
     if (lesson == kToday) {
       which += QStringLiteral(", сегодня");
-    } else if (lesson >= 0 && lesson < static_cast<int>(lessonList_.size())) {
-      which += QStringLiteral(", на уроке %1")
-                   .arg(Qs(lessonList_[static_cast<std::size_t>(lesson)].title));
+    } else if (const journal::Lesson* chosen = LessonAt(lesson)) {
+      which += QStringLiteral(", на уроке %1").arg(Qs(chosen->title));
     }
   }
   if (check.missing.empty()) {
@@ -1526,10 +1590,9 @@ SheetContent JournalWindow::Sheet() const {
   }
   content.testTitle = Qs(model_->tests().Title());
   content.shown = model_->RowsShown();
-  if (const int lesson = lessons_->currentData().toInt();
-      content.filter.entries != nullptr && lesson >= 0 &&
-      lesson < static_cast<int>(lessonList_.size())) {
-    content.lesson = Qs(lessonList_[static_cast<std::size_t>(lesson)].title);
+  if (const journal::Lesson* lesson = LessonAt(lessons_->currentData().toInt());
+      content.filter.entries != nullptr && lesson != nullptr) {
+    content.lesson = Qs(lesson->title);
   }
   return content;
 }

@@ -20,6 +20,7 @@
 #include "ClassSheet.h"
 #include "Exports.h"
 #include "JournalModel.h"
+#include "journal/Analysis.h"
 #include "journal/Lessons.h"
 #include "journal/Sources.h"
 
@@ -208,6 +209,13 @@ class JournalWindow : public QMainWindow {
   QTimer spans_;  // the notes' spans laid once after the rows change
   QTabWidget* views_;
   TaskTable* tasks_;
+  // The tasks' sums of the attempts shown, kept as more arrive while the model's shown
+  // generation stays; with a filter, which attempts are in them.
+  std::optional<journal::TaskAnalysis> taskSums_;
+  std::uint64_t taskSumsOf_ = 0;
+  std::vector<bool> summed_;
+  // Brings taskSums_ up to the attempts shown: those that arrived added, or all summed afresh.
+  void SumTasks();
   QLabel* tasksNote_;
   QLabel* lostLine_;
   QScrollArea* lostList_;
@@ -224,7 +232,11 @@ class JournalWindow : public QMainWindow {
   QLabel* lessonLabel_;
   QComboBox* lessons_;
   QSpinBox* gap_;
-  std::vector<journal::Lesson> lessonList_;
+  // The lessons of the model's attempts, kept as more arrive, of the attempts generation.
+  journal::LessonsKept lessonList_;
+  std::uint64_t lessonsOf_ = 0;
+  // The lesson offered at `k` in the box, the latest first; null for none.
+  const journal::Lesson* LessonAt(int k) const;
   QFileSystemWatcher watcher_;
   QTimer poll_;  // shares do not always report changes
   QString path_;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "ClassSheet.h"
 #include "ui/WindowFonts.h"
@@ -133,10 +135,47 @@ class TaskCell : public QStyledItemDelegate {
     painter->restore();
   }
 
+  // The columns are sized to their contents whenever any cell changes, and a cell's text is
+  // dear to lay out: each cell's size is kept until what it is made of changes.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize base = QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
+    const formula::RichTextLayout* picture = PictureOf(index);
+    Kept& kept = kept_[{index.row(), index.column()}];
+    if (kept.made && kept.text == item.text && kept.font == item.font &&
+        kept.room == item.rect.size() && kept.alignment == item.displayAlignment &&
+        kept.features == item.features && kept.picture == picture) {
+      return kept.hint;
+    }
+    kept = {true,
+            item.text,
+            item.font,
+            item.rect.size(),
+            item.displayAlignment,
+            item.features,
+            picture,
+            Measure(option, index, item, picture)};
+    return kept.hint;
+  }
+
+  // The sizes kept are of pictures no longer there.
+  void Forget() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    bool made = false;
+    QString text;
+    QFont font;
+    QSize room;
+    Qt::Alignment alignment;
+    QStyleOptionViewItem::ViewItemFeatures features;
+    const formula::RichTextLayout* picture = nullptr;
+    QSize hint;
+  };
+
+  QSize Measure(const QStyleOptionViewItem& option, const QModelIndex& index,
+                const QStyleOptionViewItem& item, const formula::RichTextLayout* picture) const {
+    QSize base = QStyledItemDelegate::sizeHint(option, index);
     QSizeF need;
     if (index.column() == kQuestionColumn) {
       // The item's text is the whole question for the screen reader, not drawn: the cell is
@@ -164,7 +203,6 @@ class TaskCell : public QStyledItemDelegate {
           std::min(static_cast<int>(std::ceil(need.width() + 2 * kPad + 2)), kQuestionMostWidth),
           std::max(base.height(), static_cast<int>(std::ceil(need.height() + 2 * kPad + 2)))};
     }
-    const formula::RichTextLayout* picture = PictureOf(index);
     if (picture == nullptr) {
       return base;
     }
@@ -180,7 +218,6 @@ class TaskCell : public QStyledItemDelegate {
                             static_cast<int>(std::ceil(need.height() * scale + 2 * kPad + 2)))};
   }
 
- private:
   const formula::RichTextLayout* PictureOf(const QModelIndex& index) const {
     const int option = OptionAtColumn(index.column());
     return option == 0 ? nullptr : table_->Picture(index.row(), option);
@@ -207,6 +244,7 @@ class TaskCell : public QStyledItemDelegate {
   }
 
   TaskTable* table_;
+  mutable std::map<std::pair<int, int>, Kept> kept_;  // by row and column
 };
 
 }  // namespace
@@ -320,10 +358,16 @@ void TaskTable::keyPressEvent(QKeyEvent* event) {
 
 void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
                      std::shared_ptr<const content::GiftTest> test) {
+  // Of the same test and as many rows, only the rows whose sums changed are made again (and
+  // those the hardest task's mark leaves or comes to).
+  const bool sameRows = test == test_ && sums.size() == sums_.size();
   if (test != test_) {
     pictures_.clear();  // laid out for another test
+    static_cast<TaskCell*>(itemDelegate())->Forget();
     test_ = std::move(test);
   }
+  const int hardestBefore = sameRows ? journal::HardestTask(sums_) : -1;
+  std::vector<journal::TaskSums> before = std::move(sums_);
   sums_ = sums;
   const int hardest = journal::HardestTask(sums_);
   setRowCount(static_cast<int>(sums_.size()));
@@ -333,8 +377,13 @@ void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
   // A text option too long for its cell wraps within it, beside a count of two figures.
   const double optionRoom =
       kOptionMostWidth - 2 * kPad - 2 - CountWidth(font(), QStringLiteral("00"));
+  std::vector<int> remade;
   for (int r = 0; r < static_cast<int>(sums_.size()); ++r) {
     const journal::TaskSums& t = sums_[static_cast<std::size_t>(r)];
+    if (sameRows && t == before[static_cast<std::size_t>(r)] &&
+        (r == hardest) == (r == hardestBefore)) {
+      continue;
+    }
     const content::GiftTask* task = test_ != nullptr ? TaskOf(*test_, t.variant, t.task) : nullptr;
     if (task != nullptr && pictures_.count({t.variant, t.task}) == 0) {
       Shown shown;
@@ -405,11 +454,13 @@ void TaskTable::Show(const std::vector<journal::TaskSums>& sums,
     if (r == hardest) {
       question->setBackground(QColor(255, 221, 214));
     }
+    remade.push_back(r);
   }
-  if (test_ != nullptr) {
-    resizeRowsToContents();
-  } else {
-    for (int r = 0; r < rowCount(); ++r) {
+  // Once all are made: each row sized lays out the columns first.
+  for (const int r : remade) {
+    if (test_ != nullptr) {
+      resizeRowToContents(r);
+    } else {
       setRowHeight(r, verticalHeader()->defaultSectionSize());
     }
   }

@@ -1,9 +1,7 @@
 #include "Analysis.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <utility>
+#include <functional>
 
 namespace journal {
 
@@ -16,75 +14,119 @@ bool Takes(const AnalysedTest& test, const Details& a) {
 
 }  // namespace
 
-std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,
-                                   const std::vector<std::size_t>& which,
-                                   const AnalysedTest& test) {
-  std::map<std::pair<int, int>, std::vector<double>> seconds;
-  std::map<std::pair<int, int>, TaskSums> sums;
-  std::set<int> variants;
+TaskAnalysis::TaskAnalysis(const AnalysedTest& test)
+    : source_(test.source),
+      plan_(test.plan != nullptr ? std::optional<session::TestPlan>(*test.plan) : std::nullopt),
+      taskCount_(test.plan != nullptr ? test.plan->taskCount : 0) {}
+
+bool TaskAnalysis::Of(const AnalysedTest& test) const {
+  if (test.source != source_ || (test.plan != nullptr) != plan_.has_value()) {
+    return false;
+  }
+  return test.plan == nullptr ||
+         (test.plan->taskCount == plan_->taskCount && test.plan->keys == plan_->keys &&
+          test.plan->optionCounts == plan_->optionCounts);
+}
+
+bool TaskAnalysis::Takes(const Details& a) const {
+  return journal::Takes({source_, plan_ ? &*plan_ : nullptr}, a);
+}
+
+void TaskAnalysis::Cell::AddSeconds(double seconds) {
+  // The lower half holds as many as the upper, or one more.
+  if (lower.empty() || seconds <= lower.top()) {
+    lower.push(seconds);
+  } else {
+    upper.push(seconds);
+  }
+  if (lower.size() > upper.size() + 1) {
+    upper.push(lower.top());
+    lower.pop();
+  } else if (upper.size() > lower.size()) {
+    lower.push(upper.top());
+    upper.pop();
+  }
+}
+
+double TaskAnalysis::Cell::Median() const {
+  if (lower.empty()) {
+    return 0;
+  }
+  return lower.size() > upper.size() ? lower.top() : (lower.top() + upper.top()) / 2;
+}
+
+void TaskAnalysis::Add(const Details& a, std::size_t index) {
+  ++added_;
+  if (!Takes(a)) {
+    return;
+  }
+  variants_[static_cast<std::size_t>(a.variant - 1)] = true;
   // Without the plan, what the answers say: as many tasks as an attempt had, the right option
   // as a right answer chose it, as many options as were chosen.
-  int taskCount = test.plan != nullptr ? test.plan->taskCount : 0;
-  std::map<int, int> rightChosen;  // by task
-  std::map<int, int> mostChosen;   // by task
-  for (const std::size_t i : which) {
-    const Details& a = attempts[i];
-    if (!Takes(test, a)) {
+  if (!plan_) {
+    taskCount_ = std::max(taskCount_, std::min(a.total, session::kMaxTasks));
+  }
+  for (const session::Answer& answer : a.answers) {
+    if (answer.task < 1 || answer.task > session::kMaxTasks ||
+        (plan_ && answer.task > taskCount_)) {
       continue;
     }
-    variants.insert(a.variant);
-    if (test.plan == nullptr) {
-      taskCount = std::max(taskCount, std::min(a.total, session::kMaxTasks));
+    if (!plan_) {
+      taskCount_ = std::max(taskCount_, answer.task);
     }
-    for (const session::Answer& answer : a.answers) {
-      if (answer.task < 1 || answer.task > session::kMaxTasks ||
-          (test.plan != nullptr && answer.task > taskCount)) {
-        continue;
-      }
-      if (test.plan == nullptr) {
-        taskCount = std::max(taskCount, answer.task);
-      }
-      const int options = test.plan != nullptr ? test.plan->OptionCount(answer.task, a.variant) : 4;
-      TaskSums& t = sums[{a.variant, answer.task}];
-      ++t.answered;
-      t.right += answer.right ? 1 : 0;
-      if (answer.chosen >= 1 && answer.chosen <= options) {
-        ++t.chosen[static_cast<std::size_t>(answer.chosen - 1)];
-        if (test.plan == nullptr) {
-          int& most = mostChosen[answer.task];
-          most = std::max(most, answer.chosen);
-          if (answer.right) {
-            rightChosen.try_emplace(answer.task * 8 + a.variant, answer.chosen);
-          }
+    const int options = plan_ ? plan_->OptionCount(answer.task, a.variant) : 4;
+    Cell& c = At(a.variant, answer.task);
+    ++c.sums.answered;
+    c.sums.right += answer.right ? 1 : 0;
+    if (answer.chosen >= 1 && answer.chosen <= options) {
+      ++c.sums.chosen[static_cast<std::size_t>(answer.chosen - 1)];
+      if (!plan_) {
+        int& most = mostChosen_[static_cast<std::size_t>(answer.task - 1)];
+        most = std::max(most, answer.chosen);
+        if (answer.right && (c.rightChosen == 0 || index < c.rightFrom)) {
+          c.rightFrom = index;
+          c.rightChosen = answer.chosen;
         }
       }
-      seconds[{a.variant, answer.task}].push_back(answer.seconds);
     }
+    c.AddSeconds(answer.seconds);
   }
+}
+
+std::vector<TaskSums> TaskAnalysis::Sums() const {
   std::vector<TaskSums> tasks;
-  for (const int variant : variants) {
-    for (int task = 1; task <= taskCount; ++task) {
-      TaskSums t = sums[{variant, task}];
+  for (int variant = 1; variant <= session::kVariantCount; ++variant) {
+    if (!variants_[static_cast<std::size_t>(variant - 1)]) {
+      continue;
+    }
+    for (int task = 1; task <= taskCount_; ++task) {
+      // A plan's task past those an answer can name has none.
+      const Cell* c = task <= session::kMaxTasks ? &At(variant, task) : nullptr;
+      TaskSums t = c != nullptr ? c->sums : TaskSums{};
       t.variant = variant;
       t.task = task;
-      if (test.plan != nullptr) {
-        t.rightOption = test.plan->RightOption(task, variant);
-        t.options = test.plan->OptionCount(task, variant);
+      if (plan_) {
+        t.rightOption = plan_->RightOption(task, variant);
+        t.options = plan_->OptionCount(task, variant);
       } else {
-        const auto right = rightChosen.find(task * 8 + variant);
-        t.rightOption = right != rightChosen.end() ? right->second : 0;
-        t.options = std::clamp(mostChosen[task], 2, 4);
+        t.rightOption = c->rightChosen;
+        t.options = std::clamp(mostChosen_[static_cast<std::size_t>(task - 1)], 2, 4);
       }
-      std::vector<double>& s = seconds[{variant, task}];
-      if (!s.empty()) {
-        std::sort(s.begin(), s.end());
-        t.medianSeconds =
-            s.size() % 2 == 1 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-      }
+      t.medianSeconds = c != nullptr ? c->Median() : 0;
       tasks.push_back(t);
     }
   }
   return tasks;
+}
+
+std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,
+                                   const std::vector<std::size_t>& which,
+                                   const AnalysedTest& test) {
+  TaskAnalysis analysis(test);
+  for (const std::size_t i : which) {
+    analysis.Add(attempts[i], i);
+  }
+  return analysis.Sums();
 }
 
 std::vector<TaskSums> AnalyseTasks(const std::vector<Details>& attempts,

@@ -156,9 +156,29 @@ std::vector<std::string> TestsOfAttempts::Notices() const {
 
 TestsOfAttempts IdentifyTests(const std::vector<record::Details>& attempts, TestFinder& finder) {
   TestsOfAttempts tests;
-  tests.versionOf.reserve(attempts.size());
-  std::vector<std::size_t> latest;  // by version: its latest attempt
-  for (std::size_t i = 0; i < attempts.size(); ++i) {
+  IdentifyMore(tests, attempts, finder);
+  return tests;
+}
+
+void IdentifyMore(TestsOfAttempts& tests, const std::vector<record::Details>& attempts,
+                  TestFinder& finder) {
+  if (tests.versionOf.size() > attempts.size()) {
+    tests = {};  // of other attempts
+  }
+  const std::size_t known = tests.versions.size();
+  for (std::size_t v = 0; v < known; ++v) {
+    TestVersion& version = tests.versions[v];
+    if (!version.BuiltIn() && version.test == nullptr) {
+      version.test = finder.Find(version.source);
+      if (version.test != nullptr) {
+        version.plan = content::PlanOf(*version.test);
+      }
+    }
+  }
+  if (tests.versionOf.empty()) {
+    tests.versionOf.reserve(attempts.size());  // a whole file's; more come one by one
+  }
+  for (std::size_t i = tests.versionOf.size(); i < attempts.size(); ++i) {
     const record::TestSource& source = attempts[i].source;
     // Versions are told apart by the hash alone: the title and the name may change with it.
     const auto same =
@@ -179,22 +199,23 @@ TestsOfAttempts IdentifyTests(const std::vector<record::Details>& attempts, Test
                : v.test    ? content::PlanOf(*v.test)
                            : session::TestPlan{};
       tests.versions.push_back(std::move(v));
-      latest.push_back(i);
     }
     ++tests.versions[version].attempts;
-    latest[version] = i;
+    tests.versions[version].latest = i;
     tests.versionOf.push_back(static_cast<int>(version));
   }
+  tests.analysed = -1;
   for (int pass = 0; pass < 2 && tests.analysed < 0; ++pass) {
     for (std::size_t v = 0; v < tests.versions.size(); ++v) {
       const bool known = tests.versions[v].test != nullptr;
       if ((pass == 1 || known) &&
-          (tests.analysed < 0 || latest[v] > latest[static_cast<std::size_t>(tests.analysed)])) {
+          (tests.analysed < 0 ||
+           tests.versions[v].latest >
+               tests.versions[static_cast<std::size_t>(tests.analysed)].latest)) {
         tests.analysed = static_cast<int>(v);
       }
     }
   }
-  return tests;
 }
 
 }  // namespace journal

@@ -56,6 +56,7 @@ struct TestVersion {
   std::shared_ptr<const content::GiftTest> test;
   session::TestPlan plan;  // the test's, when `test`
   std::size_t attempts = 0;
+  std::size_t latest = 0;  // its latest attempt
   bool BuiltIn() const { return source == record::TestSource{}; }
   // "Алгебра 7": the title written, else the file's name without ".gift"; empty for the
   // built-in test.
@@ -85,5 +86,10 @@ struct TestsOfAttempts {
   std::vector<std::string> Notices() const;
 };
 TestsOfAttempts IdentifyTests(const std::vector<record::Details>& attempts, TestFinder& finder);
+// The same kept up while the attempts file grows: `tests` identified the attempts before those
+// past `tests.versionOf`, which are added. The finder is asked for the versions they bring, and
+// again for those whose file was not found (it may have been put there since).
+void IdentifyMore(TestsOfAttempts& tests, const std::vector<record::Details>& attempts,
+                  TestFinder& finder);
 
 }  // namespace journal

@@ -1,5 +1,6 @@
 #include "Pairing.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "text/Cp1251.h"
@@ -95,6 +96,9 @@ std::ptrdiff_t Pairer::Meet(const std::string& key, std::size_t item, bool recor
 
 void Pairer::AddRecords(const Document& document, std::size_t from) {
   const auto& entries = document.entries();
+  for (std::size_t e = std::min(from, entries.size()); e < attemptOf_.size(); ++e) {
+    pairs_ -= attemptOf_[e] >= 0 ? 1 : 0;  // read again below
+  }
   attemptOf_.resize(entries.size(), -1);
   for (std::size_t e = from; e < entries.size(); ++e) {
     attemptOf_[e] = -1;
@@ -105,6 +109,8 @@ void Pairer::AddRecords(const Document& document, std::size_t from) {
     if (const std::ptrdiff_t attempt = Meet(key_, e, true); attempt >= 0) {
       attemptOf_[e] = static_cast<int>(attempt);
       paired_[static_cast<std::size_t>(attempt)] = true;
+      --unpaired_;
+      ++pairs_;
     }
   }
 }
@@ -112,17 +118,20 @@ void Pairer::AddRecords(const Document& document, std::size_t from) {
 void Pairer::AddAttempts(const std::vector<Details>& attempts) {
   for (std::size_t i = paired_.size(); i < attempts.size(); ++i) {
     paired_.push_back(false);
+    ++unpaired_;
     KeyOf(key_, attempts[i]);
     if (const std::ptrdiff_t record = Meet(key_, i, false); record >= 0) {
       attemptOf_[static_cast<std::size_t>(record)] = static_cast<int>(i);
       paired_[i] = true;
+      --unpaired_;
+      ++pairs_;
     }
   }
 }
 
 std::vector<std::size_t> Pairer::Unpaired() const {
   std::vector<std::size_t> unpaired;
-  for (std::size_t i = 0; i < paired_.size(); ++i) {
+  for (std::size_t i = 0; i < paired_.size() && unpaired.size() < unpaired_; ++i) {
     if (!paired_[i]) {
       unpaired.push_back(i);
     }

@@ -34,6 +34,8 @@ class Pairer {
     return entry < attemptOf_.size() ? attemptOf_[entry] : -1;
   }
   std::vector<std::size_t> Unpaired() const;
+  // How many records have their attempt.
+  std::size_t pairs() const { return pairs_; }
 
  private:
   // The records or the attempts of one pupil and figures still waiting for their pair (never
@@ -51,6 +53,8 @@ class Pairer {
 
   std::vector<int> attemptOf_;
   std::vector<bool> paired_;  // by attempt
+  std::size_t pairs_ = 0;
+  std::size_t unpaired_ = 0;  // attempts
   // By the key's hash; several keys of one hash are told apart by the key itself.
   std::unordered_multimap<std::uint64_t, Waiting> waiting_;
   std::string key_;  // the key being made, kept for its room

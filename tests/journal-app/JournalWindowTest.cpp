@@ -315,6 +315,136 @@ class JournalWindowTest : public QObject {
              qPrintable(w.notice()->text()));
   }
 
+  // Records and their attempts appended while the window follows the files, some written after
+  // later ones started: the tasks' analysis and the lessons are those of a window that opens
+  // the files afresh, with or without a filter.
+  void appendsShowAsAFreshOpen_data() {
+    QTest::addColumn<int>("klass");  // the places chosen in the filters' boxes
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("no filter") << 0 << 0 << 0;
+    QTest::newRow("a class") << 1 << 0 << 0;
+    QTest::newRow("a variant") << 0 << 2 << 0;
+    QTest::newRow("each pupil's latest") << 0 << 0 << 2;
+  }
+  void appendsShowAsAFreshOpen() {
+    QFETCH(int, klass);
+    QFETCH(int, variant);
+    QFETCH(int, attempts);
+    const QString folder = dir_.filePath("follow/rezultat");
+    QVERIFY(QDir().mkpath(folder));
+    const QString results = folder + "/rez.txt";
+    const QString details = folder + "/rez.jsonl";
+    const auto removeFolder =
+        qScopeGuard([this] { QDir(dir_.filePath("follow")).removeRecursively(); });
+    const char* surnames[] = {"Белова", "Яковлев", "Ёжиков", "Ким", "Аксенов"};
+    // The i-th pupil's record and attempt: lessons of a few minutes apart, an hour between
+    // them, and every fifth attempt written after later ones started.
+    const auto test = [&](int i) {
+      const int variantOf = i % 4 + 1;
+      int right = i % 6;
+      const auto figures = Figures(surnames[i % 5], "Анна", i % 3 == 0 ? "10а" : "7б", variantOf,
+                                   std::min(right, 5));
+      session::Sitting sitting;
+      for (int task = 1; task <= 5; ++task) {
+        const int key = session::AnswerKey(task, variantOf);
+        const int chosen = right-- > 0 ? key : key % 4 + 1;
+        sitting.answers.push_back({task, chosen, chosen == key, 10.0 * task + i % 7});
+      }
+      const int minute = 9 * 60 + i * 4 + (i / 6) * 60 - (i % 5 == 4 ? 45 : 0);
+      const auto at = [](int m) {
+        return QStringLiteral("2026-12-21T%1:%2:00.000+03:00")
+            .arg(m / 60, 2, 10, QLatin1Char('0'))
+            .arg(m % 60, 2, 10, QLatin1Char('0'))
+            .toStdString();
+      };
+      return std::make_pair(
+          BuildRecord(figures),
+          record::BuildDetailsLine(figures, sitting, {"PC-01", "pupil", "1.0"},
+                                   "id-" + std::to_string(i), at(minute), at(minute + 3)));
+    };
+    std::string records, lines;
+    for (int i = 0; i < 4; ++i) {
+      records += test(i).first;
+      lines += test(i).second;
+    }
+    Write(results, records);
+    Write(details, lines);
+    const auto filter = [&](journalapp::JournalWindow& w) {
+      w.classFilter()->setCurrentIndex(klass);
+      w.variantFilter()->setCurrentIndex(variant);
+      w.attemptsFilter()->setCurrentIndex(attempts);
+    };
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    filter(w);
+    for (int i = 4; i < 20; ++i) {
+      // The record and its attempt seen at once, or either first.
+      const auto [record, line] = test(i);
+      if (i % 3 != 1) {
+        Write(results, Bytes(results) + record);
+      }
+      if (i % 3 != 2) {
+        Write(details, Bytes(details) + line);
+      }
+      w.Reload();
+      if (i % 3 == 1) {
+        Write(results, Bytes(results) + record);
+      }
+      if (i % 3 == 2) {
+        Write(details, Bytes(details) + line);
+      }
+      w.Reload();
+    }
+    QCOMPARE(w.model()->attempts().size(), std::size_t{20});
+    journalapp::JournalWindow fresh;
+    fresh.OpenFile(results);
+    filter(fresh);
+    QVERIFY(!fresh.tasks()->sums().empty());
+    QVERIFY(w.tasks()->sums() == fresh.tasks()->sums());
+    QVERIFY(w.tasks()->sums() == w.model()->TasksShown());  // summed at once
+    const auto cells = [](journalapp::JournalWindow& one) {
+      QStringList texts;
+      for (int r = 0; r < one.tasks()->rowCount(); ++r) {
+        for (int c = 0; c < one.tasks()->columnCount(); ++c) {
+          const QTableWidgetItem* item = one.tasks()->item(r, c);
+          texts << (item == nullptr ? QString()
+                                    : item->text() + " " + item->background().color().name());
+        }
+      }
+      return texts;
+    };
+    QCOMPARE(cells(w), cells(fresh));
+    const auto lessons = [](journalapp::JournalWindow& one) {
+      QStringList texts;
+      for (int k = 0; k < one.lessonFilter()->count(); ++k) {
+        texts << one.lessonFilter()->itemText(k);
+      }
+      return texts;
+    };
+    QVERIFY(lessons(fresh).size() > 4);
+    QCOMPARE(lessons(w), lessons(fresh));
+    QCOMPARE(w.notice()->text(), fresh.notice()->text());
+
+    // Both files replaced by others: all made again from them.
+    records.clear();
+    lines.clear();
+    for (int i = 20; i < 27; ++i) {
+      records += test(i).first;
+      lines += test(i).second;
+    }
+    Write(results, records);
+    Write(details, lines);
+    w.Reload();
+    QCOMPARE(w.model()->attempts().size(), std::size_t{7});
+    journalapp::JournalWindow again;
+    again.OpenFile(results);
+    filter(again);
+    QVERIFY(w.tasks()->sums() == again.tasks()->sums());
+    QVERIFY(w.tasks()->sums() == w.model()->TasksShown());
+    QCOMPARE(lessons(w), lessons(again));
+  }
+
   // A large attempts file is read after the rows are shown: the rows come first, and the
   // attempts, paired as when read at once, follow with the notice of the records they lack.
   void largeAttemptsFollowTheRows() {
