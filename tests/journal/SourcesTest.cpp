@@ -445,7 +445,8 @@ class MergedExports : public ::testing::TestWithParam<bool> {
     if (details) {
       write("стик/ПК 1/rezultat/rez.jsonl", Line("Аверин", 3, Id('a')));
     }
-    const FoundFiles found = FindResultsFiles({support::Utf8Of(dir.path() / "стик")});
+    const FoundFiles found =
+        FindResultsFiles({support::Utf8Of(dir.path() / support::PathOf("стик"))});
     ASSERT_EQ(found.files.size(), 2u);
     merged = Merge(ReadSources(found.files));
     shown = ShownOf(merged.document, &merged.attempts);
