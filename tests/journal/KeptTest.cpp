@@ -57,8 +57,9 @@ Details AttemptAt(std::size_t i, std::uint32_t draw, const record::TestSource& s
   a.total = tasks;
   const int answered = tasks + static_cast<int>(draw % 3) - 1;  // a task more, or one fewer
   for (int task = 1; task <= answered; ++task) {
-    const int chosen = static_cast<int>((draw >> task) % 5);  // 0 is none chosen
-    a.answers.push_back({task, chosen, (draw >> (task + 3)) % 2 == 0,
+    // The draw's bits taken round, for tests of up to 30 tasks.
+    const int chosen = static_cast<int>((draw >> (task % 32)) % 5);  // 0 is none chosen
+    a.answers.push_back({task, chosen, (draw >> ((task + 3) % 32)) % 2 == 0,
                          static_cast<double>((i * 37 + static_cast<std::size_t>(task) * 11) % 53)});
   }
   if (draw % 7 == 0) {
