@@ -1008,6 +1008,13 @@ class JournalWindowTest : public QObject {
     for (const QStringList& inputs :
          {QStringList{Results(), Results()}, QStringList{dir_.path()}}) {
       QProcess run;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef _WIN32
+      environment.remove("QT_QPA_PLATFORM");  // the program's own, the one it is built with
+#else
+      environment.insert("QT_QPA_PLATFORM", "offscreen");  // a window nobody sees
+#endif
+      run.setProcessEnvironment(environment);
       run.start(JOURNAL_EXE, inputs);
       QVERIFY(run.waitForStarted(30000));
       QVERIFY2(!run.waitForFinished(1500), run.readAllStandardError().constData());
