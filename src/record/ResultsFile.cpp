@@ -554,22 +554,22 @@ Document Document::Join(const std::vector<Run>& runs) {
   if (last == nullptr) {
     return joined;
   }
-  // Read on from where the last run's document would: within the run when its unsettled end
-  // (a record cut short, a line not ended) is in it, else from the joined end.
+  // Read on from where the last run's document would, when the run reaches its end: from its
+  // own point (before a record cut short, a line not ended, a last CR that may be half of a
+  // CR LF), or from the run's start when that point is before it.
   const Document& from = *last->document;
-  const std::size_t k = std::max(from.resume_.entries, last->first);
-  if (last->end == from.entries_.size() && k < last->end) {
-    const std::size_t at = std::max(from.resume_.at, from.StartOf(last->first));
+  if (last->end == from.entries_.size()) {
+    const bool inRun = from.resume_.entries >= last->first;
+    const std::size_t k = inRun ? from.resume_.entries : last->first;
     std::size_t records = lastRecords;
     for (std::size_t e = lastFirst; e < lastFirst + (k - last->first); ++e) {
       records += joined.entries_[e].isRecord ? 1 : 0;
     }
-    joined.resume_ = {at + shift,
-                      k == from.resume_.entries ? from.resume_.line : from.entries_[k].line,
-                      lastFirst + (k - last->first), records};
+    joined.resume_ = {
+        (inRun ? std::max(from.resume_.at, from.StartOf(last->first)) : from.StartOf(k)) + shift,
+        inRun ? from.resume_.line : from.entries_[k].line, lastFirst + (k - last->first), records};
   } else {
-    joined.resume_.line =
-        last->end < from.entries_.size() ? from.entries_[last->end].line : from.resume_.line;
+    joined.resume_.line = from.entries_[last->end].line;
   }
   return joined;
 }

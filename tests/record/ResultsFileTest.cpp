@@ -254,15 +254,17 @@ TEST(Join, EachRunReadsAsItsOwnAndTheLastReadsOn) {
   };
   for (const std::string& first : shapes) {
     for (const std::string& last : shapes) {
-      for (std::size_t cut = 0; cut <= last.size(); cut += 5) {
+      for (std::size_t cut = 0; cut <= last.size(); ++cut) {
         const Document a = Document::Parse(first);
         const Document b = Document::Parse(last.substr(0, cut));
+        if (a.entries().empty() || (cut > 0 && b.entries().empty())) {
+          continue;  // no run: a document of no entries adds none of its bytes
+        }
         Document joined =
             Document::Join({{&a, 0, a.entries().size()}, {&b, 0, b.entries().size()}});
         joined.Append(last.substr(cut));
         // With nothing of the second yet, what is written reads on after the first.
-        const std::string expected =
-            b.entries().empty() ? Read(first + last) : Read(a) + Read(last);
+        const std::string expected = cut == 0 ? Read(first + last) : Read(a) + Read(last);
         ASSERT_EQ(Read(joined), expected)
             << Read(first) << " then " << Read(last) << " cut at " << cut;
         std::size_t number = 0;
