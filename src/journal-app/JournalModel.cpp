@@ -347,6 +347,22 @@ void JournalModel::SetFilter(journal::Filter filter) {
   emit rowsShownChanged();
 }
 
+void JournalModel::WidenFilter(journal::Filter filter) {
+  const std::size_t rows = table_.rows().size();
+  arriving_ = false;  // the rows stand out from the last append's first entry on, as they came
+  if (!table_.Widen(filter, *this)) {
+    SetFilter(std::move(filter));
+    return;
+  }
+  if (arriving_) {
+    arriving_ = false;
+    emit rowsArrived();
+  }
+  if (table_.rows().size() != rows) {
+    emit rowsShownChanged();
+  }
+}
+
 const journal::Entry& JournalModel::EntryAt(int row) const {
   return document().entries()[rows()[static_cast<std::size_t>(row)]];
 }

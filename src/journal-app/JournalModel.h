@@ -65,6 +65,9 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   // the rows there were stay, with the teacher's selection.
   void Append(std::string_view more);
   void SetFilter(journal::Filter filter);
+  // The filter again with more entries marked (a lesson's attempts that arrived): the rows they
+  // add are inserted, the others stay with the teacher's selection; else as SetFilter.
+  void WidenFilter(journal::Filter filter);
   // Reads what changed in the attempts file beside the results file: the rows then show when,
   // for how long and where each test was taken, from the attempt its record pairs with.
   // `own` are the details lines of the tests kept in files of their own beside it.

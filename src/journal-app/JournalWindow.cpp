@@ -538,6 +538,7 @@ void JournalWindow::ConnectModel() {
   connect(model_, &JournalModel::detailsChanged, this, [this] {
     RefreshTitle();
     RefreshLessons();
+    FollowChosenLesson();  // an attempt that came after its record brings the row into the lesson
     RefreshSummary();
     RefreshNotice();
   });
@@ -748,9 +749,7 @@ bool JournalWindow::MergeOn(std::size_t i, std::size_t fromEntry, std::size_t fr
       model_->document().entries().size() != before + added) {
     return false;
   }
-  if (model_->filter().entries != nullptr) {
-    ApplyFilter();  // the lesson's or today's rows, with those that just arrived
-  }
+  FollowChosenLesson();
   if (merger_.dropped() != dropped) {
     fileNotice_ = MergedNotice();
     RefreshNotice();
@@ -935,9 +934,7 @@ void JournalWindow::Reload() {
   if (read.grew) {
     const std::size_t records = model_->document().recordCount();
     model_->Append(read.more);
-    if (model_->filter().entries != nullptr) {
-      ApplyFilter();  // the lesson's or today's rows, with those that just arrived
-    }
+    FollowChosenLesson();
     size_ = static_cast<qint64>(model_->document().bytes().size());
     fileBytes_ = model_->document().bytes().size();
     if (model_->document().recordCount() > records) {
@@ -1201,6 +1198,16 @@ const journal::Lesson* JournalWindow::LessonAt(int k) const {
 }
 
 void JournalWindow::ApplyFilter() {
+  model_->SetFilter(ChosenFilter());
+}
+
+void JournalWindow::FollowChosenLesson() {
+  if (model_->filter().entries != nullptr) {
+    model_->WidenFilter(ChosenFilter());
+  }
+}
+
+journal::Filter JournalWindow::ChosenFilter() const {
   journal::Filter filter;
   filter.klass = classes_->currentData().toString().toStdString();
   filter.variant = variants_->currentData().toInt();
@@ -1222,7 +1229,7 @@ void JournalWindow::ApplyFilter() {
       filter.entries = model_->EntriesOf(chosen->attempts);
     }
   }
-  model_->SetFilter(filter);
+  return filter;
 }
 
 void JournalWindow::RefreshTasks() {

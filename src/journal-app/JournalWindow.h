@@ -151,6 +151,10 @@ class JournalWindow : public QMainWindow {
   void SpanNotes();
 
   void ApplyFilter();
+  // The rows of the lesson or the day chosen, with those whose attempts just arrived; the rows
+  // shown stay.
+  void FollowChosenLesson();
+  journal::Filter ChosenFilter() const;  // as the filter bar and the lesson box say
   void RefreshClasses();
   void RefreshSummary();
   void RefreshTasks();

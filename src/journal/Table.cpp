@@ -258,6 +258,43 @@ void Table::SetFilter(Filter filter) {
   Rebuild();
 }
 
+bool Table::Widen(Filter filter, RowObserver& observer) {
+  if (filter.klass != filter_.klass || filter.variant != filter_.variant ||
+      filter.search != filter_.search || filter.attempts != Attempts::All ||
+      filter_.attempts != Attempts::All || filter.entries == nullptr ||
+      filter_.entries == nullptr) {
+    return false;
+  }
+  WaitForAttempts();
+  const std::size_t count = document_.entries().size();
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool was = filter_.Marks(i);
+    const bool is = filter.Marks(i);
+    if (was && !is) {
+      return false;
+    }
+    if (is && !was) {
+      added.push_back(i);
+    }
+  }
+  filter_ = std::move(filter);
+  const Matcher search(searchFilter_);
+  for (const std::size_t i : added) {
+    if (!Admits(i, search)) {
+      continue;
+    }
+    const auto at = std::upper_bound(rows_.begin(), rows_.end(), i,
+                                     [this](std::size_t x, std::size_t y) { return Before(x, y); });
+    const auto place = static_cast<std::size_t>(at - rows_.begin());
+    observer.Inserting(place);
+    rows_.insert(at, i);
+    Count(i, 1);
+    observer.Inserted();
+  }
+  return true;
+}
+
 void Table::SetOrder(std::optional<Column> column, bool ascending) {
   column_ = column;
   ascending_ = ascending;

@@ -49,6 +49,11 @@ class Table {
   // without telling `observer`.
   bool Append(std::string_view more, RowObserver& observer);
   void SetFilter(Filter filter);
+  // The same filter with entries marked that were not (a lesson's or a day's attempts that
+  // arrived): each row they add is put in its place, telling `observer`. False, and nothing
+  // changed, when it is another filter, unmarks an entry marked, or shows one attempt a pupil
+  // (which a row added could displace): SetFilter then.
+  bool Widen(Filter filter, RowObserver& observer);
   // The order of the rows: by a column, or with no column the file's.
   void SetOrder(std::optional<Column> column, bool ascending);
 

@@ -794,6 +794,54 @@ class JournalWindowTest : public QObject {
     QVERIFY(!w.model()->index(1, 1).data(Qt::BackgroundRole).isValid());
   }
 
+  // With the lesson or the day chosen, a pupil who finishes in it joins the rows shown, even
+  // when the attempt comes after its record; the rows there were stay, with the selection.
+  void theLessonChosenFollowsItsPupils_data() {
+    QTest::addColumn<bool>("today");
+    QTest::newRow("the lesson") << false;
+    QTest::newRow("today") << true;
+  }
+  void theLessonChosenFollowsItsPupils() {
+    QFETCH(bool, today);
+    const QString day = today ? QDate::currentDate().toString("yyyy-MM-dd") : "2026-12-21";
+    const auto line = [&](const char* surname, int right, const char* id, const char* at) {
+      const std::string started = (day + "T" + at + ":00.000+03:00").toStdString();
+      return record::BuildDetailsLine(Figures(surname, "Лев", "7б", 1, right), {},
+                                      {"PC-02", "pupil", "1.0"}, id, started, started);
+    };
+    const QString results = dir_.filePath("урок/rez.txt");
+    const QString details = dir_.filePath("урок/rez.jsonl");
+    const auto removeLesson =
+        qScopeGuard([this] { QDir(dir_.filePath("урок")).removeRecursively(); });
+    QVERIFY(QDir(dir_.path()).mkpath("урок"));
+    // An earlier lesson, two hours before, and this one.
+    Write(results, BuildRecord(Figures("Раньше", "Лев", "7б", 1, 1)) +
+                       BuildRecord(Figures("Белов", "Лев", "7б", 1, 2)) +
+                       BuildRecord(Figures("Яшин", "Лев", "7б", 1, 3)));
+    Write(details, line("Раньше", 1, "id-0", "08:00") + line("Белов", 2, "id-1", "10:00") +
+                       line("Яшин", 3, "id-2", "10:05"));
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    QTRY_VERIFY(w.model()->hasDetails());
+    w.lessonFilter()->setCurrentIndex(today ? 1 : 2);  // "сегодня", or the latest lesson
+    QCOMPARE(w.model()->rowCount(), today ? 3 : 2);
+    const int surname = journalapp::ColumnAt(journal::Column::Surname);
+    w.table()->sortByColumn(surname, Qt::AscendingOrder);
+    w.table()->selectRow(static_cast<int>(Column(w, surname).indexOf("Яшин")));
+    QSignalSpy resets(w.model(), &QAbstractItemModel::modelReset);
+    Write(results, Bytes(results) + BuildRecord(Figures("Аксенов", "Лев", "7б", 1, 5)));
+    w.Reload();
+    Write(details, Bytes(details) + line("Аксенов", 5, "id-3", "10:20"));
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), today ? 4 : 3);
+    QCOMPARE(w.model()->index(0, surname).data().toString(), QString("Аксенов"));
+    QCOMPARE(resets.count(), 0);
+    const QModelIndexList selected = w.table()->selectionModel()->selectedRows(surname);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected[0].data().toString(), QString("Яшин"));
+    QVERIFY(w.lessonFilter()->currentText().contains(today ? "сегодня" : "(3)"));
+  }
+
   void missingFileSaysWhereItLooked() {
     journalapp::JournalWindow w;
     const QString missing = dir_.filePath("пусто/rezultat/rez.txt");

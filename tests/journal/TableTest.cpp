@@ -184,6 +184,53 @@ TEST(Table, CountsAttemptsOfAFreshFileAfterShowingItsRows) {
   }
 }
 
+// A lesson's filter with more of its entries marked shows what the same filter set afresh
+// shows, each row added put in its place; another filter, or one that unmarks, is refused.
+TEST(Table, WidensALessonsFilterRowByRow) {
+  std::string year;
+  for (const std::string& r : Year()) {
+    year += r;
+  }
+  const auto marked = [](std::size_t count, std::size_t every) {
+    auto entries = std::make_shared<std::vector<bool>>(count);
+    for (std::size_t i = 0; i < count; i += every) {
+      (*entries)[i] = true;
+    }
+    return std::shared_ptr<const std::vector<bool>>(std::move(entries));
+  };
+  const std::size_t count = Document::Parse(year).entries().size();
+  Filter lesson;
+  lesson.klass = "7а";
+  lesson.entries = marked(count, 6);
+  Filter wider = lesson;
+  wider.entries = marked(count, 3);  // every entry marked before, and more
+  Table table;
+  table.Reset(Document::Parse(year));
+  table.SetOrder(Column::Surname, true);
+  table.SetFilter(lesson);
+  Replay replay(table);
+  ASSERT_TRUE(table.Widen(wider, replay));
+  EXPECT_FALSE(replay.inserted_.empty());
+  EXPECT_EQ(replay.rows(), table.rows());
+  Table afresh;
+  afresh.Reset(Document::Parse(year));
+  afresh.SetOrder(Column::Surname, true);
+  afresh.SetFilter(wider);
+  EXPECT_EQ(table.rows(), afresh.rows());
+  ExpectSums(table.summary().all, afresh.summary().all, "widened");
+  // Unmarking, another class, one attempt a pupil: refused, the rows as they were.
+  Filter narrower = wider;
+  narrower.entries = marked(count, 6);
+  Filter otherClass = wider;
+  otherClass.klass = "10б";
+  Filter last = wider;
+  last.attempts = Attempts::Last;
+  for (const Filter& refused : {narrower, otherClass, last}) {
+    EXPECT_FALSE(table.Widen(refused, replay));
+    EXPECT_EQ(table.rows(), afresh.rows());
+  }
+}
+
 Filter With(std::string klass, int variant, std::string search, Attempts attempts) {
   Filter f;
   f.klass = std::move(klass);
