@@ -186,6 +186,16 @@ bool Table::Admits(std::size_t entry, const Matcher& search) const {
   return search.Passes(document_, e);
 }
 
+void Table::Insert(std::size_t entry, RowObserver& observer) {
+  const auto at = std::upper_bound(rows_.begin(), rows_.end(), entry,
+                                   [this](std::size_t x, std::size_t y) { return Before(x, y); });
+  const auto place = static_cast<std::size_t>(at - rows_.begin());
+  observer.Inserting(place);
+  rows_.insert(at, entry);
+  Count(entry, 1);
+  observer.Inserted();
+}
+
 bool Table::Append(std::string_view more, RowObserver& observer) {
   if (more.empty()) {
     return true;
@@ -241,13 +251,7 @@ bool Table::Append(std::string_view more, RowObserver& observer) {
         held->second = i;
       }
     }
-    const auto at = std::upper_bound(rows_.begin(), rows_.end(), i,
-                                     [this](std::size_t x, std::size_t y) { return Before(x, y); });
-    const auto place = static_cast<std::size_t>(at - rows_.begin());
-    observer.Inserting(place);
-    rows_.insert(at, i);
-    Count(i, 1);
-    observer.Inserted();
+    Insert(i, observer);
   }
   return true;
 }
@@ -284,13 +288,7 @@ bool Table::Widen(Filter filter, RowObserver& observer) {
     if (!Admits(i, search)) {
       continue;
     }
-    const auto at = std::upper_bound(rows_.begin(), rows_.end(), i,
-                                     [this](std::size_t x, std::size_t y) { return Before(x, y); });
-    const auto place = static_cast<std::size_t>(at - rows_.begin());
-    observer.Inserting(place);
-    rows_.insert(at, i);
-    Count(i, 1);
-    observer.Inserted();
+    Insert(i, observer);
   }
   return true;
 }

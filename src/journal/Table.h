@@ -106,6 +106,7 @@ class Table {
   bool Admits(std::size_t entry, const Matcher& search) const;  // one attempt a pupil aside
   std::vector<std::string> Names() const;                       // by class
   void Count(std::size_t entry, int sign);
+  void Insert(std::size_t entry, RowObserver& observer);  // a row at its sorted place, counted
   void CountPupil(std::size_t entry, int sign);
   void SumPupils();  // the pupils of the rows, once their attempts are counted
   bool Before(std::size_t x, std::size_t y) const {

@@ -313,6 +313,12 @@ TEST_P(FollowTable, MergesOnAsAfresh) {
   }
 }
 
+// Two computers, each with a test and its attempt.
+const std::map<std::string, std::string> kTwoComputers = {
+    {"pc1/rez.txt", kA},
+    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
+    {"pc2/rez.txt", kB},
+    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}};
 const std::string kZ = Rec("Зуев", 5);
 const std::string kZLine = Line("Зуев", 5, Id('z'));
 
@@ -320,33 +326,21 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, FollowTable,
     ::testing::Values(
         FollowCase{"RecordThenItsAttempt",
-                   {{"pc1/rez.txt", kA},
-                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
-                    {"pc2/rez.txt", kB},
-                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   kTwoComputers,
                    {{"pc2/rez.txt", kZ, true, true}, {"pc2/rez.jsonl", kZLine, true, true}}},
         FollowCase{"AttemptThenItsRecord",
-                   {{"pc1/rez.txt", kA},
-                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
-                    {"pc2/rez.txt", kB},
-                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   kTwoComputers,
                    {{"pc1/rez.jsonl", kZLine, true, true}, {"pc1/rez.txt", kZ, true, true}}},
         // The same test moved into both files (a spooled record, a copy kept up): once.
         FollowCase{"OneTestArrivesInBoth",
-                   {{"pc1/rez.txt", kA},
-                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
-                    {"pc2/rez.txt", kB},
-                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   kTwoComputers,
                    {{"pc1/rez.txt", kZ, true, true},
                     {"pc1/rez.jsonl", kZLine, true, true},
                     {"pc2/rez.jsonl", kZLine, true, true},
                     {"pc2/rez.txt", kZ, true, true}}},
         // Its record first, which stands for the one shown already until its attempt says.
         FollowCase{"ItsTwinsRecordFirst",
-                   {{"pc1/rez.txt", kA},
-                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
-                    {"pc2/rez.txt", kB},
-                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   kTwoComputers,
                    {{"pc1/rez.txt", kZ, true, true},
                     {"pc1/rez.jsonl", kZLine, true, true},
                     {"pc2/rez.txt", kZ, true, true},
@@ -354,10 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The same figures again on the other computer, another test by its id: the record
         // left out as a twin is shown after all, merged afresh.
         FollowCase{"SameFiguresAnotherTest",
-                   {{"pc1/rez.txt", kA},
-                    {"pc1/rez.jsonl", Line("Аверин", 3, Id('a'))},
-                    {"pc2/rez.txt", kB},
-                    {"pc2/rez.jsonl", Line("Белова", 4, Id('b'))}},
+                   kTwoComputers,
                    {{"pc1/rez.txt", kZ, true, true},
                     {"pc1/rez.jsonl", kZLine, true, true},
                     {"pc2/rez.txt", kZ, true, true},
