@@ -556,9 +556,18 @@ void JournalWindow::ConnectModel() {
       }
       return QString();
     };
-    for (int k = 0; k < model_->columnCount() - journal::kColumnCount; ++k) {
+    for (int k = 0; k < (model_->hasDetails() ? kDetailColumnCount : 0); ++k) {
       const auto column = static_cast<DetailColumn>(k);
       table_->setColumnWidth(ColumnAt(column), metrics.horizontalAdvance(widest(column)) + pad);
+    }
+    // Each row's file: as wide as the longest name, up to a bound (the whole in its tooltip).
+    if (const int file = model_->fileColumn(); file >= 0) {
+      int width = 0;
+      for (const QString& name : model_->files()) {
+        width = std::max(width, metrics.horizontalAdvance(name));
+      }
+      table_->setColumnWidth(
+          file, std::min(width, metrics.horizontalAdvance(QString(40, QLatin1Char('x')))) + pad);
     }
     if (widened_.column >= journal::kColumnCount) {
       widened_ = {};  // sized afresh above

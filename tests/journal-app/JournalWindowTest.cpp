@@ -968,6 +968,42 @@ class JournalWindowTest : public QObject {
     QVERIFY(!w.windowTitle().contains("файла"));
   }
 
+  // The "Файл" column is as wide as the names in it, with the attempts' columns or without,
+  // and those columns keep their own widths beside it.
+  void theFileColumnShowsItsNames_data() {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("records alone") << false;
+    QTest::newRow("with attempts") << true;
+  }
+  void theFileColumnShowsItsNames() {
+    QFETCH(bool, details);
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("ширина")).removeRecursively(); });
+    for (const QString pc : {"1", "2"}) {
+      const QString folder = "ширина/Компьютер " + pc + "/rezultat";
+      QVERIFY(QDir(dir_.path()).mkpath(folder));
+      Write(dir_.filePath(folder + "/rez.txt"), Bytes(Results()));
+      if (details) {
+        WriteDetailsOf(dir_.filePath(folder + "/rez.jsonl"));
+      }
+    }
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("ширина")});
+    QTRY_COMPARE(w.model()->hasDetails(), details);
+    const int file = w.model()->fileColumn();
+    QVERIFY(file >= 0);
+    const QString name = w.model()->index(0, file).data().toString();
+    QVERIFY(name.contains("rez.txt"));
+    const QFontMetrics metrics(w.table()->font());
+    QVERIFY2(w.table()->columnWidth(file) > metrics.horizontalAdvance(name),
+             qPrintable(QString::number(w.table()->columnWidth(file))));
+    if (details) {
+      const int computer = journalapp::ColumnAt(journalapp::DetailColumn::Computer);
+      QVERIFY(w.table()->columnWidth(computer) > metrics.horizontalAdvance("Компьютер"));
+      QVERIFY(w.table()->columnWidth(computer) < w.table()->columnWidth(file));
+    }
+  }
+
   // A file copied with its attempts: its rows show at once, and once the attempts are read
   // (apart, after the rows) each attempt is one row, its computer's columns filled.
   void aCopyWithItsAttemptsIsShownOnce() {
