@@ -1162,9 +1162,18 @@ void JournalWindow::RefreshLessons() {
   const int chosenKind = lessons_->count() == 0 ? kAllLessons : lessons_->currentData().toInt();
   const QSignalBlocker quiet(lessons_);
   const std::vector<record::Details>& attempts = model_->attempts();
+  // An attempt of the lesson chosen, while the attempts are the same ones and those after them:
+  // the lesson it is in after they are grouped again is the one chosen, however it grew.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t anchor = kNone;
+  if (const journal::Lesson* lesson = LessonAt(chosenKind);
+      lesson != nullptr && !lesson->attempts.empty()) {
+    anchor = lesson->attempts.front();
+  }
   if (lessonsOf_ != model_->attemptsGeneration() || lessonList_.taken() > attempts.size()) {
     lessonList_ = journal::LessonsKept(LessonGapMinutes());
     lessonsOf_ = model_->attemptsGeneration();
+    anchor = kNone;
   }
   lessonList_.SetGap(attempts, LessonGapMinutes());
   lessonList_.Extend(attempts);
@@ -1193,6 +1202,13 @@ void JournalWindow::RefreshLessons() {
   gap_->setVisible(model_->hasDetails());
   // The same choice again: "сегодня" stays today; a lesson that grew keeps its place.
   int again = chosenKind < 0 ? lessons_->findData(chosenKind) : lessons_->findText(chosen);
+  for (int k = 0; anchor != kNone && chosenKind >= 0 && k < count; ++k) {
+    const std::vector<std::size_t>& of = LessonAt(k)->attempts;
+    if (std::find(of.begin(), of.end(), anchor) != of.end()) {
+      again = 2 + k;
+      break;
+    }
+  }
   if (again < 0 && chosenKind >= 0 && !lessonList_.lessons().empty()) {
     again = 2;  // the latest lesson, which the one chosen grew into
   }

@@ -842,6 +842,39 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.lessonFilter()->currentText().contains(today ? "сегодня" : "(3)"));
   }
 
+  // An earlier lesson chosen stays chosen when a test of it arrives late (a computer's spool
+  // delivered, another computer's file added): the box does not move to the latest lesson.
+  void anEarlierLessonChosenKeepsItsPupilsArrivingLate() {
+    const auto line = [](const char* surname, int right, const char* id, const char* at) {
+      const std::string started = std::string("2026-12-21T") + at + ":00.000+03:00";
+      return record::BuildDetailsLine(Figures(surname, "Лев", "7б", 1, right), {},
+                                      {"PC-02", "pupil", "1.0"}, id, started, started);
+    };
+    const QString results = dir_.filePath("поздно/rez.txt");
+    const QString details = dir_.filePath("поздно/rez.jsonl");
+    const auto removeLesson =
+        qScopeGuard([this] { QDir(dir_.filePath("поздно")).removeRecursively(); });
+    QVERIFY(QDir(dir_.path()).mkpath("поздно"));
+    Write(results, BuildRecord(Figures("Раньше", "Лев", "7б", 1, 1)) +
+                       BuildRecord(Figures("Белов", "Лев", "7б", 1, 2)));
+    Write(details, line("Раньше", 1, "id-0", "08:00") + line("Белов", 2, "id-1", "10:00"));
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    QTRY_VERIFY(w.model()->hasDetails());
+    w.lessonFilter()->setCurrentIndex(3);  // the earlier lesson, below the latest
+    QVERIFY(w.lessonFilter()->currentText().startsWith("21.12.2026, 08:00"));
+    QCOMPARE(w.model()->rowCount(), 1);
+    Write(details, Bytes(details) + line("Опоздавший", 4, "id-2", "08:10"));
+    Write(results, Bytes(results) + BuildRecord(Figures("Опоздавший", "Лев", "7б", 1, 4)));
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), 2);
+    QVERIFY2(w.lessonFilter()->currentText().startsWith("21.12.2026, 08:00"),
+             qPrintable(w.lessonFilter()->currentText()));
+    QVERIFY(w.lessonFilter()->currentText().contains("(2)"));
+    QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)),
+             (QStringList{"Раньше", "Опоздавший"}));
+  }
+
   void missingFileSaysWhereItLooked() {
     journalapp::JournalWindow w;
     const QString missing = dir_.filePath("пусто/rezultat/rez.txt");
