@@ -645,12 +645,8 @@ void JournalWindow::OpenFiles(const QStringList& inputs) {
   for (const std::string& file : found.files) {
     files << QFileInfo(Qs(file)).absoluteFilePath();
   }
+  searchCutShort_ = found.cutShort;
   OpenMerged(files);
-  if (found.cutShort) {
-    fileNotice_ = QStringLiteral(
-        "Папки просмотрены не до конца: слишком глубоко вложены или слишком много файлов.");
-    RefreshNotice();
-  }
 }
 
 void JournalWindow::AddFiles(const QStringList& inputs) {
@@ -834,6 +830,10 @@ QString JournalWindow::MergedNotice() const {
     if (!source.read.ok) {
       problems << Qs(source.read.message);
     }
+  }
+  if (searchCutShort_) {
+    problems << QStringLiteral(
+        "Папки просмотрены не до конца: слишком глубоко вложены или слишком много файлов.");
   }
   if (merger_.dropped() > 0) {
     problems << QStringLiteral(

@@ -1057,6 +1057,35 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.notice()->text().contains("каждая показана один раз"));
   }
 
+  // Folders too deep to be looked through are told, beside the records shown once, and stay
+  // told once the attempts are in and as the files grow.
+  void aSearchCutShortStaysTold() {
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("глубоко")).removeRecursively(); });
+    for (const char* pc : {"глубоко/ПК 1/rezultat", "глубоко/ПК 2/rezultat"}) {
+      QVERIFY(QDir(dir_.path()).mkpath(pc));
+      Write(dir_.filePath(QString::fromUtf8(pc) + "/rez.txt"), Bytes(Results()));
+      WriteDetailsOf(dir_.filePath(QString::fromUtf8(pc) + "/rez.jsonl"));
+    }
+    QString deep = "глубоко";
+    for (int d = 0; d <= journal::kMaxFindDepth; ++d) {
+      deep += "/п";
+    }
+    QVERIFY(QDir(dir_.path()).mkpath(deep));
+    Write(dir_.filePath(deep + "/rez.txt"), BuildRecord(Figures("Глубокий", "Лев", "7б", 1, 5)));
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("глубоко")});
+    QCOMPARE(w.files().size(), 2);
+    QTRY_VERIFY(w.model()->hasDetails());
+    QVERIFY2(w.notice()->text().contains("не до конца"), qPrintable(w.notice()->text()));
+    QVERIFY(w.notice()->text().contains("каждая показана один раз"));
+    const QString second = dir_.filePath("глубоко/ПК 2/rezultat/rez.txt");
+    Write(second, Bytes(second) + BuildRecord(Figures("Зуев", "Илья", "7б", 2, 5)));
+    w.Reload();
+    QTRY_VERIFY(Column(w, journalapp::ColumnAt(journal::Column::Surname)).contains("Зуев"));
+    QVERIFY2(w.notice()->text().contains("не до конца"), qPrintable(w.notice()->text()));
+  }
+
   // Two computers' files followed as pupils finish: each new test is put in its sorted place
   // with its attempt, the rows there were staying with the teacher's selection; the same test
   // arriving in the other file too (a copy kept up) stays one row.
