@@ -52,6 +52,8 @@ class JournalModel : public QAbstractTableModel, private journal::RowObserver {
   void SetMerged(journal::Document document, QStringList files, std::vector<std::uint32_t> fileOf,
                  std::vector<std::uint32_t> lineOf,
                  std::optional<std::vector<record::Details>> attempts = std::nullopt);
+  // The names of the files merged, as the "Файл" column shows them; empty with one file.
+  const QStringList& files() const { return files_; }
   // The "Файл" column, or -1 while the rows are of one file.
   int fileColumn() const {
     return files_.size() > 1 ? journal::kColumnCount + (hasDetails() ? kDetailColumnCount : 0) : -1;

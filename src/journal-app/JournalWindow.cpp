@@ -556,9 +556,18 @@ void JournalWindow::ConnectModel() {
       }
       return QString();
     };
-    for (int k = 0; k < model_->columnCount() - journal::kColumnCount; ++k) {
+    for (int k = 0; k < (model_->hasDetails() ? kDetailColumnCount : 0); ++k) {
       const auto column = static_cast<DetailColumn>(k);
       table_->setColumnWidth(ColumnAt(column), metrics.horizontalAdvance(widest(column)) + pad);
+    }
+    // Each row's file: as wide as the longest name, up to a bound (the whole in its tooltip).
+    if (const int file = model_->fileColumn(); file >= 0) {
+      int width = 0;
+      for (const QString& name : model_->files()) {
+        width = std::max(width, metrics.horizontalAdvance(name));
+      }
+      table_->setColumnWidth(
+          file, std::min(width, metrics.horizontalAdvance(QString(40, QLatin1Char('x')))) + pad);
     }
     if (widened_.column >= journal::kColumnCount) {
       widened_ = {};  // sized afresh above
@@ -636,12 +645,8 @@ void JournalWindow::OpenFiles(const QStringList& inputs) {
   for (const std::string& file : found.files) {
     files << QFileInfo(Qs(file)).absoluteFilePath();
   }
+  searchCutShort_ = found.cutShort;
   OpenMerged(files);
-  if (found.cutShort) {
-    fileNotice_ = QStringLiteral(
-        "Папки просмотрены не до конца: слишком глубоко вложены или слишком много файлов.");
-    RefreshNotice();
-  }
 }
 
 void JournalWindow::AddFiles(const QStringList& inputs) {
@@ -825,6 +830,10 @@ QString JournalWindow::MergedNotice() const {
     if (!source.read.ok) {
       problems << Qs(source.read.message);
     }
+  }
+  if (searchCutShort_) {
+    problems << QStringLiteral(
+        "Папки просмотрены не до конца: слишком глубоко вложены или слишком много файлов.");
   }
   if (merger_.dropped() > 0) {
     problems << QStringLiteral(
@@ -1153,9 +1162,18 @@ void JournalWindow::RefreshLessons() {
   const int chosenKind = lessons_->count() == 0 ? kAllLessons : lessons_->currentData().toInt();
   const QSignalBlocker quiet(lessons_);
   const std::vector<record::Details>& attempts = model_->attempts();
+  // An attempt of the lesson chosen, while the attempts are the same ones and those after them:
+  // the lesson it is in after they are grouped again is the one chosen, however it grew.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t anchor = kNone;
+  if (const journal::Lesson* lesson = LessonAt(chosenKind);
+      lesson != nullptr && !lesson->attempts.empty()) {
+    anchor = lesson->attempts.front();
+  }
   if (lessonsOf_ != model_->attemptsGeneration() || lessonList_.taken() > attempts.size()) {
     lessonList_ = journal::LessonsKept(LessonGapMinutes());
     lessonsOf_ = model_->attemptsGeneration();
+    anchor = kNone;
   }
   lessonList_.SetGap(attempts, LessonGapMinutes());
   lessonList_.Extend(attempts);
@@ -1184,6 +1202,13 @@ void JournalWindow::RefreshLessons() {
   gap_->setVisible(model_->hasDetails());
   // The same choice again: "сегодня" stays today; a lesson that grew keeps its place.
   int again = chosenKind < 0 ? lessons_->findData(chosenKind) : lessons_->findText(chosen);
+  for (int k = 0; anchor != kNone && chosenKind >= 0 && k < count; ++k) {
+    const std::vector<std::size_t>& of = LessonAt(k)->attempts;
+    if (std::find(of.begin(), of.end(), anchor) != of.end()) {
+      again = 2 + k;
+      break;
+    }
+  }
   if (again < 0 && chosenKind >= 0 && !lessonList_.lessons().empty()) {
     again = 2;  // the latest lesson, which the one chosen grew into
   }

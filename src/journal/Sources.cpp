@@ -98,7 +98,12 @@ struct Search {
       }
     }
     for (const std::string& stem : stems) {
-      Add(folder / PathOf(stem + ".txt"));
+      // Missing, it is read as the own files alone; a link or a FIFO in its place never.
+      const fs::path results = folder / PathOf(stem + ".txt");
+      const fs::file_status status = fs::symlink_status(results, error);
+      if (!fs::exists(status) || fs::is_regular_file(status)) {
+        Add(results);
+      }
     }
     for (const fs::path& sub : folders) {
       Folder(sub, depth + 1);

@@ -842,6 +842,39 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.lessonFilter()->currentText().contains(today ? "сегодня" : "(3)"));
   }
 
+  // An earlier lesson chosen stays chosen when a test of it arrives late (a computer's spool
+  // delivered, another computer's file added): the box does not move to the latest lesson.
+  void anEarlierLessonChosenKeepsItsPupilsArrivingLate() {
+    const auto line = [](const char* surname, int right, const char* id, const char* at) {
+      const std::string started = std::string("2026-12-21T") + at + ":00.000+03:00";
+      return record::BuildDetailsLine(Figures(surname, "Лев", "7б", 1, right), {},
+                                      {"PC-02", "pupil", "1.0"}, id, started, started);
+    };
+    const QString results = dir_.filePath("поздно/rez.txt");
+    const QString details = dir_.filePath("поздно/rez.jsonl");
+    const auto removeLesson =
+        qScopeGuard([this] { QDir(dir_.filePath("поздно")).removeRecursively(); });
+    QVERIFY(QDir(dir_.path()).mkpath("поздно"));
+    Write(results, BuildRecord(Figures("Раньше", "Лев", "7б", 1, 1)) +
+                       BuildRecord(Figures("Белов", "Лев", "7б", 1, 2)));
+    Write(details, line("Раньше", 1, "id-0", "08:00") + line("Белов", 2, "id-1", "10:00"));
+    journalapp::JournalWindow w;
+    w.OpenFile(results);
+    QTRY_VERIFY(w.model()->hasDetails());
+    w.lessonFilter()->setCurrentIndex(3);  // the earlier lesson, below the latest
+    QVERIFY(w.lessonFilter()->currentText().startsWith("21.12.2026, 08:00"));
+    QCOMPARE(w.model()->rowCount(), 1);
+    Write(details, Bytes(details) + line("Опоздавший", 4, "id-2", "08:10"));
+    Write(results, Bytes(results) + BuildRecord(Figures("Опоздавший", "Лев", "7б", 1, 4)));
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), 2);
+    QVERIFY2(w.lessonFilter()->currentText().startsWith("21.12.2026, 08:00"),
+             qPrintable(w.lessonFilter()->currentText()));
+    QVERIFY(w.lessonFilter()->currentText().contains("(2)"));
+    QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)),
+             (QStringList{"Раньше", "Опоздавший"}));
+  }
+
   void missingFileSaysWhereItLooked() {
     journalapp::JournalWindow w;
     const QString missing = dir_.filePath("пусто/rezultat/rez.txt");
@@ -968,6 +1001,42 @@ class JournalWindowTest : public QObject {
     QVERIFY(!w.windowTitle().contains("файла"));
   }
 
+  // The "Файл" column is as wide as the names in it, with the attempts' columns or without,
+  // and those columns keep their own widths beside it.
+  void theFileColumnShowsItsNames_data() {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("records alone") << false;
+    QTest::newRow("with attempts") << true;
+  }
+  void theFileColumnShowsItsNames() {
+    QFETCH(bool, details);
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("ширина")).removeRecursively(); });
+    for (const QString pc : {"1", "2"}) {
+      const QString folder = "ширина/Компьютер " + pc + "/rezultat";
+      QVERIFY(QDir(dir_.path()).mkpath(folder));
+      Write(dir_.filePath(folder + "/rez.txt"), Bytes(Results()));
+      if (details) {
+        WriteDetailsOf(dir_.filePath(folder + "/rez.jsonl"));
+      }
+    }
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("ширина")});
+    QTRY_COMPARE(w.model()->hasDetails(), details);
+    const int file = w.model()->fileColumn();
+    QVERIFY(file >= 0);
+    const QString name = w.model()->index(0, file).data().toString();
+    QVERIFY(name.contains("rez.txt"));
+    const QFontMetrics metrics(w.table()->font());
+    QVERIFY2(w.table()->columnWidth(file) > metrics.horizontalAdvance(name),
+             qPrintable(QString::number(w.table()->columnWidth(file))));
+    if (details) {
+      const int computer = journalapp::ColumnAt(journalapp::DetailColumn::Computer);
+      QVERIFY(w.table()->columnWidth(computer) > metrics.horizontalAdvance("Компьютер"));
+      QVERIFY(w.table()->columnWidth(computer) < w.table()->columnWidth(file));
+    }
+  }
+
   // A file copied with its attempts: its rows show at once, and once the attempts are read
   // (apart, after the rows) each attempt is one row, its computer's columns filled.
   void aCopyWithItsAttemptsIsShownOnce() {
@@ -986,6 +1055,35 @@ class JournalWindowTest : public QObject {
     QVERIFY(w.model()->hasDetails());
     QCOMPARE(Column(w, journalapp::ColumnAt(journal::Column::Surname)).count("Белова"), 1);
     QVERIFY(w.notice()->text().contains("каждая показана один раз"));
+  }
+
+  // Folders too deep to be looked through are told, beside the records shown once, and stay
+  // told once the attempts are in and as the files grow.
+  void aSearchCutShortStaysTold() {
+    const auto removeStick =
+        qScopeGuard([this] { QDir(dir_.filePath("глубоко")).removeRecursively(); });
+    for (const char* pc : {"глубоко/ПК 1/rezultat", "глубоко/ПК 2/rezultat"}) {
+      QVERIFY(QDir(dir_.path()).mkpath(pc));
+      Write(dir_.filePath(QString::fromUtf8(pc) + "/rez.txt"), Bytes(Results()));
+      WriteDetailsOf(dir_.filePath(QString::fromUtf8(pc) + "/rez.jsonl"));
+    }
+    QString deep = "глубоко";
+    for (int d = 0; d <= journal::kMaxFindDepth; ++d) {
+      deep += "/п";
+    }
+    QVERIFY(QDir(dir_.path()).mkpath(deep));
+    Write(dir_.filePath(deep + "/rez.txt"), BuildRecord(Figures("Глубокий", "Лев", "7б", 1, 5)));
+    journalapp::JournalWindow w;
+    w.OpenFiles({dir_.filePath("глубоко")});
+    QCOMPARE(w.files().size(), 2);
+    QTRY_VERIFY(w.model()->hasDetails());
+    QVERIFY2(w.notice()->text().contains("не до конца"), qPrintable(w.notice()->text()));
+    QVERIFY(w.notice()->text().contains("каждая показана один раз"));
+    const QString second = dir_.filePath("глубоко/ПК 2/rezultat/rez.txt");
+    Write(second, Bytes(second) + BuildRecord(Figures("Зуев", "Илья", "7б", 2, 5)));
+    w.Reload();
+    QTRY_VERIFY(Column(w, journalapp::ColumnAt(journal::Column::Surname)).contains("Зуев"));
+    QVERIFY2(w.notice()->text().contains("не до конца"), qPrintable(w.notice()->text()));
   }
 
   // Two computers' files followed as pupils finish: each new test is put in its sorted place

@@ -16,6 +16,7 @@
 #include "journal/Sources.h"
 #include "journal/Xlsx.h"
 #include "record/Details.h"
+#include "record/Folder.h"
 #include "record/Record.h"
 
 namespace journal {
@@ -165,6 +166,15 @@ TEST(FindResultsFiles, NeverFollowsALinkNorReadsAFifo) {
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "out");
   std::filesystem::create_symlink(outside.path() / "rez.txt", dir.path() / "rez.txt");
   ASSERT_EQ(mkfifo(support::Utf8Of(dir.path() / "pc1" / "итоги.txt").c_str(), 0600), 0);
+  // A drop box's own files beside a link out of the folder and a FIFO in their results file's
+  // place: neither is taken for the results file the own files belong to.
+  for (const char* box : {"box1", "box2"}) {
+    std::filesystem::create_directories(dir.path() / box);
+    support::WriteFile(dir.path() / box / record::OwnFileName(Id('e')),
+                       kA + Line("Аверин", 3, Id('e')));
+  }
+  std::filesystem::create_symlink(outside.path() / "rez.txt", dir.path() / "box1" / "rez.txt");
+  ASSERT_EQ(mkfifo(support::Utf8Of(dir.path() / "box2" / "rez.txt").c_str(), 0600), 0);
   const FoundFiles found = FindResultsFiles({dir.dir()});
   ASSERT_EQ(found.files.size(), 1u);
   EXPECT_EQ(found.files[0], support::Utf8Of(dir.path() / "pc1" / "rezultat" / "rez.txt"));
