@@ -669,6 +669,7 @@ void JournalWindow::OpenMerged(const QStringList& files) {
   path_ = files.front();
   files_ = files;
   sources_.assign(static_cast<std::size_t>(files.size()), {});
+  replaced_.clear();
   seen_.assign(static_cast<std::size_t>(files.size()), {-2, {}, -2, {}, {}});
   savedBar_->hide();
   fileNotice_.clear();
@@ -680,9 +681,9 @@ void JournalWindow::OpenMerged(const QStringList& files) {
   model_->FindTestsIn(journal::TestFolders(
       QDir::toNativeSeparators(path_).toStdString(),
       QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString()));
-  // Gathering and the new year act on one results file, never on a class merged.
+  // Gathering and the new year act on one results file, never on a class merged: not offered.
   gather_->setVisible(false);
-  newYear_->setEnabled(false);
+  newYear_->setVisible(false);
   for (const QString& file : files) {
     watcher_.addPath(QFileInfo(file).absolutePath());
     if (QFileInfo::exists(file)) {
@@ -726,6 +727,12 @@ void JournalWindow::ReloadMerged() {
   if (!toRead.empty()) {
     std::vector<journal::SourceFile> read = journal::ReadSources(toRead, false);
     for (std::size_t k = 0; k < at.size(); ++k) {
+      // A file read before that did not only grow was shortened or replaced: said, as for one.
+      const std::string_view before = sources_[at[k]].read.document.bytes();
+      const std::string_view now = read[k].read.document.bytes();
+      if (!before.empty() && !now.starts_with(before)) {
+        replaced_.insert(at[k]);
+      }
       sources_[at[k]] = std::move(read[k]);
     }
   }
@@ -755,7 +762,10 @@ bool JournalWindow::MergeOn(std::size_t i, std::size_t fromEntry, std::size_t fr
     return false;
   }
   FollowChosenLesson();
-  if (merger_.dropped() != dropped) {
+  if (model_->document().recordCount() > records) {
+    replaced_.clear();  // new records came since, as a single file's notice goes
+  }
+  if (merger_.dropped() != dropped || model_->document().recordCount() > records) {
     fileNotice_ = MergedNotice();
     RefreshNotice();
   }
@@ -841,6 +851,23 @@ QString JournalWindow::MergedNotice() const {
                     "один раз.")
                     .arg(merger_.dropped());
   }
+  if (!replaced_.empty()) {
+    std::vector<std::string> paths;
+    for (const journal::SourceFile& source : sources_) {
+      paths.push_back(source.path);
+    }
+    const std::vector<std::string> names = journal::FileNames(paths);
+    QStringList which;
+    for (const std::size_t i : replaced_) {
+      which << Qs(names[i]);
+    }
+    problems << (which.size() == 1
+                     ? QStringLiteral("Файл %1 заменён другим или стал короче: показано то, что "
+                                      "в нём сейчас.")
+                     : QStringLiteral("Файлы %1 заменены другими или стали короче: показано то, "
+                                      "что в них сейчас."))
+                    .arg(which.join(QStringLiteral(", ")));
+  }
   return problems.join(QLatin1Char('\n'));
 }
 
@@ -874,7 +901,7 @@ void JournalWindow::OpenFile(const QString& path) {
   files_.clear();
   sources_.clear();
   seen_.clear();
-  newYear_->setEnabled(true);
+  newYear_->setVisible(true);
   if (!watcher_.files().isEmpty()) {
     watcher_.removePaths(watcher_.files());
   }

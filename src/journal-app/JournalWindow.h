@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -257,7 +258,8 @@ class JournalWindow : public QMainWindow {
   bool MergeOn(std::size_t i, std::size_t fromEntry, std::size_t fromAttempt);
   void ShowMerged();  // the files as read so far, merged into the table
   QString MergedNotice() const;
-  bool searchCutShort_ = false;  // the folders opened were not all looked through
+  bool searchCutShort_ = false;     // the folders opened were not all looked through
+  std::set<std::size_t> replaced_;  // files shortened or replaced since the last records came
   // The attempts of the files read without them, on a thread of its own so that the rows show
   // first; merged in when read. The files are left as they are meanwhile: a change waits.
   void ReadAttemptsApart();

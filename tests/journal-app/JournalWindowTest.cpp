@@ -945,6 +945,7 @@ class JournalWindowTest : public QObject {
     QCOMPARE(w.model()->fileColumn() >= 0, several);
     QCOMPARE(w.model()->columnCount(), journal::kColumnCount + (several ? 1 : 0));
     QCOMPARE(w.windowTitle().contains("2 файла"), several);
+    QCOMPARE(w.newYearAction()->isVisible(), !several);  // it renames one file, not a class
     if (!several) {
       return;
     }
@@ -994,6 +995,14 @@ class JournalWindowTest : public QObject {
     QTRY_COMPARE(w.model()->rowCount(), rows + 1);
     QVERIFY(Column(w, journalapp::ColumnAt(journal::Column::Surname)).contains("Зуев"));
     QCOMPARE(Column(w, file).count(QDir::toNativeSeparators("ПК 2/rezultat/rez.txt")), 2);
+    // The second file replaced by a shorter one: its new rows, and the teacher told.
+    Write(second, BuildRecord(Figures("Юрьев", "Олег", "7б", 1, 4)));
+    w.Reload();
+    QTRY_COMPARE(w.model()->rowCount(), rows);
+    QVERIFY(!Column(w, journalapp::ColumnAt(journal::Column::Surname)).contains("Зуев"));
+    QVERIFY2(w.notice()->text().contains(
+                 "Файл " + QDir::toNativeSeparators("ПК 2/rezultat/rez.txt") + " заменён другим"),
+             qPrintable(w.notice()->text()));
     // One file again: the table as ever, no "Файл" column.
     w.OpenFile(Results());
     QCOMPARE(w.model()->fileColumn(), -1);
