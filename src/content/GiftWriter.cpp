@@ -23,10 +23,15 @@ std::string Formula(const Segment& s) {
   return s.kind == SegmentKind::DisplayFormula ? "$$ " + s.text + " $$" : "\\( " + s.text + " \\)";
 }
 
-// An option's text and formulas in one line.
+// An option's text and formulas in one line. A text's last "$" (a price) keeps a space from a
+// standing formula's "$$" after it, which the reader drops, so that the three are not read as
+// the formula's opening.
 std::string Inline(const RichText& rich) {
   std::string out;
   for (const Segment& s : rich) {
+    if (s.kind == SegmentKind::DisplayFormula && out.ends_with('$')) {
+      out += ' ';
+    }
     out += s.kind == SegmentKind::Text ? Escaped(s.text) : Formula(s);
   }
   return out;

@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "\\) и \\( y \\)}",
                  "1: {|[Решите]|=\\(x=\\frac{1}{2}\\)~\\(x \\in \\{1;2\\}\\)~$$x>1$$~[нет "
                  "]\\(x\\)[ и ]\\(y\\)}"},
+        // A price's dollar just before a standing formula stays the text's when written back.
+        ReadCase{"DollarBeforeAFormula", "Цена? {=5 $ $$x^2$$ ~6 $}",
+                 "1: {|[Цена?]|=[5 $]$$x^2$$~[6 $]}"},
+        ReadCase{"DollarBeforeAStandingFormula", "Цена 5 $ $$x^2$$ {=a ~b}",
+                 "1: {|[Цена 5 $]$$x^2$$|=[a]~[b]}"},
         ReadCase{"TwoFormulasSideBySide", "\\(a\\) \\(b\\)\\(c\\) {=1 ~2}",
                  "1: {|\\(a\\)[ ]\\(b\\)\\(c\\)|=[1]~[2]}"},
         ReadCase{"CrLf", "::А::Вопрос\r\n{=да\r\n~нет}\r\n\r\nБ {=1 ~2}\r\n",
