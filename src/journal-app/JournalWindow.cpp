@@ -852,14 +852,10 @@ QString JournalWindow::MergedNotice() const {
                     .arg(merger_.dropped());
   }
   if (!replaced_.empty()) {
-    std::vector<std::string> paths;
-    for (const journal::SourceFile& source : sources_) {
-      paths.push_back(source.path);
-    }
-    const std::vector<std::string> names = journal::FileNames(paths);
+    const QStringList names = MergedNames();
     QStringList which;
     for (const std::size_t i : replaced_) {
-      which << Qs(names[i]);
+      which << names[static_cast<int>(i)];
     }
     problems << (which.size() == 1
                      ? QStringLiteral("Файл %1 заменён другим или стал короче: показано то, что "
@@ -871,7 +867,7 @@ QString JournalWindow::MergedNotice() const {
   return problems.join(QLatin1Char('\n'));
 }
 
-void JournalWindow::ShowMerged() {
+QStringList JournalWindow::MergedNames() const {
   // Each file named by its path below the folder all of them share, as the exports name it.
   std::vector<std::string> paths;
   for (const journal::SourceFile& source : sources_) {
@@ -881,6 +877,11 @@ void JournalWindow::ShowMerged() {
   for (const std::string& name : journal::FileNames(paths)) {
     names << Qs(name);
   }
+  return names;
+}
+
+void JournalWindow::ShowMerged() {
+  const QStringList names = MergedNames();
   journal::Merged merged = merger_.Merge(sources_);
   fileNotice_ = MergedNotice();
   model_->SetMerged(std::move(merged.document), names, std::move(merged.fileOf),

@@ -258,6 +258,7 @@ class JournalWindow : public QMainWindow {
   bool MergeOn(std::size_t i, std::size_t fromEntry, std::size_t fromAttempt);
   void ShowMerged();  // the files as read so far, merged into the table
   QString MergedNotice() const;
+  QStringList MergedNames() const;  // the files' names as the "Файл" column shows them
   bool searchCutShort_ = false;     // the folders opened were not all looked through
   std::set<std::size_t> replaced_;  // files shortened or replaced since the last records came
   // The attempts of the files read without them, on a thread of its own so that the rows show
